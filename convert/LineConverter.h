@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+
+#include "ConversionTable.h"
+
+// The pair scan of both directions, on bytes in place.
+//
+// Position j holds byte b, j + 1 byte c. If b and c pass the direction's
+// pair test, the pair is replaced by its table entry and the scan moves on
+// by two; otherwise b is kept and c is examined afresh as the next b.
+//   to simplified (BIG5 -> GB2312): b >= 0xA1 and c >= 0x40
+//   to traditional (GB2312 -> BIG5): b >= 0xA1 and c >= 0xA1
+// A pair with a byte 0xFF has no entry in either table and stays as it is;
+// a GB2312 pair with lead byte 0xAA..0xAF (rows GB2312 leaves empty, with
+// no row in the table) becomes the filler. Output pairs are never scanned
+// again, so converting in place reads exactly what a copy would.
+namespace ziqiao {
+
+struct ScanResult {
+    // Bytes finished. One short of the span when its last byte could begin
+    // a pair whose trail lies beyond it; that byte is left untouched.
+    std::size_t done;
+    // Pairs that became the filler although they were not the source's
+    // own ideographic space: the characters lost.
+    std::size_t fillers;
+};
+
+ScanResult ScanToSimplified(ConversionTable table, unsigned char* data, std::size_t n);
+ScanResult ScanToTraditional(ConversionTable table, unsigned char* data, std::size_t n);
+
+// One whole line: the byte after the last is the end, which begins no pair.
+inline void ConvertLineToSimplified(ConversionTable table, unsigned char* data, std::size_t n) {
+    ScanToSimplified(table, data, n);
+}
+inline void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::size_t n) {
+    ScanToTraditional(table, data, n);
+}
+
+}  // namespace ziqiao

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ByteString.h"
+#include "Exceptions.h"
+
+// A buffered file over POSIX with the framework's open flags. Bytes are
+// never translated. Every file is held exclusively (a non-blocking flock)
+// for as long as it is open: a second open of the same file, from this
+// process or another, fails with a sharing violation. A target is locked
+// before it is cut to zero length, so a file held elsewhere is never cut.
+// Failures raise CFileException with the cause taken from errno.
+class CStdioFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeCreate = 0x1000,
+        typeBinary = 0x8000,
+    };
+
+    CStdioFile(const ByteString& path, unsigned flags);
+    ~CStdioFile();  // closes; a failure here is dropped, so call Close() to see it
+    CStdioFile(const CStdioFile&) = delete;
+    CStdioFile& operator=(const CStdioFile&) = delete;
+
+    // Reads up to `count` bytes; fewer only at the end of the file, 0 there.
+    std::size_t Read(void* buffer, std::size_t count);
+    // Writes all of `count` bytes, or raises.
+    void Write(const void* buffer, std::size_t count);
+    // Writes out what is buffered and closes; raises on failure (cause from
+    // errno, diskFull when the system gives none).
+    void Close();
+
+    // The size of the file when it was opened, or -1 when it has none (a pipe).
+    std::int64_t GetLength() const { return m_length; }
+    const ByteString& GetFilePath() const { return m_path; }
+
+private:
+    void Flush();
+    [[noreturn]] void Raise(int err, int fallbackCause) const;
+
+    ByteString m_path;
+    int m_fd = -1;
+    bool m_writing = false;
+    std::int64_t m_length = -1;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::size_t m_begin = 0;  // read: next unread byte; write: unused
+    std::size_t m_end = 0;    // read: end of buffered bytes; write: bytes waiting
+};

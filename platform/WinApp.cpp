@@ -1,0 +1,85 @@
+#include "WinApp.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "MessageBox.h"
+
+namespace {
+CWinApp* g_currentApp = nullptr;
+}
+
+CWinApp::CWinApp() { g_currentApp = this; }
+
+CWinApp::~CWinApp() {
+    if (g_currentApp == this) g_currentApp = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_currentApp; }
+
+void CWinApp::ProcessWndProcException(const CException& e, bool fromMenuCommand) {
+    if (dynamic_cast<const CUserException*>(&e) != nullptr) return;
+    ByteString text;
+    if (!e.GetErrorMessage(text) || text.empty())
+        text = fromMenuCommand ? "命令失败。" : "内部应用程序出错。";
+    const bool memory = dynamic_cast<const CMemoryException*>(&e) != nullptr;
+    const unsigned type = memory ? (MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL)
+                                 : (MB_OK | MB_ICONSTOP);
+    ziqiao::ShowMessageBox({text, ziqiao::ApplicationTitle(), type});
+}
+
+namespace ziqiao {
+
+ByteString TitleFromExecutablePath(const ByteString& exePath) {
+    const auto slash = exePath.find_last_of('/');
+    ByteString name = slash == ByteString::npos ? exePath : exePath.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != ByteString::npos && dot != 0) name.resize(dot);
+    return name;
+}
+
+ByteString ExecutablePath(const char* argv0) {
+    ByteString path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return argv0 != nullptr ? ByteString(argv0) : ByteString();
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+ByteString ApplicationTitle() {
+    const CWinApp* app = AfxGetApp();
+    return app != nullptr && !app->m_pszAppName.empty() ? app->m_pszAppName : ByteString("ziqiao");
+}
+
+int RunApplication(CWinApp& app, const ByteString& exePath, HINSTANCE resources) {
+    app.m_pszExeName = exePath;
+    app.m_pszAppName = TitleFromExecutablePath(exePath);
+    ByteString help = exePath;
+    const auto slash = help.find_last_of('/');
+    const auto dot = help.find_last_of('.');
+    if (dot != ByteString::npos && (slash == ByteString::npos || dot > slash + 1))
+        help.resize(dot);
+    app.m_pszHelpFilePath = help + ".HLP";
+    app.m_hInstance = resources;
+    app.InitInstance();  // false: there is no message loop of the application's own
+    return app.ExitInstance();
+}
+
+void DispatchCommand(const std::function<void()>& handler, bool fromMenuCommand) {
+    CWinApp* app = AfxGetApp();
+    try {
+        handler();
+    } catch (const CException& e) {
+        if (app != nullptr) app->ProcessWndProcException(e, fromMenuCommand);
+    } catch (const std::bad_alloc&) {
+        if (app != nullptr) app->ProcessWndProcException(CMemoryException(), fromMenuCommand);
+    }
+}
+
+}  // namespace ziqiao
