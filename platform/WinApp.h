@@ -55,3 +55,10 @@ int RunApplication(CWinApp& app, const ByteString& exePath, HINSTANCE resources)
 void DispatchCommand(const std::function<void()>& handler, bool fromMenuCommand = false);
 
 }  // namespace ziqiao
+
+// A window that runs modally: the main window that start-up runs.
+class CModalWindow {
+public:
+    virtual ~CModalWindow() = default;
+    virtual int DoModal() = 0;
+};

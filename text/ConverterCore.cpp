@@ -1,0 +1,131 @@
+#include "ConverterCore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ConverterApp.h"
+#include "LineConverter.h"
+#include "MessageBox.h"
+#include "StdioFile.h"
+
+std::int64_t CConverterCore::SplitLines() {
+    m_lines.clear();
+    if (m_strText.empty()) return 0;
+
+    const char* p = m_strText.data();
+    const char* const end = p + m_strText.size();
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', m_strText.size()));
+    if (lf == nullptr) lf = end;  // no line feed: the whole text is one line
+    for (;;) {
+        const char* lineEnd = lf;
+        if (lf != end && lineEnd != p && lineEnd[-1] == '\r') --lineEnd;
+        const auto length = static_cast<std::size_t>(lineEnd - p);
+        const char* tab = static_cast<const char*>(std::memchr(p, '\t', length));
+        if (tab == nullptr) {
+            m_lines.emplace_back(p, length);
+        } else {
+            ByteString& line = m_lines.emplace_back();
+            line.reserve(length + 7 * static_cast<std::size_t>(std::count(p, lineEnd, '\t')));
+            for (const char* q = p; q != lineEnd; ++q) {
+                if (*q == '\t')
+                    line.append(8, ' ');
+                else
+                    line.push_back(*q);
+            }
+        }
+        if (lf == end) break;
+        p = lf + 1;
+        lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (lf == nullptr) break;  // bytes after the last line feed form no line
+    }
+    return static_cast<std::int64_t>(m_lines.size());
+}
+
+namespace {
+using ScanFunction = ziqiao::ScanResult (*)(ConversionTable, unsigned char*, std::size_t);
+
+void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, ScanFunction scan) {
+    // Nothing may read a table that start-up could not obtain.
+    if (table == nullptr) return;
+    const auto n = std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), lines.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        ByteString& line = lines[i];
+        if (line.empty()) continue;
+        // In place: the scan never looks at a byte it has written.
+        scan(table, reinterpret_cast<unsigned char*>(line.data()), line.size());
+    }
+}
+}  // namespace
+
+void CConverterCore::ConvertToSimplified() {
+    const CConverterApp* app = GetConverterApp();
+    ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetBig5ToGbTable() : nullptr,
+                 &ziqiao::ScanToSimplified);
+}
+
+void CConverterCore::ConvertToTraditional() {
+    const CConverterApp* app = GetConverterApp();
+    ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetGbToBig5Table() : nullptr,
+                 &ziqiao::ScanToTraditional);
+}
+
+void CConverterCore::OnConvert() {
+    // 1. Both files must be chosen.
+    if (m_strTargetPath.empty() || m_strSourcePath.empty()) {
+        AfxMessageBox(ziqiao::kChooseFilesText);
+        return;
+    }
+    // A direction whose table start-up could not obtain opens no file.
+    const CConverterApp* app = GetConverterApp();
+    const bool simplified = m_nDirection == ToSimplified;
+    if (app == nullptr ||
+        (simplified ? app->GetBig5ToGbTable() : app->GetGbToBig5Table()) == nullptr) {
+        AfxMessageBox(simplified ? ziqiao::kMissingBig5ToGbText : ziqiao::kMissingGbToBig5Text);
+        return;
+    }
+
+    // 2-5. The source, every byte of it, in pieces of 254 bytes, and a line feed.
+    m_strText.clear();
+    CStdioFile source(m_strSourceShown, CStdioFile::typeBinary | CStdioFile::modeRead);
+    if (const std::int64_t length = source.GetLength(); length > 0)
+        m_strText.reserve(static_cast<std::size_t>(length) + 1);
+    constexpr std::size_t kPiece = 254;
+    unsigned char piece[kPiece + 1];
+    std::size_t n = 0;
+    do {
+        std::memset(piece, 0, sizeof piece);
+        n = source.Read(piece, kPiece);
+        m_strText.append(reinterpret_cast<const char*>(piece), n);
+    } while (n == kPiece);
+    m_strText.push_back('\n');
+
+    // 6-7. Split and convert.
+    m_nLineCount = SplitLines();
+    if (simplified)
+        ConvertToSimplified();
+    else
+        ConvertToTraditional();
+
+    // 9-13. The target. Its failures are reported like the source's: the
+    // source closes as this scope unwinds, and the dispatch shows the report.
+    CStdioFile target(m_strTargetShown,
+                      CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary);
+    const auto count = std::min(static_cast<std::size_t>(m_nLineCount), m_lines.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += m_lines[i].size() + 2;
+    m_strText.clear();
+    if (total > m_strText.capacity()) {
+        // Let go of the old block before taking one of the exact size.
+        ByteString().swap(m_strText);
+        m_strText.reserve(total);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m_strText.append(m_lines[i]);
+        m_strText.append("\r\n", 2);
+    }
+    target.Write(m_strText.data(), m_strText.size());
+    target.Close();
+    source.Close();
+    // Only now is the conversion known to be on disk.
+    AfxMessageBox(ziqiao::kConvertedText);
+}

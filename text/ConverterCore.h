@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ByteString.h"
+#include "TextTypes.h"
+
+// The conversion state and work of the main window, without the window:
+// the chosen paths and direction, the text buffer and its lines, the line
+// converters and the conversion run. The window derives from it.
+class CConverterCore {
+public:
+    CConverterCore() = default;
+    virtual ~CConverterCore() = default;
+    CConverterCore(const CConverterCore&) = delete;
+    CConverterCore& operator=(const CConverterCore&) = delete;
+
+    // Rebuilds m_lines from m_strText: a tab becomes eight blanks, the text
+    // is cut at each line feed, and a carriage return directly before a line
+    // feed is dropped. Bytes after the last line feed form no line; a text
+    // without a line feed is one line. Returns the number of lines.
+    std::int64_t SplitLines();
+    std::int64_t GetTextLength() const { return static_cast<std::int64_t>(m_strText.size()); }
+    std::int64_t GetLineCount() const { return m_nLineCount; }
+
+    // Convert the first GetLineCount() lines in place through the table of
+    // their direction, which the application object holds.
+    void ConvertToSimplified();
+    void ConvertToTraditional();
+
+    // The whole run: source read, split, converted, joined with CR LF and
+    // written to the target. Failures leave it as exceptions, for the
+    // command dispatch to report; the user's own mistakes are told here.
+    void OnConvert();
+
+    ByteString m_strText = "\n";
+    ByteString m_strSourcePath;
+    ByteString m_strTargetPath;
+    ByteString m_strSourceShown;
+    ByteString m_strTargetShown;
+    std::int32_t m_nDirection = ToSimplified;
+    LineList m_lines;
+    std::int64_t m_nLineCount = 0;
+};
+
+namespace ziqiao {
+inline constexpr const char* kChooseFilesText =
+    "\n 抱歉,请选择要转换的文件名和转换后另存为的文件名! ";
+inline constexpr const char* kConvertedText = "文件转换成功! ";
+inline constexpr const char* kMissingBig5ToGbText =
+    "\n 抱歉,繁体转简体的码表 BIGTOGB 没有载入,无法转换! ";
+inline constexpr const char* kMissingGbToBig5Text =
+    "\n 抱歉,简体转繁体的码表 GBTOBIG 没有载入,无法转换! ";
+}  // namespace ziqiao

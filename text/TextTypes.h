@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ByteString.h"
+
+// The lines of a text in order, each without its line terminator.
+using LineList = std::vector<ByteString>;
+
+// The value is the index of the selected radio button in its group.
+enum ConversionDirection : std::int32_t {
+    ToTraditional = 0,  // GB2312 to BIG5, "繁体字"
+    ToSimplified = 1,   // BIG5 to GB2312, "简体字"
+};
