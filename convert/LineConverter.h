@@ -29,12 +29,9 @@ struct ScanResult {
 ScanResult ScanToSimplified(ConversionTable table, unsigned char* data, std::size_t n);
 ScanResult ScanToTraditional(ConversionTable table, unsigned char* data, std::size_t n);
 
-// One whole line: the byte after the last is the end, which begins no pair.
-inline void ConvertLineToSimplified(ConversionTable table, unsigned char* data, std::size_t n) {
-    ScanToSimplified(table, data, n);
-}
-inline void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::size_t n) {
-    ScanToTraditional(table, data, n);
-}
+// One whole line, when nobody asks what was lost: the byte after the last
+// is the end, which begins no pair.
+void ConvertLineToSimplified(ConversionTable table, unsigned char* data, std::size_t n);
+void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::size_t n);
 
 }  // namespace ziqiao

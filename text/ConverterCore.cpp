@@ -42,7 +42,7 @@ std::int64_t CConverterCore::SplitLines() {
 }
 
 namespace {
-using ScanFunction = ziqiao::ScanResult (*)(ConversionTable, unsigned char*, std::size_t);
+using ScanFunction = void (*)(ConversionTable, unsigned char*, std::size_t);
 
 void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, ScanFunction scan) {
     // Nothing may read a table that start-up could not obtain.
@@ -60,13 +60,13 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
 void CConverterCore::ConvertToSimplified() {
     const CConverterApp* app = GetConverterApp();
     ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetBig5ToGbTable() : nullptr,
-                 &ziqiao::ScanToSimplified);
+                 &ziqiao::ConvertLineToSimplified);
 }
 
 void CConverterCore::ConvertToTraditional() {
     const CConverterApp* app = GetConverterApp();
     ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetGbToBig5Table() : nullptr,
-                 &ziqiao::ScanToTraditional);
+                 &ziqiao::ConvertLineToTraditional);
 }
 
 void CConverterCore::OnConvert() {

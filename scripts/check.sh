@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds and runs every test: the default build, then the sanitizer build
+# (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors).
+# Headless: the window's tests draw off screen.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+for preset in default debug-asan; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

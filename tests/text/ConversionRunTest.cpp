@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "ConverterCore.h"
+#include "FileHelpers.h"
+#include "TestApp.h"
+#include "WinApp.h"
+
+namespace {
+
+using ziqiao::MessageBoxRequest;
+
+ByteString B(std::initializer_list<int> bytes) {
+    ByteString s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    void Choose(const ByteString& source, const ByteString& target) {
+        core.m_strSourcePath = core.m_strSourceShown = source;
+        core.m_strTargetPath = core.m_strTargetShown = target;
+    }
+    // Runs the conversion as the window's command dispatch does.
+    void Run() {
+        t.boxes.shown.clear();
+        ziqiao::DispatchCommand([this] { core.OnConvert(); });
+    }
+    ByteString Convert(const ByteString& bytes, ConversionDirection direction = ToSimplified) {
+        WriteFile(dir / "in.txt", bytes);
+        Choose(dir / "in.txt", dir / "out.txt");
+        core.m_nDirection = direction;
+        Run();
+        EXPECT_EQ(t.boxes.shown.size(), 1u);
+        if (!t.boxes.shown.empty()) {
+            EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
+            EXPECT_EQ(t.boxes.shown[0].type, MB_OK | MB_ICONEXCLAMATION);
+            EXPECT_EQ(t.boxes.shown[0].caption, "ziqiao");
+        }
+        return ReadFile(dir / "out.txt");
+    }
+    // The one box of a failed run: its text and icon.
+    void ExpectFailure(const ByteString& text, unsigned type = MB_OK | MB_ICONSTOP) {
+        ASSERT_EQ(t.boxes.shown.size(), 1u) << "expected exactly the failure report";
+        EXPECT_EQ(t.boxes.shown[0].text, text);
+        EXPECT_EQ(t.boxes.shown[0].type, type);
+    }
+
+    TempDir dir;
+    TestApp t;
+    CConverterCore core;
+};
+
+struct RunCase {
+    const char* name;
+    ByteString source;
+    ByteString target;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class RunOutputTest : public ConversionRunTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunOutputTest, WritesLinesWithCrLf) { EXPECT_EQ(Convert(GetParam().source), GetParam().target); }
+
+ByteString Repeat(char c, std::size_t n) { return ByteString(n, c); }
+
+ByteString WithZeroAt10() {
+    ByteString s(600, 'a');
+    s[10] = '\0';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunOutputTest,
+    ::testing::Values(
+        RunCase{"EmptySource", "", "\r\n"},
+        RunCase{"EndsInLineBreak", "a\r\n", "a\r\n\r\n"},
+        RunCase{"LastLineWithoutBreak", "ab", "ab\r\n"},
+        RunCase{"BareLineFeeds", "a\nb\n", "a\r\nb\r\n\r\n"},
+        RunCase{"Tabs", "\ta\tb", "        a        b\r\n"},
+        RunCase{"BareCarriageReturns", "a\rb\r", "a\rb\r\n"},
+        RunCase{"OnePiece", Repeat('x', 254), Repeat('x', 254) + "\r\n"},
+        RunCase{"TwoPieces", Repeat('y', 508), Repeat('y', 508) + "\r\n"},
+        RunCase{"ZeroBytesKept", WithZeroAt10(), WithZeroAt10() + "\r\n"},
+        RunCase{"PairAcrossPieceBoundary", Repeat('z', 253) + B({0xB0, 0xEA}),
+                Repeat('z', 253) + B({0xB9, 0xFA}) + "\r\n"},
+        RunCase{"Big5Hanzi", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F, 0x0D, 0x0A}),
+                B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8, 0x0D, 0x0A, 0x0D, 0x0A})}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ConversionRunTest, ToTraditionalUsesGbTable) {
+    EXPECT_EQ(Convert(B({0xB9, 0xFA, 0xCC, 0xE5}), ToTraditional),
+              B({0xB0, 0xEA, 0xCA, 0x5E, 0x0D, 0x0A}));
+}
+
+TEST_F(ConversionRunTest, SecondRunReadsSourceAfresh) {
+    EXPECT_EQ(Convert("one\n"), "one\r\n\r\n");
+    Run();
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "one\r\n\r\n");
+    WriteFile(dir / "in.txt", "two");
+    Run();
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "two\r\n");
+    EXPECT_EQ(core.m_strText, "two\r\n");
+    EXPECT_EQ(core.m_nLineCount, 1);
+}
+
+TEST_F(ConversionRunTest, ExistingTargetIsReplaced) {
+    WriteFile(dir / "out.txt", Repeat('q', 10000));
+    EXPECT_EQ(Convert("new"), "new\r\n");
+}
+
+TEST_F(ConversionRunTest, NothingChosenTouchesNoFile) {
+    for (auto [source, target] : {std::pair{ByteString(), dir / "out.txt"},
+                                  std::pair{dir / "in.txt", ByteString()}}) {
+        WriteFile(dir / "in.txt", "x");
+        Choose(source, target);
+        core.m_strText = "kept";
+        Run();
+        ExpectFailure(ziqiao::kChooseFilesText, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_FALSE(Exists(dir / "out.txt"));
+        EXPECT_EQ(core.m_strText, "kept");
+    }
+}
+
+TEST_F(ConversionRunTest, MissingTableOpensNoFile) {
+    ziqiao::RecordingMessageBox boxes;
+    const ziqiao::ResourceModule onlyGb{*ziqiao::ExecutableResources().Find("GBTOBIG", RT_RCDATA)};
+    CConverterApp app;
+    app.m_hInstance = &onlyGb;
+    app.LoadTables();
+    ASSERT_EQ(app.GetBig5ToGbTable(), nullptr);
+    boxes.shown.clear();
+
+    WriteFile(dir / "in.txt", "x");
+    Choose(dir / "in.txt", dir / "out.txt");
+    {
+        LockHolder held(dir / "in.txt");  // opening the source would fail with a report
+        ziqiao::DispatchCommand([this] { core.OnConvert(); });
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, ziqiao::kMissingBig5ToGbText);
+    EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_FALSE(Exists(dir / "out.txt"));
+
+    core.m_nDirection = ToTraditional;  // the other table is there
+    ziqiao::DispatchCommand([this] { core.OnConvert(); });
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "x\r\n");
+}
+
+// Source-side failures: the report names the source; no target appears.
+TEST_F(ConversionRunTest, SourceFailuresAreReportedByCause) {
+    ::mkdir((dir / "folder").c_str(), 0755);
+    WriteFile(dir / "held.txt", "held");
+    LockHolder held(dir / "held.txt");
+    const struct {
+        ByteString source;
+        const char* text;
+    } cases[] = {
+        {dir / "missing.txt", "没有找到 %1。"},
+        {dir / "no-such-folder/a.txt", "%1 中包含无效的路径。"},
+        {dir / "folder", "对 %1 的存取被拒绝。"},
+        {dir / "held.txt", "在存取 %1 时发生共享违例。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        Choose(c.source, dir / "out.txt");
+        Run();
+        ByteString text = c.text;
+        text.replace(text.find("%1"), 2, c.source);
+        ExpectFailure(text);
+        EXPECT_FALSE(Exists(dir / "out.txt"));
+    }
+    EXPECT_EQ(ReadFile(dir / "held.txt"), "held");
+}
+
+// Target-side failures are reported with the target's path, and the
+// success message is never shown.
+TEST_F(ConversionRunTest, TargetFailuresAreReportedByCause) {
+    WriteFile(dir / "in.txt", "text");
+    WriteFile(dir / "held.txt", "keep me");
+    LockHolder held(dir / "held.txt");
+    const struct {
+        ByteString target;
+        const char* text;
+    } cases[] = {
+        {dir / "no-such-folder/out.txt", "%1 中包含无效的路径。"},
+        {"/dev/full", "在存取 %1 时磁盘已满。"},
+        {dir / "held.txt", "在存取 %1 时发生共享违例。"},
+        {dir / "in.txt", "在存取 %1 时发生共享违例。"},  // the same file as the source
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Choose(dir / "in.txt", c.target);
+        Run();
+        ByteString text = c.text;
+        text.replace(text.find("%1"), 2, c.target);
+        ExpectFailure(text);
+    }
+    EXPECT_FALSE(Exists(dir / "no-such-folder"));
+    EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
+    EXPECT_EQ(ReadFile(dir / "in.txt"), "text");
+}
+
+TEST(FileCauseTest, ErrnoMapsToTheCausesUsersKnow) {
+    const struct {
+        int err;
+        int cause;
+    } cases[] = {
+        {EACCES, 5}, {EPERM, 5},   {EROFS, 5},  {EISDIR, 5},  {ENOTDIR, 3},
+        {EMFILE, 4}, {ENFILE, 4},  {ENOSPC, 13}, {EDQUOT, 13}, {EWOULDBLOCK, 11},
+        {EIO, 10},   {EBADF, 6},   {ENOLCK, 12}, {EINVAL, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CFileException::ErrnoToCause(c.err, "x"), c.cause) << c.err;
+    EXPECT_EQ(CFileException::ErrnoToCause(ENOENT, "/"), 2);
+    EXPECT_EQ(CFileException::ErrnoToCause(ENOENT, "/no-such-folder-here/x"), 3);
+
+    ByteString message;
+    CFileException(5, EACCES, "/a b/c.txt").GetErrorMessage(message);
+    EXPECT_EQ(message, "对 /a b/c.txt 的存取被拒绝。");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer reserves terabytes up front
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// Running out of memory while the source is read: in a child process whose
+// address space is capped below what the text needs.
+TEST_F(ConversionRunTest, OutOfMemoryIsReported) {
+    if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "address-space limits do not apply under ASan";
+    {
+        std::ofstream f(dir / "big.txt", std::ios::binary);
+        f.seekp(512 << 20);
+        f.put('x');
+    }
+    Choose(dir / "big.txt", dir / "out.txt");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit limit{256 << 20, 256 << 20};
+        // Leave room for what the process holds already.
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        limit.rlim_cur = limit.rlim_max = pages * 4096 + (256u << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        Run();
+        const bool ok = t.boxes.shown.size() == 1 && t.boxes.shown[0].text == "内存不足。" &&
+                        t.boxes.shown[0].type == (MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) &&
+                        !Exists(dir / "out.txt");
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ByteString.h"
+
+// A fresh folder for one test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        ByteString pattern = std::filesystem::temp_directory_path().string() + "/ziqiao-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    ByteString operator/(const ByteString& name) const { return m_path + "/" + name; }
+    const ByteString& path() const { return m_path; }
+
+private:
+    ByteString m_path;
+};
+
+inline void WriteFile(const ByteString& path, const ByteString& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(f.good()) << path;
+}
+
+inline ByteString ReadFile(const ByteString& path) {
+    std::ifstream f(path, std::ios::binary);
+    return ByteString(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const ByteString& path) { return std::filesystem::exists(path); }
+
+// Another process that holds an exclusive lock on a file until destroyed.
+class LockHolder {
+public:
+    explicit LockHolder(const ByteString& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0644);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char ok = 'n';
+        if (::read(ready[0], &ok, 1) != 1 || ok != 'y') throw std::runtime_error("lock failed");
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ConverterCore.h"
+#include "LineConverter.h"
+#include "TestApp.h"
+
+namespace {
+
+ByteString B(std::initializer_list<int> bytes) {
+    ByteString s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+struct ConvertCase {
+    const char* name;
+    ByteString in;
+    ByteString out;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
+LineList ConvertOne(ConversionDirection direction, const ByteString& line) {
+    TestApp t;
+    CConverterCore core;
+    core.m_lines = {line};
+    core.m_nLineCount = 1;
+    if (direction == ToSimplified)
+        core.ConvertToSimplified();
+    else
+        core.ConvertToTraditional();
+    return core.m_lines;
+}
+
+class ToSimplifiedTest : public ::testing::TestWithParam<ConvertCase> {};
+class ToTraditionalTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ToSimplifiedTest, ConvertsLine) {
+    EXPECT_EQ(ConvertOne(ToSimplified, GetParam().in), LineList{GetParam().out});
+}
+TEST_P(ToTraditionalTest, ConvertsLine) {
+    EXPECT_EQ(ConvertOne(ToTraditional, GetParam().in), LineList{GetParam().out});
+}
+
+const auto kName = [](const auto& p) { return std::string(p.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToSimplifiedTest,
+    ::testing::Values(
+        ConvertCase{"WorkedExample", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F}),
+                    B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8})},
+        ConvertCase{"Empty", "", ""},
+        ConvertCase{"AsciiUnchanged", "plain ASCII text, 0123456789!", "plain ASCII text, 0123456789!"},
+        ConvertCase{"LeadLastStays", B({0x41, 0xA4}), B({0x41, 0xA4})},
+        ConvertCase{"FailedTrailReexamined", B({0xB0, 0x31}), B({0xB0, 0x31})},
+        ConvertCase{"LowHighByteAlone", B({0x8E, 0xA4, 0x40}), B({0x8E, 0xD2, 0xBB})},
+        ConvertCase{"TrailInGapIsItself", B({0xA4, 0x7F, 0xA4, 0xA0}), B({0xA4, 0x7F, 0xA4, 0xA0})},
+        ConvertCase{"PairThenLoneLead", B({0xA4, 0x40, 0xA4}), B({0xD2, 0xBB, 0xA4})},
+        ConvertCase{"NoCounterpartIsFiller", B({0xF9, 0xD6}), B({0xA1, 0xA1})},
+        ConvertCase{"IdeographicSpace", B({0xA1, 0x40}), B({0xA1, 0xA1})},
+        ConvertCase{"TrailFFUnchanged", B({0xA4, 0xFF, 0xA4, 0x40}), B({0xA4, 0xFF, 0xD2, 0xBB})},
+        ConvertCase{"LeadFFUnchanged", B({0xFF, 0x40, 0xFF, 0xFF}), B({0xFF, 0x40, 0xFF, 0xFF})},
+        ConvertCase{"ZeroByteIsNoPair", B({0xA4, 0x00, 0xA4, 0x40}), B({0xA4, 0x00, 0xD2, 0xBB})},
+        ConvertCase{"AfterLongAsciiRun", ByteString(13, 'x') + B({0xB0, 0xEA}),
+                    ByteString(13, 'x') + B({0xB9, 0xFA})}),
+    kName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToTraditionalTest,
+    ::testing::Values(
+        ConvertCase{"WorkedExample", B({0xB9, 0xFA, 0xCC, 0xE5}), B({0xB0, 0xEA, 0xCA, 0x5E})},
+        ConvertCase{"AsciiUnchanged", "abc def", "abc def"},
+        ConvertCase{"LeadLastStays", B({0x41, 0xB0}), B({0x41, 0xB0})},
+        ConvertCase{"FailedTrailReexamined", B({0xB0, 0x41}), B({0xB0, 0x41})},
+        ConvertCase{"IdeographicSpace", B({0xA1, 0xA1}), B({0xA1, 0x40})},
+        ConvertCase{"FirstSymbolRow", B({0xA1, 0xA2}), B({0xA1, 0x42})},
+        ConvertCase{"EmptyRowsAreFiller", B({0xAA, 0xA1, 0xAF, 0xFE}), B({0xA1, 0x40, 0xA1, 0x40})},
+        ConvertCase{"NoCounterpartIsFiller", B({0xD8, 0xAD}), B({0xA1, 0x40})},
+        ConvertCase{"FirstHanzi", B({0xB0, 0xA1}), B({0xB0, 0xDA})},
+        ConvertCase{"TrailFFUnchanged", B({0xB0, 0xFF}), B({0xB0, 0xFF})},
+        ConvertCase{"LeadFFUnchanged", B({0xFF, 0xA1, 0xB9, 0xFA}), B({0xFF, 0xA1, 0xB0, 0xEA})},
+        ConvertCase{"Big5TrailRangeIsNoPair", B({0xB0, 0x7E}), B({0xB0, 0x7E})}),
+    kName);
+
+TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
+    TestApp t;
+    CConverterCore core;
+    const ByteString guo = B({0xB0, 0xEA});
+    core.m_lines = {guo, "", guo + "x", guo};
+    core.m_nLineCount = 3;  // the fourth line is not counted
+    core.ConvertToSimplified();
+    EXPECT_EQ(core.m_lines, (LineList{B({0xB9, 0xFA}), "", B({0xB9, 0xFA}) + "x", guo}));
+
+    core.m_nLineCount = 0;
+    core.ConvertToTraditional();
+    EXPECT_EQ(core.m_lines[0], B({0xB9, 0xFA}));
+}
+
+TEST(LineConvertersTest, MissingTableIsNeverRead) {
+    ziqiao::RecordingMessageBox boxes;
+    const ziqiao::ResourceModule empty{};
+    CConverterApp app;
+    app.m_hInstance = &empty;
+    app.LoadTables();
+    CConverterCore core;
+    core.m_lines = {B({0xB0, 0xEA}), B({0xB9, 0xFA})};
+    core.m_nLineCount = 2;
+    core.ConvertToSimplified();
+    core.ConvertToTraditional();
+    EXPECT_EQ(core.m_lines, (LineList{B({0xB0, 0xEA}), B({0xB9, 0xFA})}));
+}
+
+// The pair scan exactly as written out: a copy into a scratch buffer.
+ByteString Reference(ConversionTable table, const ByteString& line, bool simplified) {
+    ByteString out(line.size(), '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(line.c_str());
+    std::size_t j = 0;
+    while (j < line.size()) {
+        const unsigned b = in[j], c = in[j + 1];  // in[size] is the terminating zero
+        const bool pair = b >= 0xA1 && c >= (simplified ? 0x40u : 0xA1u);
+        if (!pair) {
+            out[j] = static_cast<char>(b);
+            ++j;
+            continue;
+        }
+        unsigned char lead = static_cast<unsigned char>(b), trail = static_cast<unsigned char>(c);
+        if (b != 0xFF && c != 0xFF) {
+            if (simplified) {
+                const unsigned char* e = table + 2 * ((b - 0xA1) * 191 + (c - 0x40));
+                lead = e[0], trail = e[1];
+            } else if (b >= 0xAA && b <= 0xAF) {
+                lead = 0xA1, trail = 0x40;
+            } else {
+                const unsigned row = b <= 0xA9 ? b - 0xA1 : b - 0xA7;
+                const unsigned char* e = table + 2 * (row * 94 + (c - 0xA1));
+                lead = e[0], trail = e[1];
+            }
+        }
+        out[j] = static_cast<char>(lead);
+        out[j + 1] = static_cast<char>(trail);
+        j += 2;
+    }
+    return out;
+}
+
+TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
+    TestApp t;
+    std::mt19937 rng(20261218);
+    // Mostly high bytes, with ASCII runs of every length to cross the
+    // eight-byte skip at every alignment.
+    std::uniform_int_distribution<int> byte(0, 255), len(0, 70), kind(0, 9);
+    for (int round = 0; round < 4000; ++round) {
+        ByteString line;
+        const int n = len(rng);
+        for (int i = 0; i < n; ++i) {
+            const int k = kind(rng);
+            line.push_back(static_cast<char>(k < 3 ? 'a' + k : k < 5 ? 0xA1 + byte(rng) % 0x5F
+                                                                      : byte(rng)));
+        }
+        for (bool simplified : {true, false}) {
+            const ConversionTable table =
+                simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            ByteString converted = line;
+            if (!converted.empty()) {
+                auto* data = reinterpret_cast<unsigned char*>(converted.data());
+                if (simplified)
+                    ziqiao::ConvertLineToSimplified(table, data, converted.size());
+                else
+                    ziqiao::ConvertLineToTraditional(table, data, converted.size());
+            }
+            ASSERT_EQ(converted, Reference(table, line, simplified))
+                << (simplified ? "to simplified, round " : "to traditional, round ") << round;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PairScanTest, CountsLossesAndStopsBeforeAnOpenPair) {
+    TestApp t;
+    // 伕 has no simplified form; the ideographic space is no loss.
+    ByteString big5 = B({0xA1, 0x40, 0xA5, 0xED, 0x41, 0xA4});
+    auto r = ziqiao::ScanToSimplified(t.app.GetBig5ToGbTable(),
+                                      reinterpret_cast<unsigned char*>(big5.data()), big5.size());
+    EXPECT_EQ(r.fillers, 1u);
+    EXPECT_EQ(r.done, big5.size() - 1);  // the lead byte at the end waits for its trail
+    EXPECT_EQ(big5, B({0xA1, 0xA1, 0xA1, 0xA1, 0x41, 0xA4}));
+
+    ByteString gb = B({0xA1, 0xA1, 0xD8, 0xAD, 0xAB, 0xA1, 0xB0});
+    r = ziqiao::ScanToTraditional(t.app.GetGbToBig5Table(),
+                                  reinterpret_cast<unsigned char*>(gb.data()), gb.size());
+    EXPECT_EQ(r.fillers, 2u);
+    EXPECT_EQ(r.done, gb.size() - 1);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "ConverterCore.h"
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    ByteString text;
+    LineList lines;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitLinesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLinesTest, CutsAtLineFeedsAndExpandsTabs) {
+    const SplitCase& c = GetParam();
+    CConverterCore core;
+    core.m_strText = c.text;
+    const std::int64_t count = core.SplitLines();
+    EXPECT_EQ(count, static_cast<std::int64_t>(c.lines.size()));
+    EXPECT_EQ(core.m_lines, c.lines);
+    // The split depends on the buffer alone and leaves it as it was.
+    EXPECT_EQ(core.m_strText, c.text);
+    EXPECT_EQ(core.SplitLines(), count);
+    EXPECT_EQ(core.m_lines, c.lines);
+}
+
+const ByteString k8(8, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLinesTest,
+    ::testing::Values(
+        SplitCase{"Empty", "", {}},
+        SplitCase{"LoneLineFeed", "\n", {""}},
+        SplitCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        SplitCase{"BareLf", "a\nb\n", {"a", "b"}},
+        SplitCase{"EmptyCrLfLine", "a\r\n\r\n", {"a", ""}},
+        SplitCase{"TabBeforeLf", "a\t\n", {"a" + k8}},
+        SplitCase{"TwoTabs", "\t\tx\n", {k8 + k8 + "x"}},
+        SplitCase{"TabIsAlwaysEight", "a\tb\n", {"a" + k8 + "b"}},
+        SplitCase{"TabThenCrStaysTabOnly", "\t\r\n", {k8}},
+        SplitCase{"OnlyLastCrDropped", "x\r\r\n", {"x\r"}},
+        SplitCase{"InnerCrKept", "x\ry\n", {"x\ry"}},
+        SplitCase{"NoLineFeed", "abc", {"abc"}},
+        SplitCase{"NoLineFeedKeepsCr", "abc\r", {"abc\r"}},
+        SplitCase{"TailAfterLastLf", "abc\ndef", {"abc"}},
+        SplitCase{"DoubleByteUntouched", ByteString("\xB0\xEA\n\xA4\x40\t\n"),
+                  {ByteString("\xB0\xEA"), ByteString("\xA4\x40") + k8}},
+        SplitCase{"ZeroByteIsData", ByteString("a\0b\n", 4), {ByteString("a\0b", 3)}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ConverterApp.h"
+#include "MessageBox.h"
+
+// An application object holding the program's own linked-in tables, with
+// every message box recorded instead of shown.
+struct TestApp {
+    TestApp() {
+        app.m_pszAppName = "ziqiao";
+        app.m_hInstance = &ziqiao::ExecutableResources();
+        app.LoadTables();
+    }
+    ziqiao::RecordingMessageBox boxes;  // first: start-up already reports through it
+    CConverterApp app;
+};
