@@ -12,3 +12,6 @@ for preset in default debug-asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Then a short fuzzing run of every target (ZIQIAO_FUZZ_SECONDS each).
+sh scripts/fuzz.sh "${ZIQIAO_FUZZ_SECONDS:-60}"

@@ -4,6 +4,7 @@
 
 #include "ConverterCore.h"
 #include "LineConverter.h"
+#include "ReferenceScan.h"
 #include "TestApp.h"
 
 namespace {
@@ -112,39 +113,6 @@ TEST(LineConvertersTest, MissingTableIsNeverRead) {
     EXPECT_EQ(core.m_lines, (LineList{B({0xB0, 0xEA}), B({0xB9, 0xFA})}));
 }
 
-// The pair scan exactly as written out: a copy into a scratch buffer.
-ByteString Reference(ConversionTable table, const ByteString& line, bool simplified) {
-    ByteString out(line.size(), '\0');
-    const auto* in = reinterpret_cast<const unsigned char*>(line.c_str());
-    std::size_t j = 0;
-    while (j < line.size()) {
-        const unsigned b = in[j], c = in[j + 1];  // in[size] is the terminating zero
-        const bool pair = b >= 0xA1 && c >= (simplified ? 0x40u : 0xA1u);
-        if (!pair) {
-            out[j] = static_cast<char>(b);
-            ++j;
-            continue;
-        }
-        unsigned char lead = static_cast<unsigned char>(b), trail = static_cast<unsigned char>(c);
-        if (b != 0xFF && c != 0xFF) {
-            if (simplified) {
-                const unsigned char* e = table + 2 * ((b - 0xA1) * 191 + (c - 0x40));
-                lead = e[0], trail = e[1];
-            } else if (b >= 0xAA && b <= 0xAF) {
-                lead = 0xA1, trail = 0x40;
-            } else {
-                const unsigned row = b <= 0xA9 ? b - 0xA1 : b - 0xA7;
-                const unsigned char* e = table + 2 * (row * 94 + (c - 0xA1));
-                lead = e[0], trail = e[1];
-            }
-        }
-        out[j] = static_cast<char>(lead);
-        out[j + 1] = static_cast<char>(trail);
-        j += 2;
-    }
-    return out;
-}
-
 TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
     TestApp t;
     std::mt19937 rng(20261218);
@@ -170,7 +138,7 @@ TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
                 else
                     ziqiao::ConvertLineToTraditional(table, data, converted.size());
             }
-            ASSERT_EQ(converted, Reference(table, line, simplified))
+            ASSERT_EQ(converted, ziqiao::testing::ReferenceScan(table, line, simplified))
                 << (simplified ? "to simplified, round " : "to traditional, round ") << round;
         }
     }

@@ -1,0 +1,53 @@
+// The window's whole run, file to file: the target holds exactly the plain
+// split-convert-join of the source, and success is reported once.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ConverterCore.h"
+#include "FuzzTables.h"
+#include "ReferenceScan.h"
+#include "WinApp.h"
+
+namespace {
+const ByteString& Folder() {
+    static const ByteString folder = [] {
+        ByteString pattern = std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
+        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
+        return pattern;
+    }();
+    return folder;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    FuzzTables& tables = Tables();
+    const bool simplified = (data[0] & 1) != 0;
+    const ByteString source(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const ByteString in = Folder() + "/in.txt", out = Folder() + "/out.txt";
+    {
+        std::ofstream f(in, std::ios::binary | std::ios::trunc);
+        f.write(source.data(), static_cast<std::streamsize>(source.size()));
+    }
+
+    CConverterCore core;
+    core.m_strSourcePath = core.m_strSourceShown = in;
+    core.m_strTargetPath = core.m_strTargetShown = out;
+    core.m_nDirection = simplified ? ToSimplified : ToTraditional;
+    tables.boxes.shown.clear();
+    ziqiao::DispatchCommand([&] { core.OnConvert(); });
+
+    FUZZ_CHECK(tables.boxes.shown.size() == 1);
+    FUZZ_CHECK(tables.boxes.shown[0].text == ziqiao::kConvertedText);
+    std::ifstream f(out, std::ios::binary);
+    const ByteString written{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const ConversionTable table =
+        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    FUZZ_CHECK(written == ziqiao::testing::ReferenceRun(table, source, simplified));
+    FUZZ_CHECK(written == core.m_strText);
+    return 0;
+}
