@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "Exceptions.h"
+#include "MessageBox.h"
+#include "WinApp.h"
+
+namespace {
+
+class TextlessException final : public CException {
+public:
+    bool GetErrorMessage(ByteString& message) const override {
+        message.clear();
+        return false;
+    }
+};
+
+// What escapes a handler is shown by the application's report, the
+// handler counts as done, and the program goes on.
+TEST(DispatchCommandTest, ReportsEscapingFailuresByKind) {
+    CWinApp app;
+    app.m_pszAppName = "ziqiao";
+    const struct {
+        const char* name;
+        std::function<void()> handler;
+        bool fromMenu;
+        std::vector<std::pair<ByteString, unsigned>> shown;
+    } cases[] = {
+        {"file", [] { throw CFileException(2, ENOENT, "/x/a.txt"); }, false,
+         {{"没有找到 /x/a.txt。", MB_OK | MB_ICONSTOP}}},
+        {"memory", [] { throw CMemoryException(); }, false,
+         {{"内存不足。", MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL}}},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, false,
+         {{"内存不足。", MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL}}},
+        {"user abort", [] { throw CUserException(); }, false, {}},
+        {"no text", [] { throw TextlessException(); }, false,
+         {{"内部应用程序出错。", MB_OK | MB_ICONSTOP}}},
+        {"no text, menu", [] { throw TextlessException(); }, true,
+         {{"命令失败。", MB_OK | MB_ICONSTOP}}},
+        {"nothing", [] {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        ziqiao::RecordingMessageBox boxes;
+        ziqiao::DispatchCommand(c.handler, c.fromMenu);
+        std::vector<std::pair<ByteString, unsigned>> shown;
+        for (const auto& box : boxes.shown) {
+            shown.emplace_back(box.text, box.type);
+            EXPECT_EQ(box.caption, "ziqiao");
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+TEST(AfxMessageBoxTest, AddsExclamationOnlyWhenNoIconIsNamed) {
+    CWinApp app;
+    app.m_pszAppName = "title";
+    ziqiao::RecordingMessageBox boxes;
+    AfxMessageBox("a");
+    AfxMessageBox("b", MB_OK | MB_ICONSTOP);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes.shown[1].type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(boxes.shown[0].caption, "title");
+}
+
+TEST(CFileExceptionTest, EveryCauseHasItsTextWithThePath) {
+    for (int cause = 1; cause <= 14; ++cause) {
+        ByteString message;
+        ASSERT_TRUE(CFileException(cause, 0, "P").GetErrorMessage(message));
+        EXPECT_NE(message.find('P'), ByteString::npos) << cause;
+        EXPECT_EQ(message.find("%1"), ByteString::npos) << cause;
+    }
+    ByteString message;
+    CFileException(13, ENOSPC, "/dev/full").GetErrorMessage(message);
+    EXPECT_EQ(message, "在存取 /dev/full 时磁盘已满。");
+}
+
+}  // namespace
