@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TableFiles.h"
+
+namespace {
+
+using namespace ziqiao::test;
+
+// The form the include documents: {gbCode, writtenBig5, {candidate, ...}}.
+struct Entry {
+    std::uint16_t gbCode;
+    std::uint16_t written;
+    std::uint16_t candidates[8];  // 0 after the last
+};
+
+constexpr Entry kEntries[] = {
+#include "tables/TraditionalCandidates.inc"
+};
+
+std::vector<unsigned> CandidatesOf(const Entry& entry) {
+    std::vector<unsigned> out;
+    for (auto code : entry.candidates)
+        if (code != 0) out.push_back(code);
+    return out;
+}
+
+const Entry* Find(unsigned gbCode) {
+    for (const auto& entry : kEntries)
+        if (entry.gbCode == gbCode) return &entry;
+    return nullptr;
+}
+
+TEST(TraditionalCandidatesTest, EntriesAreGbHanziInAscendingOrder) {
+    ASSERT_GT(std::size(kEntries), 100u);
+    unsigned previous = 0;
+    for (const auto& entry : kEntries) {
+        EXPECT_GT(entry.gbCode, previous) << Hex(entry.gbCode);
+        EXPECT_GE(entry.gbCode, 0xB0A1u) << Hex(entry.gbCode);
+        EXPECT_TRUE(Gb2312Codes().Contains(entry.gbCode)) << Hex(entry.gbCode);
+        previous = entry.gbCode;
+    }
+}
+
+TEST(TraditionalCandidatesTest, WrittenIsWhatGbToBig5HoldsAndACandidate) {
+    for (const auto& entry : kEntries) {
+        SCOPED_TRACE(Hex(entry.gbCode));
+        EXPECT_EQ(Hex(entry.written), Hex(GbToBig5(entry.gbCode)));
+        const auto candidates = CandidatesOf(entry);
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), entry.written), candidates.end());
+    }
+}
+
+TEST(TraditionalCandidatesTest, CandidatesAreSeveralAscendingBig5Codes) {
+    for (const auto& entry : kEntries) {
+        SCOPED_TRACE(Hex(entry.gbCode));
+        const auto candidates = CandidatesOf(entry);
+        EXPECT_GE(candidates.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+        EXPECT_EQ(std::adjacent_find(candidates.begin(), candidates.end()), candidates.end());
+        // Nothing after the first zero.
+        EXPECT_EQ(std::find(std::begin(entry.candidates), std::end(entry.candidates), 0) -
+                      std::begin(entry.candidates),
+                  static_cast<std::ptrdiff_t>(candidates.size()));
+        for (unsigned code : candidates) EXPECT_TRUE(InBig5Reading(code)) << Hex(code);
+    }
+}
+
+TEST(TraditionalCandidatesTest, KnownWordDependentHanzi) {
+    struct Case {
+        const char* what;
+        unsigned gbCode;
+        unsigned written;
+        std::vector<unsigned> candidates;
+    };
+    const Case cases[] = {
+        {"发: 發 or 髮", 0xB7A2, 0xB56F, {0xB56F, 0xBE76}},
+        {"钟: 鐘 or 鍾", 0xD6D3, 0xC4C1, {0xC1E9, 0xC4C1}},
+        {"后 itself or 後", 0xBAF3, 0xA65A, {0xA65A, 0xABE1}},
+        {"里 itself or 裡", 0xC0EF, 0xA8BD, {0xA8BD, 0xB8CC}},
+        {"台 itself, 臺, 颱 or 檯", 0xCCA8, 0xA578, {0xA578, 0xBB4F, 0xBBE4, 0xC269}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Entry* entry = Find(c.gbCode);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(Hex(entry->written), Hex(c.written));
+        EXPECT_EQ(CandidatesOf(*entry), c.candidates);
+    }
+}
+
+TEST(TraditionalCandidatesTest, HanziWithOneFormAreAbsent) {
+    EXPECT_EQ(Find(0xB9FA), nullptr);  // 国: 國 only
+    EXPECT_EQ(Find(0xD7C5), nullptr);  // 着: 著 only
+    EXPECT_EQ(Find(0xD2BB), nullptr);  // 一
+}
+
+}  // namespace
