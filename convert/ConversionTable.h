@@ -32,6 +32,7 @@ inline constexpr unsigned char kFillerLead = 0xA1, kFillerTrail = 0x40;
 constexpr bool HasRow(unsigned lead) {
     return (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xFE);
 }
+// Only for lead bytes that have a row (HasRow).
 constexpr std::size_t Row(unsigned lead) { return lead <= 0xA9 ? lead - 0xA1 : lead - 0xA7; }
 constexpr std::size_t Offset(unsigned lead, unsigned trail) {
     return 2 * (Row(lead) * kColumns + (trail - kFirstTrail));

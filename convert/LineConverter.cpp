@@ -4,17 +4,30 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ziqiao {
 namespace {
 
-// Skips bytes below 0x80 eight at a time; none of them can begin a pair.
+// Skips bytes below 0x80; none of them can begin a pair.
 inline std::size_t SkipAscii(const unsigned char* data, std::size_t j, std::size_t n) {
+#if defined(__SSE2__)
+    while (j + 16 <= n) {
+        const auto high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + j))));
+        if (high != 0) return j + static_cast<std::size_t>(std::countr_zero(high));
+        j += 16;
+    }
+#else
     while (j + 8 <= n) {
         std::uint64_t word;
         std::memcpy(&word, data + j, 8);
         if ((word & 0x8080808080808080ULL) != 0) break;
         j += 8;
     }
+#endif
     while (j < n && data[j] < 0x80) ++j;
     return j;
 }
@@ -36,18 +49,39 @@ struct ToSimplifiedRules {
     static constexpr unsigned kMinTrail = 0x40;
     static constexpr std::uint16_t kSpace = Pack(0xA1, 0x40);
     static constexpr unsigned char kFiller[2] = {big5_to_gb::kFillerLead, big5_to_gb::kFillerTrail};
+    static constexpr bool kHasEmptyRows = false;
     static const unsigned char* Entry(ConversionTable table, unsigned b, unsigned c) {
         return table + big5_to_gb::Offset(b, c);
     }
+#if defined(__SSE2__)
+    // Entry numbers of eight pairs; fits 16 bits (at most 17,953).
+    static __m128i Index(__m128i lead, __m128i trail) {
+        const __m128i row = _mm_mullo_epi16(lead, _mm_set1_epi16(big5_to_gb::kColumns));
+        return _mm_sub_epi16(
+            _mm_add_epi16(row, trail),
+            _mm_set1_epi16(static_cast<short>(big5_to_gb::kFirstLead * big5_to_gb::kColumns +
+                                              big5_to_gb::kFirstTrail)));
+    }
+#endif
 };
 
 struct ToTraditionalRules {
     static constexpr unsigned kMinTrail = 0xA1;
     static constexpr std::uint16_t kSpace = Pack(0xA1, 0xA1);
     static constexpr unsigned char kFiller[2] = {gb_to_big5::kFillerLead, gb_to_big5::kFillerTrail};
+    static constexpr bool kHasEmptyRows = true;
+#if defined(__SSE2__)
+    static __m128i Index(__m128i lead, __m128i trail) {
+        // Rows skip the six lead bytes 0xAA..0xAF, which never get here.
+        const __m128i skip =
+            _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xAF)), _mm_set1_epi16(6));
+        const __m128i row = _mm_sub_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0xA1)), skip);
+        return _mm_add_epi16(_mm_mullo_epi16(row, _mm_set1_epi16(gb_to_big5::kColumns)),
+                             _mm_sub_epi16(trail, _mm_set1_epi16(0xA1)));
+    }
+#endif
+    // The empty rows 0xAA..0xAF have no entries of their own; b is 0xA1..0xFE here.
     static const unsigned char* Entry(ConversionTable table, unsigned b, unsigned c) {
-        // The empty rows 0xAA..0xAF have no entries of their own.
-        // b is 0xA1..0xFE here.
         if (b - 0xAAu < 6u) [[unlikely]]
             return kFiller;
         return table + gb_to_big5::Offset(b, c);
@@ -66,11 +100,84 @@ inline void Replace(ConversionTable table, unsigned char* at, unsigned b, unsign
     std::memcpy(at, &entry, 2);
 }
 
+#if defined(__SSE2__)
+// Looks at the next sixteen bytes as eight pairs and replaces the leading
+// ones that are pairs with entries (lead and trail in range, no 0xFF);
+// returns how many, 0 to 8. While every pair before it qualified, each pair
+// test passes, so the pairs fall on the even positions exactly where the
+// byte-by-byte scan would find them.
+template <typename Rules, bool kCount>
+inline unsigned ReplacePairs(ConversionTable table, unsigned char* at, std::size_t& fillers) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i lead = _mm_and_si128(bytes, _mm_set1_epi16(0xFF));
+    const __m128i trail = _mm_srli_epi16(bytes, 8);
+    const __m128i ff = _mm_set1_epi16(0xFF);
+    __m128i ok =
+        _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xA0)), _mm_cmplt_epi16(lead, ff));
+    ok = _mm_and_si128(
+        ok, _mm_cmpgt_epi16(trail, _mm_set1_epi16(static_cast<short>(Rules::kMinTrail - 1))));
+    ok = _mm_and_si128(ok, _mm_cmplt_epi16(trail, ff));
+    if constexpr (Rules::kHasEmptyRows) {
+        const __m128i empty = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xA9)),
+                                            _mm_cmplt_epi16(lead, _mm_set1_epi16(0xB0)));
+        ok = _mm_andnot_si128(empty, ok);
+    }
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ok));
+    const unsigned count = static_cast<unsigned>(std::countr_one(mask)) / 2;
+    if (count == 0) return 0;
+
+    // Look up all eight, lanes that failed the test at entry 0 so nothing is
+    // read outside the table, then write back only the leading `count`.
+    const __m128i index = _mm_and_si128(Rules::Index(lead, trail), ok);
+    const auto lookup = [&](int i) {
+        return static_cast<short>(Load16(table + 2 * static_cast<std::size_t>(i)));
+    };
+    const __m128i entries =
+        _mm_setr_epi16(lookup(_mm_extract_epi16(index, 0)), lookup(_mm_extract_epi16(index, 1)),
+                       lookup(_mm_extract_epi16(index, 2)), lookup(_mm_extract_epi16(index, 3)),
+                       lookup(_mm_extract_epi16(index, 4)), lookup(_mm_extract_epi16(index, 5)),
+                       lookup(_mm_extract_epi16(index, 6)), lookup(_mm_extract_epi16(index, 7)));
+    const __m128i taken = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                                          _mm_set1_epi16(static_cast<short>(count)));
+    if constexpr (kCount) {
+        constexpr std::uint16_t kFiller16 = Pack(Rules::kFiller[0], Rules::kFiller[1]);
+        const __m128i filler =
+            _mm_cmpeq_epi16(entries, _mm_set1_epi16(static_cast<short>(kFiller16)));
+        const __m128i space =
+            _mm_cmpeq_epi16(bytes, _mm_set1_epi16(static_cast<short>(Rules::kSpace)));
+        const __m128i lost = _mm_andnot_si128(space, _mm_and_si128(filler, taken));
+        fillers += static_cast<std::size_t>(
+                       std::popcount(static_cast<unsigned>(_mm_movemask_epi8(lost)))) /
+                   2;
+    }
+    const __m128i out = _mm_or_si128(_mm_and_si128(taken, entries), _mm_andnot_si128(taken, bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+    return count;
+}
+#endif
+
 template <typename Rules, bool kCount>
 ScanResult Scan(ConversionTable table, unsigned char* data, std::size_t n) {
     std::size_t fillers = 0;
     std::size_t j = 0;
     while (j + 1 < n) {
+#if defined(__SSE2__)
+        // Runs of pairs eight at a time; the byte-by-byte step below takes
+        // whatever broke the run. Near the end the bytes are looked at in a
+        // copy padded with zeros, which begin no pair.
+        unsigned pairs;
+        if (j + 16 <= n) {
+            pairs = ReplacePairs<Rules, kCount>(table, data + j, fillers);
+        } else {
+            alignas(16) unsigned char tail[16] = {};
+            std::memcpy(tail, data + j, n - j);
+            pairs = ReplacePairs<Rules, kCount>(table, tail, fillers);
+            std::memcpy(data + j, tail, 2 * pairs);
+        }
+        j += 2 * pairs;
+        if (pairs == 8) continue;
+        if (j + 1 >= n) break;
+#endif
         const unsigned b = data[j];
         const unsigned c = data[j + 1];
         if ((b >= 0xA1) & (c >= Rules::kMinTrail)) {

@@ -7,7 +7,10 @@ namespace ziqiao::testing {
 
 // The pair scan of one line exactly as written out, copying into a scratch
 // buffer: slow and plain, for comparing the fast scan against.
-inline ByteString ReferenceScan(ConversionTable table, const ByteString& line, bool simplified) {
+// `lost`, when given, counts the pairs that became the filler although they
+// were not the source's own ideographic space.
+inline ByteString ReferenceScan(ConversionTable table, const ByteString& line, bool simplified,
+                                std::size_t* lost = nullptr) {
     ByteString out(line.size(), '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(line.c_str());
     std::size_t j = 0;
@@ -32,6 +35,10 @@ inline ByteString ReferenceScan(ConversionTable table, const ByteString& line, b
                 lead = e[0], trail = e[1];
             }
         }
+        const bool filler =
+            simplified ? (lead == 0xA1 && trail == 0xA1) : (lead == 0xA1 && trail == 0x40);
+        const bool space = b == 0xA1 && c == (simplified ? 0x40u : 0xA1u);
+        if (lost != nullptr && filler && !space && b != 0xFF && c != 0xFF) ++*lost;
         out[j] = static_cast<char>(lead);
         out[j + 1] = static_cast<char>(trail);
         j += 2;

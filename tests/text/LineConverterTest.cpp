@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"WorkedExample", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F}),
                     B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8})},
         ConvertCase{"Empty", "", ""},
-        ConvertCase{"AsciiUnchanged", "plain ASCII text, 0123456789!", "plain ASCII text, 0123456789!"},
+        ConvertCase{"AsciiUnchanged", "plain ASCII text, 0123456789!",
+                    "plain ASCII text, 0123456789!"},
         ConvertCase{"LeadLastStays", B({0x41, 0xA4}), B({0x41, 0xA4})},
         ConvertCase{"FailedTrailReexamined", B({0xB0, 0x31}), B({0xB0, 0x31})},
         ConvertCase{"LowHighByteAlone", B({0x8E, 0xA4, 0x40}), B({0x8E, 0xD2, 0xBB})},
@@ -113,33 +114,67 @@ TEST(LineConvertersTest, MissingTableIsNeverRead) {
     EXPECT_EQ(core.m_lines, (LineList{B({0xB0, 0xEA}), B({0xB9, 0xFA})}));
 }
 
+// Random lines of two kinds: bytes of any value, and text-like runs of
+// pairs broken by ASCII, stray high bytes and pairs outside the tables, so
+// that every way into and out of a run of pairs is crossed at every offset.
+ByteString RandomLine(std::mt19937& rng, bool textLike) {
+    std::uniform_int_distribution<int> byte(0, 255), len(0, 200), pick(0, 99);
+    ByteString line;
+    const int n = len(rng);
+    while (static_cast<int>(line.size()) < n) {
+        const int k = pick(rng);
+        if (!textLike) {
+            line.push_back(static_cast<char>(k < 30   ? 'a' + k % 3
+                                             : k < 50 ? 0xA1 + byte(rng) % 0x5F
+                                                      : byte(rng)));
+        } else if (k < 80) {
+            line.push_back(static_cast<char>(0xA1 + byte(rng) % 0x5E));
+            line.push_back(
+                static_cast<char>(k < 40 ? 0x40 + byte(rng) % 0x3F : 0xA1 + byte(rng) % 0x5E));
+        } else if (k < 88) {
+            line.append(static_cast<std::size_t>(1 + byte(rng) % 20),
+                        static_cast<char>(' ' + k % 60));
+        } else if (k < 94) {
+            line.push_back(static_cast<char>(0x80 + byte(rng) % 0x80));
+        } else {
+            line.push_back(static_cast<char>(k < 97 ? 0xFF : 0xAA + byte(rng) % 6));
+            line.push_back(static_cast<char>(0xA1 + byte(rng) % 0x5F));
+        }
+    }
+    return line;
+}
+
 TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
     TestApp t;
     std::mt19937 rng(20261218);
-    // Mostly high bytes, with ASCII runs of every length to cross the
-    // eight-byte skip at every alignment.
-    std::uniform_int_distribution<int> byte(0, 255), len(0, 70), kind(0, 9);
-    for (int round = 0; round < 4000; ++round) {
-        ByteString line;
-        const int n = len(rng);
-        for (int i = 0; i < n; ++i) {
-            const int k = kind(rng);
-            line.push_back(static_cast<char>(k < 3 ? 'a' + k : k < 5 ? 0xA1 + byte(rng) % 0x5F
-                                                                      : byte(rng)));
-        }
+    for (int round = 0; round < 6000; ++round) {
+        const ByteString line = RandomLine(rng, round % 2 == 0);
         for (bool simplified : {true, false}) {
             const ConversionTable table =
                 simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            std::size_t lost = 0;
+            const ByteString expected =
+                ziqiao::testing::ReferenceScan(table, line, simplified, &lost);
             ByteString converted = line;
-            if (!converted.empty()) {
-                auto* data = reinterpret_cast<unsigned char*>(converted.data());
-                if (simplified)
-                    ziqiao::ConvertLineToSimplified(table, data, converted.size());
-                else
-                    ziqiao::ConvertLineToTraditional(table, data, converted.size());
-            }
-            ASSERT_EQ(converted, ziqiao::testing::ReferenceScan(table, line, simplified))
-                << (simplified ? "to simplified, round " : "to traditional, round ") << round;
+            auto* data = reinterpret_cast<unsigned char*>(converted.data());
+            if (simplified)
+                ziqiao::ConvertLineToSimplified(table, data, converted.size());
+            else
+                ziqiao::ConvertLineToTraditional(table, data, converted.size());
+            ASSERT_EQ(converted, expected)
+                << (simplified ? "simplified " : "traditional ") << round;
+
+            // The counting scan converts the same, and counts what the plain scan lost.
+            ByteString counted = line;
+            const auto r =
+                simplified
+                    ? ziqiao::ScanToSimplified(
+                          table, reinterpret_cast<unsigned char*>(counted.data()), counted.size())
+                    : ziqiao::ScanToTraditional(
+                          table, reinterpret_cast<unsigned char*>(counted.data()), counted.size());
+            ASSERT_EQ(counted, expected) << round;
+            EXPECT_EQ(r.fillers, lost) << round;
+            EXPECT_EQ(r.done + (r.done < line.size() ? 1 : 0), line.size()) << round;
         }
     }
 }
