@@ -27,7 +27,9 @@ public:
     void LoadTables();
 
     // What start-up runs as its main window; without one, an empty stand-in.
-    void SetMainWindowFactory(MainWindowFactory factory) { m_createMainWindow = std::move(factory); }
+    void SetMainWindowFactory(MainWindowFactory factory) {
+        m_createMainWindow = std::move(factory);
+    }
 
     HRSRC m_hTableInfo = nullptr;
     HGLOBAL m_hGbToBig5Data = nullptr;

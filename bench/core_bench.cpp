@@ -69,7 +69,9 @@ void BM_Convert(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 BENCHMARK_TEMPLATE(BM_Convert, true)->Name("BM_ConvertToSimplified")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Convert, false)->Name("BM_ConvertToTraditional")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Convert, false)
+    ->Name("BM_ConvertToTraditional")
+    ->Unit(benchmark::kMillisecond);
 
 // One run of the window's conversion, file to file, on ZIQIAO_RUN_FILE.
 void BM_WholeRun(benchmark::State& state) {
@@ -93,8 +95,7 @@ void BM_WholeRun(benchmark::State& state) {
     ::getrusage(RUSAGE_SELF, &usage);
     state.SetBytesProcessed(bytes);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.counters["file_MiB"] =
-        static_cast<double>(Slurp(source).size()) / (1024.0 * 1024.0);
+    state.counters["file_MiB"] = static_cast<double>(Slurp(source).size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 

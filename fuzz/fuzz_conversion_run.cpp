@@ -15,7 +15,8 @@
 namespace {
 const ByteString& Folder() {
     static const ByteString folder = [] {
-        ByteString pattern = std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
+        ByteString pattern =
+            std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
         FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
         return pattern;
     }();

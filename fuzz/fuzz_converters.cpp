@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
     for (std::size_t i = 0; i < original.size(); ++i) {
         FUZZ_CHECK(core.m_lines[i].size() == original[i].size());
-        FUZZ_CHECK(core.m_lines[i] == ziqiao::testing::ReferenceScan(table, original[i], simplified));
+        FUZZ_CHECK(core.m_lines[i] ==
+                   ziqiao::testing::ReferenceScan(table, original[i], simplified));
     }
     return 0;
 }

@@ -24,8 +24,8 @@ void CWinApp::ProcessWndProcException(const CException& e, bool fromMenuCommand)
     if (!e.GetErrorMessage(text) || text.empty())
         text = fromMenuCommand ? "命令失败。" : "内部应用程序出错。";
     const bool memory = dynamic_cast<const CMemoryException*>(&e) != nullptr;
-    const unsigned type = memory ? (MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL)
-                                 : (MB_OK | MB_ICONSTOP);
+    const unsigned type =
+        memory ? (MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) : (MB_OK | MB_ICONSTOP);
     ziqiao::ShowMessageBox({text, ziqiao::ApplicationTitle(), type});
 }
 
@@ -63,8 +63,7 @@ int RunApplication(CWinApp& app, const ByteString& exePath, HINSTANCE resources)
     ByteString help = exePath;
     const auto slash = help.find_last_of('/');
     const auto dot = help.find_last_of('.');
-    if (dot != ByteString::npos && (slash == ByteString::npos || dot > slash + 1))
-        help.resize(dot);
+    if (dot != ByteString::npos && (slash == ByteString::npos || dot > slash + 1)) help.resize(dot);
     app.m_pszHelpFilePath = help + ".HLP";
     app.m_hInstance = resources;
     app.InitInstance();  // false: there is no message loop of the application's own

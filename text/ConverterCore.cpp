@@ -47,7 +47,8 @@ using ScanFunction = void (*)(ConversionTable, unsigned char*, std::size_t);
 void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, ScanFunction scan) {
     // Nothing may read a table that start-up could not obtain.
     if (table == nullptr) return;
-    const auto n = std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), lines.size());
+    const auto n =
+        std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), lines.size());
     for (std::size_t i = 0; i < n; ++i) {
         ByteString& line = lines[i];
         if (line.empty()) continue;

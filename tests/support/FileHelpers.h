@@ -16,7 +16,8 @@
 class TempDir {
 public:
     TempDir() {
-        ByteString pattern = std::filesystem::temp_directory_path().string() + "/ziqiao-test-XXXXXX";
+        ByteString pattern =
+            std::filesystem::temp_directory_path().string() + "/ziqiao-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
     }

@@ -62,7 +62,9 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunOutputTest : public ConversionRunTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(RunOutputTest, WritesLinesWithCrLf) { EXPECT_EQ(Convert(GetParam().source), GetParam().target); }
+TEST_P(RunOutputTest, WritesLinesWithCrLf) {
+    EXPECT_EQ(Convert(GetParam().source), GetParam().target);
+}
 
 ByteString Repeat(char c, std::size_t n) { return ByteString(n, c); }
 
@@ -74,20 +76,19 @@ ByteString WithZeroAt10() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunOutputTest,
-    ::testing::Values(
-        RunCase{"EmptySource", "", "\r\n"},
-        RunCase{"EndsInLineBreak", "a\r\n", "a\r\n\r\n"},
-        RunCase{"LastLineWithoutBreak", "ab", "ab\r\n"},
-        RunCase{"BareLineFeeds", "a\nb\n", "a\r\nb\r\n\r\n"},
-        RunCase{"Tabs", "\ta\tb", "        a        b\r\n"},
-        RunCase{"BareCarriageReturns", "a\rb\r", "a\rb\r\n"},
-        RunCase{"OnePiece", Repeat('x', 254), Repeat('x', 254) + "\r\n"},
-        RunCase{"TwoPieces", Repeat('y', 508), Repeat('y', 508) + "\r\n"},
-        RunCase{"ZeroBytesKept", WithZeroAt10(), WithZeroAt10() + "\r\n"},
-        RunCase{"PairAcrossPieceBoundary", Repeat('z', 253) + B({0xB0, 0xEA}),
-                Repeat('z', 253) + B({0xB9, 0xFA}) + "\r\n"},
-        RunCase{"Big5Hanzi", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F, 0x0D, 0x0A}),
-                B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8, 0x0D, 0x0A, 0x0D, 0x0A})}),
+    ::testing::Values(RunCase{"EmptySource", "", "\r\n"},
+                      RunCase{"EndsInLineBreak", "a\r\n", "a\r\n\r\n"},
+                      RunCase{"LastLineWithoutBreak", "ab", "ab\r\n"},
+                      RunCase{"BareLineFeeds", "a\nb\n", "a\r\nb\r\n\r\n"},
+                      RunCase{"Tabs", "\ta\tb", "        a        b\r\n"},
+                      RunCase{"BareCarriageReturns", "a\rb\r", "a\rb\r\n"},
+                      RunCase{"OnePiece", Repeat('x', 254), Repeat('x', 254) + "\r\n"},
+                      RunCase{"TwoPieces", Repeat('y', 508), Repeat('y', 508) + "\r\n"},
+                      RunCase{"ZeroBytesKept", WithZeroAt10(), WithZeroAt10() + "\r\n"},
+                      RunCase{"PairAcrossPieceBoundary", Repeat('z', 253) + B({0xB0, 0xEA}),
+                              Repeat('z', 253) + B({0xB9, 0xFA}) + "\r\n"},
+                      RunCase{"Big5Hanzi", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F, 0x0D, 0x0A}),
+                              B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8, 0x0D, 0x0A, 0x0D, 0x0A})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ConversionRunTest, ToTraditionalUsesGbTable) {
@@ -112,8 +113,8 @@ TEST_F(ConversionRunTest, ExistingTargetIsReplaced) {
 }
 
 TEST_F(ConversionRunTest, NothingChosenTouchesNoFile) {
-    for (auto [source, target] : {std::pair{ByteString(), dir / "out.txt"},
-                                  std::pair{dir / "in.txt", ByteString()}}) {
+    for (auto [source, target] :
+         {std::pair{ByteString(), dir / "out.txt"}, std::pair{dir / "in.txt", ByteString()}}) {
         WriteFile(dir / "in.txt", "x");
         Choose(source, target);
         core.m_strText = "kept";
@@ -208,11 +209,12 @@ TEST(FileCauseTest, ErrnoMapsToTheCausesUsersKnow) {
         int err;
         int cause;
     } cases[] = {
-        {EACCES, 5}, {EPERM, 5},   {EROFS, 5},  {EISDIR, 5},  {ENOTDIR, 3},
-        {EMFILE, 4}, {ENFILE, 4},  {ENOSPC, 13}, {EDQUOT, 13}, {EWOULDBLOCK, 11},
-        {EIO, 10},   {EBADF, 6},   {ENOLCK, 12}, {EINVAL, 1},
+        {EACCES, 5}, {EPERM, 5},  {EROFS, 5},   {EISDIR, 5},  {ENOTDIR, 3},
+        {EMFILE, 4}, {ENFILE, 4}, {ENOSPC, 13}, {EDQUOT, 13}, {EWOULDBLOCK, 11},
+        {EIO, 10},   {EBADF, 6},  {ENOLCK, 12}, {EINVAL, 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(CFileException::ErrnoToCause(c.err, "x"), c.cause) << c.err;
+    for (const auto& c : cases)
+        EXPECT_EQ(CFileException::ErrnoToCause(c.err, "x"), c.cause) << c.err;
     EXPECT_EQ(CFileException::ErrnoToCause(ENOENT, "/"), 2);
     EXPECT_EQ(CFileException::ErrnoToCause(ENOENT, "/no-such-folder-here/x"), 3);
 
