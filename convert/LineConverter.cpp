@@ -163,20 +163,17 @@ ScanResult Scan(ConversionTable table, unsigned char* data, std::size_t n) {
     while (j + 1 < n) {
 #if defined(__SSE2__)
         // Runs of pairs eight at a time; the byte-by-byte step below takes
-        // whatever broke the run. Near the end the bytes are looked at in a
-        // copy padded with zeros, which begin no pair.
-        unsigned pairs;
+        // whatever broke the run, and the last few bytes of the span.
         if (j + 16 <= n) {
-            pairs = ReplacePairs<Rules, kCount>(table, data + j, fillers);
-        } else {
-            alignas(16) unsigned char tail[16] = {};
-            std::memcpy(tail, data + j, n - j);
-            pairs = ReplacePairs<Rules, kCount>(table, tail, fillers);
-            std::memcpy(data + j, tail, 2 * pairs);
+            const unsigned pairs = ReplacePairs<Rules, kCount>(table, data + j, fillers);
+            // A constant step for a whole run, so the next load's address
+            // does not wait for this block's count.
+            if (pairs == 8) {
+                j += 16;
+                continue;
+            }
+            j += 2 * pairs;
         }
-        j += 2 * pairs;
-        if (pairs == 8) continue;
-        if (j + 1 >= n) break;
 #endif
         const unsigned b = data[j];
         const unsigned c = data[j + 1];
