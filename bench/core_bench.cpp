@@ -5,6 +5,7 @@
 //                                          the window's whole run on that file
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>

@@ -5,6 +5,7 @@
 
 #include "ConverterApp.h"
 #include "LineConverter.h"
+#include "Memory.h"
 #include "MessageBox.h"
 #include "StdioFile.h"
 
@@ -88,15 +89,21 @@ void CConverterCore::OnConvert() {
     // 2-5. The source, every byte of it, in pieces of 254 bytes, and a line feed.
     m_strText.clear();
     CStdioFile source(m_strSourceShown, CStdioFile::typeBinary | CStdioFile::modeRead);
-    if (const std::int64_t length = source.GetLength(); length > 0)
-        m_strText.reserve(static_cast<std::size_t>(length) + 1);
+    if (const std::int64_t length = source.GetLength(); length > 0) {
+        // Room for the output too, which is this text plus a CR for each bare
+        // LF and 7 bytes for each tab: the usual text then needs no second block.
+        const auto bytes = static_cast<std::size_t>(length);
+        m_strText.reserve(bytes + bytes / 16 + 64);
+        ziqiao::PreferHugePages(m_strText.data(), m_strText.capacity());
+    }
+    // Pieces of 254 bytes, each read straight onto the end of the text.
     constexpr std::size_t kPiece = 254;
-    unsigned char piece[kPiece + 1];
     std::size_t n = 0;
     do {
-        std::memset(piece, 0, sizeof piece);
-        n = source.Read(piece, kPiece);
-        m_strText.append(reinterpret_cast<const char*>(piece), n);
+        const std::size_t at = m_strText.size();
+        m_strText.resize(at + kPiece);
+        n = source.Read(m_strText.data() + at, kPiece);
+        m_strText.resize(at + n);
     } while (n == kPiece);
     m_strText.push_back('\n');
 
@@ -119,6 +126,7 @@ void CConverterCore::OnConvert() {
         // Let go of the old block before taking one of the exact size.
         ByteString().swap(m_strText);
         m_strText.reserve(total);
+        ziqiao::PreferHugePages(m_strText.data(), m_strText.capacity());
     }
     for (std::size_t i = 0; i < count; ++i) {
         m_strText.append(m_lines[i]);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace ziqiao {
+
+// Asks the system to back [data, data + size) with huge pages where it can.
+// A whole file's text is touched once, front to back: with 4 KiB pages
+// most of a large run is spent faulting pages in. Only a hint; harmless
+// where the system has no such pages.
+void PreferHugePages(void* data, std::size_t size);
+
+}  // namespace ziqiao
