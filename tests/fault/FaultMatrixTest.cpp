@@ -434,14 +434,14 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
              return r.lineCount == -1 && r.textLength == size + 1;
          },
          "all read, split unfinished"},
-        {"memory out while building the output (tabs to blanks, 100 MiB free)",
+        {"memory out while building the output (tabs to blanks, 208 MiB free)",
          [](const ByteString& path) {
              ByteString text;
              const ByteString line = ByteString(99, '\t') + "\n";
-             while (text.size() < (8u << 20)) text += line;
+             while (text.size() < (16u << 20)) text += line;
              WriteFile(path, text);
          },
-         100u << 20, TargetState::Empty,
+         208u << 20, TargetState::Empty,
          [](const WindowRun& r, std::int64_t, std::int64_t lines) { return r.lineCount == lines; },
          "split and converted, output not built"},
     };

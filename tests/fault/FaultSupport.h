@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <malloc.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -148,7 +149,10 @@ inline void LimitDescriptors(int count) {
 }
 
 // Caps the address space at what the process maps already plus `budget`.
+// Free heap at the top, left by earlier work of a forked parent, goes
+// first, so that it does not add to the budget.
 inline void LimitAddressSpace(std::uint64_t budget) {
+    ::malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     std::uint64_t pages = 0;
     statm >> pages;
