@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ByteString.h"
+#include "TextTypes.h"
+
+namespace ziqiao::cli {
+
+struct CliOptions {
+    enum class Action { Convert, Help, Version };
+
+    Action action = Action::Convert;
+    ConversionDirection direction = ToSimplified;
+    std::vector<ByteString> inputs;  // "-" is standard input; none means it alone
+    std::optional<ByteString> output;
+    std::optional<ByteString> outputDir;
+    bool raw = false;
+    bool inPlace = false;
+    bool report = false;
+    bool strict = false;
+    bool quiet = false;
+    bool force = false;
+};
+
+struct ParsedOptions {
+    std::optional<CliOptions> options;
+    ByteString error;  // one line, when options is empty
+};
+
+// Reads the arguments after the program name. Short options may be
+// grouped (-sq) and take their value joined or as the next argument (-oFILE,
+// -o FILE); long ones take it after '=' or as the next argument. "--" ends
+// the options. --help and --version win over everything else.
+ParsedOptions ParseCliOptions(std::span<const ByteString> args);
+
+// The text of --help.
+ByteString HelpText();
+
+}  // namespace ziqiao::cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "ByteString.h"
+#include "SystemCalls.h"
+
+namespace ziqiao::cli {
+
+// Where the converted bytes of one input go. Failures raise CFileException
+// with the cause from errno and the path the user gave.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual void Write(std::span<const unsigned char> bytes) = 0;
+    // Everything was written: make it the output. Without this call,
+    // whatever replaces a file leaves it as it was.
+    virtual void Commit() = 0;
+    virtual const ByteString& Name() const = 0;
+};
+
+// Writes all of `bytes` to `fd`, resuming after short writes and signals.
+void WriteAll(const SystemCalls& calls, int fd, std::span<const unsigned char> bytes,
+              const ByteString& name);
+
+// An open descriptor that is written as it stands: standard output, or a
+// device or pipe named as the output. Closes it only if it owns it.
+class DescriptorSink final : public OutputSink {
+public:
+    DescriptorSink(const SystemCalls& calls, int fd, ByteString name, bool owned);
+    ~DescriptorSink() override;
+    DescriptorSink(const DescriptorSink&) = delete;
+    DescriptorSink& operator=(const DescriptorSink&) = delete;
+
+    void Write(std::span<const unsigned char> bytes) override;
+    void Commit() override;
+    const ByteString& Name() const override { return m_name; }
+
+private:
+    const SystemCalls& m_calls;
+    int m_fd;
+    ByteString m_name;
+    bool m_owned;
+};
+
+}  // namespace ziqiao::cli

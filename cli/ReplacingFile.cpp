@@ -1,0 +1,95 @@
+#include "ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "Exceptions.h"
+
+namespace ziqiao::cli {
+namespace {
+
+ByteString FolderOf(const ByteString& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == ByteString::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Where a link points, so that the link itself survives the rename.
+ByteString ResolveLink(const ByteString& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return path;
+    return resolved;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target)
+    : m_calls(calls), m_name(std::move(target)), m_target(ResolveLink(m_name)) {
+    ByteString pattern = FolderOf(m_target) + "/.ziqiao-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) Raise(errno);
+    m_temporary.fd = fd;
+    m_temporary.path = std::move(pattern);
+
+    struct stat st {};
+    if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Only root may give a file away; anyone else keeps it as their own.
+        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+        if (::fchmod(fd, st.st_mode & 07777) != 0) Raise(errno);
+    } else if (::fchmod(fd, NewFileMode()) != 0) {
+        Raise(errno);
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    // A descriptor still open means Commit never got as far as closing.
+    if (m_temporary.fd >= 0) {
+        m_calls.close(m_temporary.fd);
+        m_temporary.fd = -1;
+    }
+}
+
+ReplacingFile::Temporary::~Temporary() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+}
+
+void ReplacingFile::Write(std::span<const unsigned char> bytes) {
+    WriteAll(m_calls, m_temporary.fd, bytes, m_name);
+}
+
+void ReplacingFile::Commit() {
+    if (m_calls.fsync(m_temporary.fd) != 0) Raise(errno);
+    const int fd = m_temporary.fd;
+    m_temporary.fd = -1;
+    if (m_calls.close(fd) != 0) Raise(errno);
+    if (m_calls.rename(m_temporary.path.c_str(), m_target.c_str()) != 0) Raise(errno);
+    m_temporary.path.clear();
+    // The rename itself reaches the disk with the folder; the new contents
+    // are in place already, so a failure here changes nothing for the user.
+    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void ReplacingFile::Raise(int err) const {
+    throw CFileException(CFileException::ErrnoToCause(err, m_name), err, m_name);
+}
+
+}  // namespace ziqiao::cli

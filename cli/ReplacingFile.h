@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include "OutputSink.h"
+
+namespace ziqiao::cli {
+
+// A regular file that is replaced only when all of its new contents are on
+// disk: they go to a temporary file in the target's own folder (so the
+// rename stays on one file system), which is synced, closed and renamed
+// over the target by Commit. Until then, and after any failure, the target
+// is as it was; the temporary file never outlives this object uncommitted.
+//
+// A target that is a symbolic link is replaced where the link points, and
+// the link stays. A replaced file keeps its permission bits (and owner,
+// where allowed); a new one gets those of any new file.
+class ReplacingFile final : public OutputSink {
+public:
+    ReplacingFile(const SystemCalls& calls, ByteString target);
+    ~ReplacingFile() override;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void Write(std::span<const unsigned char> bytes) override;
+    void Commit() override;
+    const ByteString& Name() const override { return m_name; }
+
+    const ByteString& TemporaryPath() const { return m_temporary.path; }
+
+private:
+    // Owns the temporary file, so that it goes even when construction fails.
+    struct Temporary {
+        ByteString path;  // empty once renamed
+        int fd = -1;
+        Temporary() = default;
+        ~Temporary();
+        Temporary(const Temporary&) = delete;
+        Temporary& operator=(const Temporary&) = delete;
+    };
+
+    [[noreturn]] void Raise(int err) const;
+
+    const SystemCalls& m_calls;
+    ByteString m_name;    // as the user gave it: what messages show
+    ByteString m_target;  // what is renamed over
+    Temporary m_temporary;
+};
+
+}  // namespace ziqiao::cli
