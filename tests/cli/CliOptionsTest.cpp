@@ -1,0 +1,116 @@
+#include "CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ziqiao::cli {
+namespace {
+
+ParsedOptions Parse(std::vector<ByteString> args) { return ParseCliOptions(args); }
+
+// The switches that are on, by long name, in a fixed order.
+ByteString Switches(const CliOptions& o) {
+    ByteString on;
+    for (const auto& [set, name] : {std::pair{o.raw, "raw"},
+                                    {o.inPlace, "in-place"},
+                                    {o.report, "report"},
+                                    {o.strict, "strict"},
+                                    {o.quiet, "quiet"},
+                                    {o.force, "force"}})
+        if (set) on += on.empty() ? name : ByteString(" ") + name;
+    return on;
+}
+
+TEST(CliOptions, AcceptedSpellings) {
+    struct Case {
+        std::vector<ByteString> args;
+        ConversionDirection direction;
+        std::vector<ByteString> inputs;
+        std::optional<ByteString> output, outputDir;
+        const char* switches;
+    };
+    const Case cases[] = {
+        {{"-s"}, ToSimplified, {}, {}, {}, ""},
+        {{"--to-traditional", "a"}, ToTraditional, {"a"}, {}, {}, ""},
+        {{"-t", "-", "b"}, ToTraditional, {"-", "b"}, {}, {}, ""},
+        {{"-s", "-o", "out", "in"}, ToSimplified, {"in"}, "out", {}, ""},
+        {{"-soout", "in"}, ToSimplified, {"in"}, "out", {}, ""},
+        {{"--output=o", "-s", "i"}, ToSimplified, {"i"}, "o", {}, ""},
+        {{"--output", "o", "-s", "i"}, ToSimplified, {"i"}, "o", {}, ""},
+        {{"-t", "-d", "dir", "a", "b"}, ToTraditional, {"a", "b"}, {}, "dir", ""},
+        {{"-t", "--output-dir=dir", "x/a"}, ToTraditional, {"x/a"}, {}, "dir", ""},
+        {{"-sq", "--raw", "--report", "--strict", "--force"},
+         ToSimplified,
+         {},
+         {},
+         {},
+         "raw report strict quiet force"},
+        {{"-s", "--quiet"}, ToSimplified, {}, {}, {}, "quiet"},
+        {{"-s", "--in-place", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, "in-place"},
+        {{"-s", "-s"}, ToSimplified, {}, {}, {}, ""},
+        {{"-s", "--", "-t", "--raw"}, ToSimplified, {"-t", "--raw"}, {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = Parse(c.args);
+        const ByteString shown = ::testing::PrintToString(c.args);
+        ASSERT_TRUE(parsed.options.has_value()) << shown << ": " << parsed.error;
+        const CliOptions& o = *parsed.options;
+        EXPECT_EQ(o.action, CliOptions::Action::Convert) << shown;
+        EXPECT_EQ(o.direction, c.direction) << shown;
+        EXPECT_EQ(o.inputs, c.inputs) << shown;
+        EXPECT_EQ(o.output, c.output) << shown;
+        EXPECT_EQ(o.outputDir, c.outputDir) << shown;
+        EXPECT_EQ(Switches(o), c.switches) << shown;
+    }
+}
+
+TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
+    EXPECT_EQ(Parse({"--help"}).options->action, CliOptions::Action::Help);
+    EXPECT_EQ(Parse({"-h", "--bogus"}).options->action, CliOptions::Action::Help);
+    EXPECT_EQ(Parse({"-s", "-t", "--help"}).options->action, CliOptions::Action::Help);
+    EXPECT_EQ(Parse({"--version"}).options->action, CliOptions::Action::Version);
+    EXPECT_EQ(Parse({"-o", "x", "--version", "a", "b"}).options->action,
+              CliOptions::Action::Version);
+    // After "--" it is a file name.
+    EXPECT_FALSE(Parse({"--", "--help"}).options.has_value());
+}
+
+TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
+    struct Case {
+        std::vector<ByteString> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "no direction"},
+        {{"a.txt"}, "no direction"},
+        {{"-s", "-t"}, "choose one direction"},
+        {{"--to-simplified", "--to-traditional"}, "choose one direction"},
+        {{"-s", "-x"}, "unknown option '-x'"},
+        {{"-s", "--bogus"}, "unknown option '--bogus'"},
+        {{"-s", "--raw=yes"}, "option '--raw' takes no value"},
+        {{"-s", "-o"}, "option '-o' needs a value"},
+        {{"-s", "--output"}, "option '--output' needs a value"},
+        {{"-s", "--output="}, "needs a non-empty value"},
+        {{"-s", "-o", "a", "-o", "b"}, "option '-o' given twice"},
+        {{"-s", "-o", "out", "a", "b"}, "-o takes one input"},
+        {{"-s", "-o", "out", "-d", "dir", "a"}, "-o and -d exclude each other"},
+        {{"-s", "--in-place"}, "--in-place needs named input files"},
+        {{"-s", "--in-place", "a", "-"}, "--in-place needs named input files"},
+        {{"-s", "--in-place", "-o", "x", "a"}, "no -o or -d with it"},
+        {{"-s", "--in-place", "-d", "x", "a"}, "no -o or -d with it"},
+        {{"-s", "-d", "dir"}, "-d needs named input files"},
+        {{"-s", "-d", "dir", "a", "-"}, "-d needs named input files"},
+        {{"-s", "-d", "dir", "x/a", "y/a"}, "two inputs named 'a'"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = Parse(c.args);
+        const ByteString shown = ::testing::PrintToString(c.args);
+        EXPECT_FALSE(parsed.options.has_value()) << shown;
+        EXPECT_NE(parsed.error.find(c.error), ByteString::npos) << shown << ": " << parsed.error;
+        EXPECT_EQ(parsed.error.find('\n'), ByteString::npos) << shown;
+    }
+}
+
+}  // namespace
+}  // namespace ziqiao::cli

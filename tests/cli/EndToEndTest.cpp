@@ -1,0 +1,123 @@
+// Whole runs of the real program, as a shell would start it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "CliTestSupport.h"
+#include "WindowReference.h"
+
+extern char** environ;
+
+namespace ziqiao::cli::test {
+namespace {
+
+struct Finished {
+    int status;
+    ByteString out;
+    ByteString err;
+};
+
+// Runs the program with `stdinFd` as its standard input and files for the
+// other two.
+Finished Spawn(const std::vector<ByteString>& args, int stdinFd) {
+    MemoryFile out, err;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fd(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fd(), 2);
+    std::vector<char*> argv;
+    ByteString program = ZIQIAO_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<ByteString> copies = args;
+    for (ByteString& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.Contents(), err.Contents()};
+}
+
+Finished Spawn(const std::vector<ByteString>& args, const ByteString& input = {}) {
+    const MemoryFile in(input);
+    return Spawn(args, in.fd());
+}
+
+ByteString Sample(const char* name) {
+    return ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/" + name);
+}
+
+TEST(EndToEnd, VersionHelpAndUsage) {
+    EXPECT_EQ(Spawn({"--version"}).out, "ziqiao-cli 1.0.0.1\n");
+    const Finished help = Spawn({"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: ")) << help.out;
+    const Finished usage = Spawn({"--to-nowhere"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err,
+              "ziqiao-cli: unknown option '--to-nowhere'\n"
+              "Try 'ziqiao-cli --help' for more information.\n");
+}
+
+TEST(EndToEnd, FilterFromStandardInput) {
+    const ByteString big5 = Sample("taohuayuan-big5.txt");
+    const Finished r = Spawn({"-s", "-q"}, big5);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, WindowOutput(big5, ToSimplified));
+    EXPECT_EQ(r.err, "");  // and no progress line: standard error is no terminal
+}
+
+// Through a pipe the reads come in whatever pieces the writer makes.
+TEST(EndToEnd, PipedInputInOddPiecesGivesTheWholeResult) {
+    ByteString source;
+#ifdef ZIQIAO_CLI_CORPUS_DIR
+    source = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/gb2312.txt");
+#else
+    for (int i = 0; i < 20000; ++i) source += "\xB9\xFA\xCC\xE5 line\r\n\t";
+#endif
+    for (const std::vector<ByteString>& args :
+         {std::vector<ByteString>{"-t", "-q"}, std::vector<ByteString>{"-t", "-q", "--raw"}}) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+        std::thread writer([&source, fd = pipeFds[1]] {
+            std::size_t at = 0, piece = 1;
+            while (at < source.size()) {
+                const std::size_t n = std::min(piece, source.size() - at);
+                if (::write(fd, source.data() + at, n) != static_cast<ssize_t>(n)) break;
+                at += n;
+                piece = piece * 7 % 65521 + 1;  // 1, 8, 57, 400, ...: never a round size
+            }
+            ::close(fd);
+        });
+        const Finished r = Spawn(args, pipeFds[0]);
+        ::close(pipeFds[0]);
+        writer.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        const CliResult whole = RunWith(args, source);
+        EXPECT_TRUE(r.out == whole.out) << "sizes " << r.out.size() << " and " << whole.out.size();
+    }
+}
+
+TEST(EndToEnd, InPlaceAndExitStatuses) {
+    TempDir dir;
+    const ByteString gb = Sample("taohuayuan-gb2312.txt");
+    WriteFile(dir / "a.txt", gb);
+    const Finished inPlace = Spawn({"-t", "-q", "--in-place", dir / "a.txt"});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(gb, ToTraditional));
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
+
+    EXPECT_EQ(Spawn({"-s", "--strict", "-q"}, "\xF9\xD6").status, 3);
+    EXPECT_EQ(Spawn({"-s"}, Sample("taohuayuan-utf8.txt")).status, 4);
+    EXPECT_EQ(Spawn({"-s", dir / "missing"}).status, 1);
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test

@@ -1,0 +1,163 @@
+#include "ReplacingFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "CliTestSupport.h"
+#include "Exceptions.h"
+
+namespace ziqiao::cli::test {
+namespace {
+
+std::span<const unsigned char> AsBytes(const ByteString& s) {
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+mode_t ModeOf(const ByteString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(ReplacingFile, CommitReplacesAndKeepsThePermissions) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", "old");
+    ASSERT_EQ(::chmod((dir / "a.txt").c_str(), 0640), 0);
+    const SystemCalls calls = SystemCalls::Real();
+    {
+        ReplacingFile file(calls, dir / "a.txt");
+        file.Write(AsBytes("new "));
+        file.Write(AsBytes("contents"));
+        EXPECT_EQ(ReadFile(dir / "a.txt"), "old");  // nothing changes before the commit
+        file.Commit();
+    }
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "new contents");
+    EXPECT_EQ(ModeOf(dir / "a.txt"), 0640u);
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
+}
+
+TEST(ReplacingFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", "old");
+    const SystemCalls calls = SystemCalls::Real();
+    {
+        ReplacingFile file(calls, dir / "a.txt");
+        file.Write(AsBytes("half of it"));
+        EXPECT_EQ(dir.Names().size(), 2u);  // the temporary file, beside the target
+    }
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "old");
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
+}
+
+TEST(ReplacingFile, NewFileGetsTheModeOfAnyNewFile) {
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    const SystemCalls calls = SystemCalls::Real();
+    {
+        ReplacingFile file(calls, dir / "new.txt");
+        file.Write(AsBytes("x"));
+        file.Commit();
+    }
+    ::umask(mask);
+    EXPECT_EQ(ReadFile(dir / "new.txt"), "x");
+    EXPECT_EQ(ModeOf(dir / "new.txt"), 0644u);
+}
+
+TEST(ReplacingFile, ALinkStaysALinkAndItsFileIsReplaced) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "real").c_str(), 0755), 0);
+    WriteFile(dir / "real/a.txt", "old");
+    ASSERT_EQ(::symlink("real/a.txt", (dir / "link").c_str()), 0);
+    const SystemCalls calls = SystemCalls::Real();
+    {
+        ReplacingFile file(calls, dir / "link");
+        file.Write(AsBytes("new"));
+        file.Commit();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(dir / "real/a.txt"), "new");
+    EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"link", "real"}));
+}
+
+TEST(ReplacingFile, AMissingFolderIsAnInvalidPath) {
+    TempDir dir;
+    const SystemCalls calls = SystemCalls::Real();
+    try {
+        ReplacingFile file(calls, dir / "missing/a.txt");
+        FAIL() << "created a file in a missing folder";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::badPath);
+        EXPECT_EQ(e.m_strFileName, dir / "missing/a.txt");
+    }
+}
+
+// Each step that can fail, failing as the system would: whatever fails, the
+// old file is as it was and no temporary file is left behind.
+TEST(ReplacingFile, AFailureAtAnyStepLeavesTheOldFile) {
+    struct Case {
+        const char* step;
+        int err;
+        int cause;
+    };
+    const Case cases[] = {
+        {"write", ENOSPC, CFileException::diskFull},
+        {"fsync", EIO, CFileException::hardIO},
+        {"close", EDQUOT, CFileException::diskFull},
+        {"rename", EACCES, CFileException::accessDenied},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.txt", "old");
+        SystemCalls calls = SystemCalls::Real();
+        const ByteString step = c.step;
+        const int err = c.err;
+        if (step == "write") {
+            // Takes a little, then the device is full.
+            calls.write = [err, left = std::size_t{3}](int fd, const void* data,
+                                                       std::size_t n) mutable -> ssize_t {
+                if (left == 0) {
+                    errno = err;
+                    return -1;
+                }
+                const std::size_t take = std::min(n, left);
+                left -= take;
+                return ::write(fd, data, take);
+            };
+        } else if (step == "fsync") {
+            calls.fsync = [err](int) {
+                errno = err;
+                return -1;
+            };
+        } else if (step == "close") {
+            // As on a network file system: closed, but the last write failed.
+            calls.close = [err](int fd) {
+                ::close(fd);
+                errno = err;
+                return -1;
+            };
+        } else {
+            calls.rename = [err](const char*, const char*) {
+                errno = err;
+                return -1;
+            };
+        }
+        try {
+            ReplacingFile file(calls, dir / "a.txt");
+            file.Write(AsBytes("the new contents"));
+            file.Commit();
+            ADD_FAILURE() << c.step << ": no failure";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << c.step;
+            EXPECT_EQ(e.m_strFileName, dir / "a.txt") << c.step;
+        }
+        EXPECT_EQ(ReadFile(dir / "a.txt"), "old") << c.step;
+        EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"}) << c.step;
+    }
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test

@@ -1,0 +1,459 @@
+#include "CliMain.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "CliTestSupport.h"
+#include "LineConverter.h"
+#include "TraditionalCandidates.h"
+#include "WindowReference.h"
+
+namespace ziqiao::cli::test {
+namespace {
+
+// Codes that hold the filler whatever the tables say (an empty BIG5
+// position, a GB2312 row without entries), and text that loses nothing.
+const ByteString kLostBig5 = "\xF9\xD6";
+const ByteString kLostGb = "\xAA\xA1";
+const ByteString kPlain = "line one\r\n\tline two\n\xA1\x40 ideographic space\r";
+
+ByteString RawOutput(ByteString source, ConversionDirection direction) {
+    const WindowApp window;
+    auto* data = reinterpret_cast<unsigned char*>(source.data());
+    if (direction == ToSimplified)
+        ScanToSimplified(window.Table(direction), data, source.size());
+    else
+        ScanToTraditional(window.Table(direction), data, source.size());
+    return source;
+}
+
+bool Contains(const ByteString& text, const ByteString& part) {
+    return text.find(part) != ByteString::npos;
+}
+
+TEST(RunCli, UsageErrorsExitWithTwoAndAHint) {
+    const std::initializer_list<ByteString> cases[] = {
+        {},
+        {"-s", "-t"},
+        {"--bogus"},
+        {"-s", "-o"},
+        {"-s", "-o", "x", "a", "b"},
+        {"-s", "--in-place"},
+    };
+    for (const auto& args : cases) {
+        const CliResult r = RunWith(args);
+        EXPECT_EQ(r.status, kUsage) << ::testing::PrintToString(std::vector<ByteString>(args));
+        EXPECT_EQ(r.out, "");
+        ASSERT_TRUE(r.err.starts_with("ziqiao-cli: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'ziqiao-cli --help' for more information.\n")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    }
+}
+
+TEST(RunCli, HelpAndVersionGoToStandardOutput) {
+    const CliResult help = RunWith({"--help"});
+    EXPECT_EQ(help.status, kSuccess);
+    EXPECT_TRUE(help.out.starts_with("Usage: ziqiao-cli -s|-t")) << help.out;
+    EXPECT_EQ(help.err, "");
+    const CliResult version = RunWith({"--version"});
+    EXPECT_EQ(version.status, kSuccess);
+    EXPECT_EQ(version.out, "ziqiao-cli 1.0.0.1\n");
+}
+
+TEST(RunCli, StandardInputToStandardOutputInBothForms) {
+    for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+        const ByteString flag = d == ToSimplified ? "-s" : "-t";
+        const CliResult window = RunWith({flag}, kPlain);
+        EXPECT_EQ(window.status, kSuccess);
+        EXPECT_EQ(window.out, WindowOutput(kPlain, d));
+        EXPECT_EQ(window.err, "");
+        const CliResult dash = RunWith({flag, "-"}, kPlain);
+        EXPECT_EQ(dash.out, window.out);
+        const CliResult raw = RunWith({flag, "--raw"}, kPlain);
+        EXPECT_EQ(raw.status, kSuccess);
+        EXPECT_EQ(raw.out, RawOutput(kPlain, d));
+    }
+}
+
+TEST(RunCli, SeveralInputsEachConvertOnItsOwn) {
+    TempDir dir;
+    // The first ends in a lone lead byte: it must not pair with the next file.
+    WriteFile(dir / "a", "first\xA4");
+    WriteFile(dir / "b", "\x40second");
+    const CliResult r = RunWith({"-s", dir / "a", dir / "b"});
+    EXPECT_EQ(r.status, kSuccess);
+    EXPECT_EQ(r.out,
+              WindowOutput("first\xA4", ToSimplified) + WindowOutput("\x40second", ToSimplified));
+    const CliResult raw = RunWith({"-s", "--raw", dir / "a", dir / "b"});
+    EXPECT_EQ(raw.out, "first\xA4\x40second");
+}
+
+TEST(RunCli, OutputFileAndOutputFolder) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", kPlain);
+    WriteFile(dir / "b.txt", "b\n");
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    const CliResult one = RunWith({"-t", "-o", dir / "one.txt", dir / "a.txt"});
+    EXPECT_EQ(one.status, kSuccess);
+    EXPECT_EQ(one.out, "");
+    EXPECT_EQ(ReadFile(dir / "one.txt"), WindowOutput(kPlain, ToTraditional));
+
+    const CliResult many = RunWith({"-t", "-d", dir / "out", dir / "a.txt", dir / "b.txt"});
+    EXPECT_EQ(many.status, kSuccess);
+    EXPECT_EQ(ReadFile(dir / "out/a.txt"), WindowOutput(kPlain, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "out/b.txt"), "b\r\n\r\n");
+    EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt"}));
+}
+
+TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
+    TempDir dir;
+    WriteFile(dir / "good", "ok");
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    struct Case {
+        ByteString input;
+        ByteString message;
+    };
+    const Case cases[] = {
+        {dir / "missing", "ziqiao-cli: 没有找到 " + dir / "missing" + "。\n"},
+        {dir / "no/such/file", "ziqiao-cli: " + dir / "no/such/file" + " 中包含无效的路径。\n"},
+        {dir / "folder", "ziqiao-cli: 对 " + dir / "folder" + " 的存取被拒绝。\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunWith({"-s", c.input, dir / "good"});
+        EXPECT_EQ(r.status, kFileFailed) << c.input;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "ok\r\n");
+    }
+    const CliResult target = RunWith({"-s", "-o", dir / "missing/out", dir / "good"});
+    EXPECT_EQ(target.status, kFileFailed);
+    EXPECT_EQ(target.err, "ziqiao-cli: " + dir / "missing/out" + " 中包含无效的路径。\n");
+}
+
+TEST(RunCli, AFullDeviceAsOutputIsReported) {
+    TempDir dir;
+    WriteFile(dir / "a", "text");
+    const CliResult r = RunWith({"-s", "-o", "/dev/full", dir / "a"});
+    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.err, "ziqiao-cli: 在存取 /dev/full 时磁盘已满。\n");
+}
+
+// The same file under another name, through a link, or as the stream the
+// output goes to: refused, and the file keeps every byte.
+TEST(RunCli, AnOutputThatIsItsInputIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    const ByteString original = "keep me\n" + kLostBig5;
+    struct Case {
+        const char* name;
+        std::vector<ByteString> args;
+        ByteString refused;  // the path in the message
+    };
+    const Case cases[] = {
+        {"dot", {"-s", "-o", dir / "./a.txt", dir / "a.txt"}, dir / "./a.txt"},
+        {"dot-dot", {"-s", "-o", dir / "sub/../a.txt", dir / "a.txt"}, dir / "sub/../a.txt"},
+        {"hard link", {"-s", "-o", dir / "hard", dir / "a.txt"}, dir / "hard"},
+        {"symbolic link", {"-s", "-o", dir / "soft", dir / "a.txt"}, dir / "soft"},
+        {"link as input", {"-s", "-o", dir / "a.txt", dir / "soft"}, dir / "a.txt"},
+        {"folder", {"-s", "-d", dir.path(), dir / "a.txt"}, dir / "a.txt"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir / "a.txt", original);
+        ::unlink((dir / "hard").c_str());
+        ::unlink((dir / "soft").c_str());
+        ASSERT_EQ(::link((dir / "a.txt").c_str(), (dir / "hard").c_str()), 0);
+        ASSERT_EQ(::symlink("a.txt", (dir / "soft").c_str()), 0);
+
+        MemoryFile in, out, err;
+        const CliStreams streams{in.fd(), out.fd(), err.fd(), false};
+        EXPECT_EQ(RunCli(c.args, streams), kFileFailed) << c.name;
+        EXPECT_EQ(err.Contents(), "ziqiao-cli: 在存取 " + c.refused +
+                                      " 时发生共享违例。 (the output is this input; --in-place "
+                                      "converts it in place)\n")
+            << c.name;
+        EXPECT_EQ(ReadFile(dir / "a.txt"), original) << c.name;
+        EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "hard", "soft", "sub"})) << c.name;
+    }
+}
+
+TEST(RunCli, StandardOutputThatIsTheInputFileIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", "keep me");
+    const int appended = ::open((dir / "a.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appended, 0);
+    MemoryFile in, err;
+    const std::vector<ByteString> args{"-s", dir / "a.txt"};
+    EXPECT_EQ(RunCli(args, {in.fd(), appended, err.fd(), false}), kFileFailed);
+    ::close(appended);
+    EXPECT_TRUE(Contains(err.Contents(), "时发生共享违例。")) << err.Contents();
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "keep me");
+}
+
+TEST(RunCli, InPlaceReplacesTheInputAndKeepsItsModeAndLinks) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", kPlain);
+    ASSERT_EQ(::chmod((dir / "a.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("a.txt", (dir / "link").c_str()), 0);
+    WriteFile(dir / "b.txt", "b");
+
+    const CliResult r = RunWith({"-t", "--in-place", dir / "link", dir / "b.txt"});
+    EXPECT_EQ(r.status, kSuccess);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(kPlain, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "b.txt"), "b\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat((dir / "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "b.txt", "link"}));
+}
+
+TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
+    TempDir dir;
+    ByteString original;
+    for (int i = 0; i < 5000; ++i) original += "line of text " + kLostBig5 + "\n";
+    WriteFile(dir / "a.txt", original);
+    MemoryFile in, out, err;
+    SystemCalls calls = SystemCalls::Real();
+    std::size_t room = 10000;  // then the disk is full
+    calls.write = [&](int fd, const void* data, std::size_t n) -> ssize_t {
+        if (fd == err.fd() || fd == out.fd()) return ::write(fd, data, n);
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t take = std::min(n, room);
+        room -= take;
+        return ::write(fd, data, take);
+    };
+    const std::vector<ByteString> args{"-s", "--in-place", dir / "a.txt"};
+    EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: 在存取 " + dir / "a.txt" + " 时磁盘已满。\n");
+    EXPECT_EQ(room, 0u);
+    EXPECT_EQ(ReadFile(dir / "a.txt"), original);
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
+}
+
+// A real full disk: a small memory file system, mounted where only this
+// test's own process sees it.
+TEST(RunCli, InPlaceOnAFullDiskLeavesTheOldFile) {
+    TempDir dir;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        auto fail = [&](const ByteString& why) {
+            [[maybe_unused]] const ssize_t n = ::write(report[1], why.data(), why.size());
+            ::_exit(1);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        ByteString original;
+        for (int i = 0; i < 1500; ++i) original += "a line " + kLostBig5 + "\r\n";  // 16.5 kB
+        try {
+            WriteFile(dir / "a.txt", original);
+        } catch (...) {
+            fail("cannot write the old file");
+        }
+        // Fill what is left.
+        const int fill = ::open((dir / "fill").c_str(), O_WRONLY | O_CREAT, 0644);
+        const ByteString block(4096, 'x');
+        while (::write(fill, block.data(), block.size()) > 0) {
+        }
+        ::close(fill);
+        const CliResult r = RunWith({"-s", "--in-place", dir / "a.txt"});
+        if (r.status != kFileFailed) fail("status " + std::to_string(r.status));
+        if (r.err != "ziqiao-cli: 在存取 " + dir / "a.txt" + " 时磁盘已满。\n")
+            fail("message " + r.err);
+        if (ReadFile(dir / "a.txt") != original) fail("the old file changed");
+        if (dir.Names() != std::vector<ByteString>{"a.txt", "fill"}) fail("a file was left behind");
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ByteString why;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount here (needs root)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << why;
+}
+
+TEST(RunCli, ReadFailureIsReportedWithTheUnknownCause) {
+    SystemCalls calls = SystemCalls::Real();
+    calls.read = [](int, void*, std::size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    const CliResult r = RunWith({"-s"}, "text", calls);
+    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.err, "ziqiao-cli: 在对 <stdin> 进行访问时发生了一个不明错误。\n");
+}
+
+TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    WriteFile(dir / "b", "b");
+    SystemCalls calls = SystemCalls::Real();
+    int outFd = -1;
+    calls.write = [&outFd](int fd, const void* data, std::size_t n) -> ssize_t {
+        if (fd == outFd) {
+            errno = EPIPE;
+            return -1;
+        }
+        return ::write(fd, data, n);
+    };
+    MemoryFile in, out, err;
+    outFd = out.fd();
+    const std::vector<ByteString> args{"-s", dir / "a", dir / "b"};
+    EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
+    // One line: the second input is not tried.
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: 在对 <stdout> 进行访问时发生了一个不明错误。\n");
+}
+
+TEST(RunCli, LossesAreSummedUpUnlessQuiet) {
+    const ByteString source = "a" + kLostBig5 + "b" + kLostBig5 + "\n";
+    const CliResult r = RunWith({"-s"}, source);
+    EXPECT_EQ(r.status, kSuccess);
+    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: 2 characters lost to the filler\n");
+    EXPECT_EQ(RunWith({"-s", "-q"}, source).err, "");
+    EXPECT_EQ(RunWith({"-t"}, kLostGb).err,
+              "ziqiao-cli: <stdin>: 1 character lost to the filler\n");
+    EXPECT_EQ(RunWith({"-s"}, kPlain).err, "");
+}
+
+TEST(RunCli, ReportListsEveryLossWhereItStands) {
+    TempDir dir;
+    WriteFile(dir / "a.txt",
+              "ab\t" + kLostBig5 + "\r\n\xA1\x40" + kLostBig5 + "\n\n  " + kLostBig5);
+    const CliResult r = RunWith({"-s", "--report", dir / "a.txt"});
+    EXPECT_EQ(r.status, kSuccess);
+    const ByteString p = dir / "a.txt";
+    EXPECT_EQ(r.err, p + ":1:4: 0xF9D6 -> filler\n" + p + ":2:3: 0xF9D6 -> filler\n" + p +
+                         ":4:3: 0xF9D6 -> filler\n" + p + ": 3 characters lost to the filler\n");
+    const CliResult none = RunWith({"-s", "--report"}, kPlain);
+    EXPECT_EQ(none.err, "<stdin>: 0 characters lost to the filler\n");
+}
+
+TEST(RunCli, ReportToTraditionalNamesWordDependentForms) {
+    const auto all = AllTraditionalCandidates();
+    ASSERT_FALSE(all.empty());
+    const TraditionalCandidates& entry = all.front();
+    const ByteString hanzi = Bytes(
+        {static_cast<unsigned>(entry.gbCode >> 8), static_cast<unsigned>(entry.gbCode & 0xFF)});
+    const CliResult r = RunWith({"-t", "--report"}, "x" + hanzi + kLostGb);
+    EXPECT_EQ(r.status, kSuccess);
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "<stdin>:1:2: 0x%04X -> 0x%04X, depends on the word:", entry.gbCode,
+                  entry.written);
+    ByteString line = expected;
+    for (const std::uint16_t c : entry.List()) {
+        std::snprintf(expected, sizeof expected, " 0x%04X", c);
+        line += expected;
+    }
+    EXPECT_EQ(r.err, line +
+                         "\n<stdin>:1:4: 0xAAA1 -> filler\n"
+                         "<stdin>: 1 character lost to the filler, 1 whose form depends on "
+                         "the word\n");
+}
+
+TEST(RunCli, StrictMakesALossAnError) {
+    TempDir dir;
+    const ByteString lossy = "x" + kLostBig5;
+    WriteFile(dir / "lossy", lossy);
+    WriteFile(dir / "plain", kPlain);
+
+    const CliResult written = RunWith({"-s", "--strict", "-o", dir / "out", dir / "lossy"});
+    EXPECT_EQ(written.status, kCharactersLost);
+    EXPECT_EQ(ReadFile(dir / "out"), WindowOutput(lossy, ToSimplified));  // still written
+    EXPECT_EQ(written.err, "ziqiao-cli: " + dir / "lossy" + ": 1 character lost to the filler\n");
+
+    const CliResult inPlace = RunWith({"-s", "--strict", "--in-place", dir / "lossy"});
+    EXPECT_EQ(inPlace.status, kCharactersLost);
+    EXPECT_EQ(ReadFile(dir / "lossy"), lossy);
+    EXPECT_EQ(inPlace.err, "ziqiao-cli: " + dir / "lossy" +
+                               ": 1 character lost to the filler; left as it was (--strict)\n");
+    EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"lossy", "out", "plain"}));
+
+    EXPECT_EQ(RunWith({"-s", "--strict", dir / "plain"}).status, kSuccess);
+}
+
+TEST(RunCli, SuspiciousInputIsRefusedUnlessForced) {
+    TempDir dir;
+    const ByteString utf8 = ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/taohuayuan-utf8.txt");
+    WriteFile(dir / "u.txt", utf8);
+    const CliResult refused = RunWith({"-s", "-o", dir / "out", dir / "u.txt"});
+    EXPECT_EQ(refused.status, kSuspicious);
+    EXPECT_EQ(refused.err, "ziqiao-cli: " + dir / "u.txt" +
+                               ": looks like UTF-8, not BIG5; --force converts it anyway\n");
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"u.txt"});  // no output made
+
+    const CliResult bom = RunWith({"-t"},
+                                  "\xEF\xBB\xBF"
+                                  "abc");
+    EXPECT_EQ(bom.status, kSuspicious);
+    EXPECT_EQ(bom.out, "");
+
+    const CliResult forced = RunWith({"-s", "-q", "--force", "-o", dir / "out", dir / "u.txt"});
+    EXPECT_EQ(forced.status, kSuccess);
+    EXPECT_EQ(ReadFile(dir / "out"), WindowOutput(utf8, ToSimplified));
+}
+
+TEST(RunCli, StatusOfSeveralInputsIsTheFirstOfFailedRefusedLost) {
+    TempDir dir;
+    WriteFile(dir / "lossy", kLostBig5);
+    WriteFile(dir / "bom", "\xEF\xBB\xBF");
+    WriteFile(dir / "plain", "x");
+    struct Case {
+        std::vector<ByteString> inputs;
+        int status;
+    };
+    const Case cases[] = {
+        {{dir / "plain", dir / "lossy"}, kCharactersLost},
+        {{dir / "lossy", dir / "bom", dir / "plain"}, kSuspicious},
+        {{dir / "bom", dir / "missing", dir / "lossy"}, kFileFailed},
+    };
+    for (const Case& c : cases) {
+        std::vector<ByteString> args{"-s", "--strict", "-q"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        MemoryFile in, out, err;
+        EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}), c.status)
+            << ::testing::PrintToString(c.inputs);
+    }
+}
+
+TEST(RunCli, ProgressOnlyOnATerminalAndOnlyForSlowWork) {
+    const ByteString big(3 * 1024 * 1024, 'x');
+    SystemCalls slow = SystemCalls::Real();
+    auto clock = std::make_shared<SystemCalls::Clock::time_point>();
+    slow.now = [clock] { return *clock += std::chrono::milliseconds(700); };
+
+    const CliResult terminal = RunWith({"-s", "--raw"}, big, slow, true);
+    EXPECT_EQ(terminal.status, kSuccess);
+    EXPECT_TRUE(Contains(terminal.err, "\rziqiao-cli: <stdin>: ")) << terminal.err;
+    EXPECT_TRUE(terminal.err.ends_with("\r\x1b[K")) << terminal.err;  // and taken away
+    EXPECT_EQ(terminal.out, big);
+
+    EXPECT_EQ(RunWith({"-s", "--raw"}, big, slow, false).err, "");
+    EXPECT_EQ(RunWith({"-s", "--raw", "-q"}, big, slow, true).err, "");
+    SystemCalls fast = SystemCalls::Real();
+    fast.now = [] { return SystemCalls::Clock::time_point{}; };
+    EXPECT_EQ(RunWith({"-s", "--raw"}, big, fast, true).err, "");
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ConverterApp.h"
+#include "ConverterCore.h"
+#include "MessageBox.h"
+
+namespace ziqiao::cli::test {
+
+// The application object with the program's own tables, made current for
+// as long as it lives; its message boxes are recorded, never shown.
+struct WindowApp {
+    WindowApp() {
+        app.m_pszAppName = "ziqiao";
+        app.m_hInstance = &ExecutableResources();
+        app.LoadTables();
+    }
+    RecordingMessageBox boxes;
+    CConverterApp app;
+
+    ConversionTable Table(ConversionDirection direction) const {
+        return direction == ToSimplified ? app.GetBig5ToGbTable() : app.GetGbToBig5Table();
+    }
+};
+
+// What the window's run makes of `source`, without files: the text read
+// with its added line feed, split, converted and joined with CR LF.
+inline ByteString WindowOutput(const ByteString& source, ConversionDirection direction) {
+    const WindowApp window;
+    CConverterCore core;
+    core.m_strText = source + "\n";
+    core.m_nLineCount = core.SplitLines();
+    if (direction == ToSimplified)
+        core.ConvertToSimplified();
+    else
+        core.ConvertToTraditional();
+    ByteString out;
+    for (std::int64_t i = 0; i < core.m_nLineCount; ++i)
+        out += core.m_lines[static_cast<std::size_t>(i)] + "\r\n";
+    return out;
+}
+
+}  // namespace ziqiao::cli::test
