@@ -1,0 +1,192 @@
+// File names that a shell, a terminal or a UTF-8 decoder would mangle go
+// through the programs byte for byte, and nothing is ever run through a shell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "ConverterCore.h"
+#include "FileHelpers.h"
+#include "ReferenceScan.h"
+#include "TestApp.h"
+#include "WinApp.h"
+
+namespace {
+
+struct HostileName {
+    const char* what;
+    ByteString name;
+};
+
+void PrintTo(const HostileName& n, std::ostream* os) { *os << n.what; }
+
+// Every name is also tried as a folder, so each must be a valid file name.
+const std::vector<HostileName>& HostileNames() {
+    static const std::vector<HostileName> names = {
+        {"spaces", "two  spaces .txt"},
+        {"quotes", "it's \"quoted\".txt"},
+        {"semicolon", "a;touch pwned;b.txt"},
+        {"command substitution", "$(touch pwned).txt"},
+        {"backquotes", "`touch pwned`.txt"},
+        {"leading dash", "-o"},
+        {"leading double dash", "--help"},
+        {"newline", "line\nbreak.txt"},
+        {"carriage return and tab", "cr\rtab\t.txt"},
+        {"shell signs", "*?[a]|&>x<y!#~{b,c}.txt"},
+        {"BIG5 bytes, not UTF-8", "\xA4\xA4\xA4\xE5.txt"},
+        {"stray continuation bytes", "\x80\xBF\xFF\xFE.txt"},
+        {"overlong UTF-8 slash", "over\xC0\xAFlong.txt"},
+        {"UTF-8 hanzi", "中文 名.txt"},
+    };
+    return names;
+}
+
+ByteString Bytes(std::initializer_list<int> bytes) {
+    ByteString s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+const ByteString& Big5Source() {
+    static const ByteString text =
+        Bytes({0xA4, 0xA4, 0xA4, 0xE5, ' ', 'a', '\t', 0xB0, 0xEA, '\r', '\n', 0xBB, 0x4F});
+    return text;
+}
+
+// The names in a folder, exactly as the system holds them.
+std::set<ByteString> NamesIn(const ByteString& folder) {
+    std::set<ByteString> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().native());
+    return names;
+}
+
+class HostileNameTest : public ::testing::TestWithParam<HostileName> {
+protected:
+    // Runs the window's command on the chosen names.
+    void RunWindow(const ByteString& source, const ByteString& target) {
+        core.m_strSourcePath = core.m_strSourceShown = source;
+        core.m_strTargetPath = core.m_strTargetShown = target;
+        t.boxes.shown.clear();
+        ziqiao::DispatchCommand([this] { core.OnConvert(); });
+    }
+
+    TempDir dir;
+    TestApp t;
+    CConverterCore core;
+};
+
+TEST_P(HostileNameTest, WindowRunConvertsUnderTheName) {
+    const ByteString& name = GetParam().name;
+    ::mkdir((dir / name).c_str(), 0755);  // a folder of that name too
+    const ByteString source = dir / name + "/" + name;
+    const ByteString target = dir / name + "/" + name + ".out";
+    WriteFile(source, Big5Source());
+
+    RunWindow(source, target);
+    ASSERT_EQ(t.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
+    EXPECT_EQ(ReadFile(target),
+              ziqiao::testing::ReferenceRun(t.app.GetBig5ToGbTable(), Big5Source(), true));
+    EXPECT_EQ(NamesIn(dir / name), (std::set<ByteString>{name, name + ".out"}));
+    EXPECT_EQ(NamesIn(dir.path()), std::set<ByteString>{name}) << "nothing was run";
+}
+
+// A failure report carries the name byte for byte, whatever it holds.
+TEST_P(HostileNameTest, WindowReportNamesThePathUnchanged) {
+    const ByteString& name = GetParam().name;
+    RunWindow(dir / name, dir / "out.txt");
+    ASSERT_EQ(t.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.boxes.shown[0].text, "没有找到 " + dir / name + "。");
+    EXPECT_FALSE(Exists(dir / "out.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest, ::testing::ValuesIn(HostileNames()),
+                         [](const auto& p) {
+                             ByteString id;
+                             for (char c : ByteString(p.param.what))
+                                 id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return id;
+                         });
+
+// ---- Nothing goes through a shell ------------------------------------------
+
+// The source without its comments, so that prose about a shell is no match.
+ByteString WithoutComments(const ByteString& code) {
+    ByteString out;
+    for (std::size_t i = 0; i < code.size();) {
+        if (code.compare(i, 2, "//") == 0) {
+            i = code.find('\n', i);
+            if (i == ByteString::npos) break;
+        } else if (code.compare(i, 2, "/*") == 0) {
+            const auto end = code.find("*/", i + 2);
+            i = end == ByteString::npos ? code.size() : end + 2;
+        } else if (code[i] == '"' || code[i] == '\'') {
+            // Copy a literal whole: "//" inside one is no comment.
+            const char quote = code[i];
+            out += code[i++];
+            while (i < code.size() && code[i] != quote) {
+                if (code[i] == '\\' && i + 1 < code.size()) out += code[i++];
+                out += code[i++];
+            }
+            if (i < code.size()) out += code[i++];
+        } else {
+            out += code[i++];
+        }
+    }
+    return out;
+}
+
+// Calls that hand a command line to a shell, or expand words like one.
+const std::regex& ShellCall() {
+    static const std::regex re(
+        R"((^|[^A-Za-z0-9_.>])(system|popen|wordexp|execl|execlp)\s*\(|"(/bin/|/usr/bin/)?(ba|da|z)?sh"|"-c")"
+        R"(|QProcess::startCommand|ShellExecute)");
+    return re;
+}
+
+TEST(NoShellTest, TheProbeFindsShellCalls) {
+    const struct {
+        const char* code;
+        bool shell;
+    } cases[] = {
+        {"std::system(command.c_str());", true},
+        {"::system(\"ls\");", true},
+        {"FILE* p = popen(cmd, \"r\");", true},
+        {"execl(\"/bin/sh\", \"sh\", \"-c\", cmd, nullptr);", true},
+        {"QProcess::startDetached(\"sh\", {\"-c\", line});", true},
+        {"process.startCommand(line);  QProcess::startCommand", true},
+        {"// system(\"x\") is never called", false},
+        {"/* popen( */ int x;", false},
+        {"const SystemCalls& calls = SystemCalls::Real();", false},
+        {"m_calls.write(fd, data, n);", false},
+        {"execve(path, argv, envp);", false},
+        {"QDesktopServices::openUrl(QUrl::fromLocalFile(path));", false},
+        {"const char* s = \"http://x\"; system(s);", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::regex_search(WithoutComments(c.code), ShellCall()), c.shell) << c.code;
+}
+
+TEST(NoShellTest, NoSourceCallsAShell) {
+    std::size_t files = 0;
+    for (const char* folder : {"platform", "ui", "cli", "app", "text", "convert"}) {
+        const std::filesystem::path root = std::filesystem::path(ZIQIAO_SOURCE_DIR) / folder;
+        if (!std::filesystem::exists(root)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".inc"))
+                continue;
+            ++files;
+            const ByteString code = WithoutComments(ReadFile(entry.path().string()));
+            std::smatch match;
+            EXPECT_FALSE(std::regex_search(code, match, ShellCall()))
+                << entry.path().string() << ": " << match.str();
+        }
+    }
+    EXPECT_GT(files, 10u) << "the sources were not found";
+}
+
+}  // namespace
