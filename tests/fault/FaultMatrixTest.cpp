@@ -27,6 +27,12 @@ ByteString Bytes(std::initializer_list<int> bytes) {
     return s;
 }
 
+// A line as a plain byte string, whatever kind of string holds it.
+template <typename Text>
+ByteString Str(const Text& text) {
+    return ByteString(text.data(), text.size());
+}
+
 // BIG5 text with ASCII, tabs and CR LF, about `size` bytes long.
 ByteString Big5Text(std::size_t size) {
     const ByteString line = Bytes({0xA4, 0xA4, 0xA4, 0xE5, 0xA6, 0x72, ' ', 'a', 'b', '\t', 0xB0,
@@ -116,10 +122,13 @@ WindowRun Decode(const ChildResult& child) {
 
 class FaultMatrix : public ::testing::Test {
 protected:
+    // Each suite prints the rows of its own tests.
     static void TearDownTestSuite() {
+        if (Rows().empty()) return;
         std::cout << "\nFault matrix (" << (kAddressSanitizer ? "sanitizer build" : "default build")
                   << ")\n";
         PrintMatrix(std::cout, Rows());
+        Rows().clear();
     }
     static std::vector<MatrixRow>& Rows() {
         static std::vector<MatrixRow> rows;
@@ -495,8 +504,8 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
         bool converted = core.m_nLineCount == expected.m_nLineCount;
         for (std::size_t i = 0; converted && i < core.m_lines.size(); ++i) {
             const ByteString once =
-                ziqiao::testing::ReferenceScan(big5ToGb(), expected.m_lines[i], true);
-            converted = core.m_lines[i] ==
+                ziqiao::testing::ReferenceScan(big5ToGb(), Str(expected.m_lines[i]), true);
+            converted = Str(core.m_lines[i]) ==
                         ziqiao::testing::ReferenceScan(t.app.GetGbToBig5Table(), once, false);
         }
         Record({"memory out while converting (every allocation fails)", "window",
@@ -586,6 +595,481 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
                 "window", join(p.outcomes), "unchanged" + ByteString(p.pass ? "" : "?"),
                 join(p.targets), p.pass ? MatrixRow::Pass : MatrixRow::Fail});
     }
+}
+
+// ---- The command line -------------------------------------------------------
+
+const ByteString kCli = ZIQIAO_CLI_PATH;
+
+// The undefined-behaviour sanitizer in the program checks a virtual call by
+// probing memory through a pipe; with no descriptor left, that probe fails
+// and it reports a false "invalid vptr".
+const ByteString kSanitizerNeedsDescriptors =
+    kAddressSanitizer ? "the sanitizer's own checks need a free descriptor in the program" : "";
+
+// What the command line is to do and what must come of it.
+struct CliSetup {
+    ProgramCall call;
+    ByteString source;  // an input whose bytes must survive; empty: none
+    ByteString target;  // the file written; empty: standard output
+    int status = 0;
+    ByteString err;  // all of standard error
+    TargetState::Kind targetKind = TargetState::Complete;
+    ByteString skip;  // why the fault cannot be produced here
+};
+
+struct CliCase {
+    const char* fault;
+    std::function<CliSetup(const TempDir&)> prepare;
+};
+
+ByteString CliLine(const char* text, const ByteString& path) {
+    return ByteString("ziqiao-cli: ") + Message(text, path) + "\n";
+}
+
+// The refusal of an output that is an input.
+ByteString SameFileLine(const ByteString& path) {
+    return ByteString("ziqiao-cli: ") + Message("在存取 %1 时发生共享违例。", path) +
+           " (the output is this input; --in-place converts it in place)\n";
+}
+
+ProgramCall Call(std::vector<ByteString> args, std::function<void()> setup = {}) {
+    ProgramCall call;
+    call.args = std::move(args);
+    call.setup = std::move(setup);
+    return call;
+}
+
+ProgramCall ToStdout(std::vector<ByteString> args, ByteString path, int flags) {
+    ProgramCall call = Call(std::move(args));
+    call.stdoutPath = std::move(path);
+    call.stdoutFlags = flags;
+    return call;
+}
+
+CliSetup Expect(ProgramCall call, ByteString source, ByteString target, int status, ByteString err,
+                TargetState::Kind kind) {
+    CliSetup c;
+    c.call = std::move(call);
+    c.source = std::move(source);
+    c.target = std::move(target);
+    c.status = status;
+    c.err = std::move(err);
+    c.targetKind = kind;
+    return c;
+}
+
+// Leftovers of a replacement that did not finish.
+std::vector<ByteString> TemporaryFilesIn(const ByteString& folder) {
+    std::vector<ByteString> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().filename().native().starts_with(".ziqiao-"))
+            found.push_back(entry.path().filename().native());
+    return found;
+}
+
+ByteString FolderOf(const ByteString& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == ByteString::npos ? ByteString(".") : path.substr(0, slash);
+}
+
+class CommandLineMatrix : public FaultMatrix {
+protected:
+    // Runs one row and records it.
+    void Check(const char* fault, const CliSetup& c) {
+        if (!c.skip.empty()) return Skip(fault, "ziqiao-cli", c.skip);
+        const ByteString sourceBefore = c.source.empty() ? "" : Fingerprint(c.source);
+        const std::optional<ByteString> targetBefore =
+            c.target.empty() ? std::nullopt : Contents(c.target);
+        const ByteString complete = ziqiao::testing::ReferenceRun(
+            big5ToGb(), c.source.empty() ? Big5Text(300) : Contents(c.source).value_or(""), true);
+
+        const ProgramRun run = RunProgram(kCli, c.call);
+
+        const bool sourceKept = c.source.empty() || Fingerprint(c.source) == sourceBefore;
+        const bool device = c.target.starts_with("/dev/");
+        struct stat st {};
+        const bool deviceKept =
+            !device || (::stat(c.target.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+        const TargetState state =
+            device ? TargetState{TargetState::Empty, 0, complete.size()}
+            : c.target.empty()
+                ? StateOf(run.out.empty() ? std::nullopt : std::optional<ByteString>(run.out),
+                          std::nullopt, complete)
+                : StateOf(Contents(c.target), targetBefore, complete);
+        const std::vector<ByteString> leftovers = c.target.empty() || device
+                                                      ? std::vector<ByteString>{}
+                                                      : TemporaryFilesIn(FolderOf(c.target));
+
+        ByteString outcome = run.Describe();
+        if (!run.err.empty()) {
+            ByteString err = run.err;
+            if (err.back() == '\n') err.pop_back();
+            outcome += ": " + ReplaceAll(err, "\n", " / ");
+        }
+        ByteString targetText = device
+                                    ? (deviceKept ? "a device, still a device" : "DEVICE REPLACED")
+                                    : (c.target.empty() ? "stdout " : "") + state.Describe();
+        for (const ByteString& name : leftovers) targetText += "; LEFT " + name;
+        Record({fault, "ziqiao-cli", outcome,
+                c.source.empty() ? "-"
+                : sourceKept     ? "unchanged"
+                                 : "CHANGED",
+                targetText,
+                run.exited && run.status == c.status && run.err == c.err && sourceKept &&
+                        deviceKept && state.kind == c.targetKind && leftovers.empty()
+                    ? MatrixRow::Pass
+                    : MatrixRow::Fail});
+    }
+
+    // The usual files: dir/in.txt with BIG5 text, dir/out.txt with old contents.
+    void Usual() {
+        if (!Exists(dir / "in.txt")) WriteFile(dir / "in.txt", Big5Text(300));
+        if (!Exists(dir / "out.txt")) WriteFile(dir / "out.txt", kOldTarget);
+    }
+    static std::vector<ByteString> Args(std::initializer_list<ByteString> rest) {
+        // The matrix is about faults, not about how the input looks.
+        std::vector<ByteString> args = {"-s", "--force"};
+        args.insert(args.end(), rest);
+        return args;
+    }
+    void Fresh() {
+        std::filesystem::remove_all(dir.path());
+        ::mkdir(dir.path().c_str(), 0700);
+    }
+};
+
+TEST_F(CommandLineMatrix, CommandLine) {
+    const ByteString unreadableWhy = [&] {
+        const ChildResult probe = InChild([&](std::vector<ByteString>& fields) {
+            WriteFile(dir / "probe", "x");
+            ::chmod((dir / "probe").c_str(), 0);
+            const bool dropped = DropPermissionOverride();
+            const int fd = ::open((dir / "probe").c_str(), O_RDONLY);
+            fields.push_back(!dropped  ? "cannot drop CAP_DAC_OVERRIDE"
+                             : fd >= 0 ? "mode 0000 still opens without CAP_DAC_OVERRIDE"
+                                       : "");
+        });
+        ::unlink((dir / "probe").c_str());
+        return probe.fields.empty() ? "probe child " + probe.Describe() : probe.fields[0];
+    }();
+    const auto d = [this](const char* name) { return dir / name; };
+
+    const std::vector<CliCase> cases = {
+        {"source missing",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("out.txt"), d("missing.txt")})), "", d("out.txt"), 1,
+                           CliLine("没有找到 %1。", d("missing.txt")), TargetState::Untouched);
+         }},
+        {"source in a missing folder",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("out.txt"), d("nowhere/in.txt")})), "", d("out.txt"),
+                           1, CliLine("%1 中包含无效的路径。", d("nowhere/in.txt")),
+                           TargetState::Untouched);
+         }},
+        {"source is a folder",
+         [&](const TempDir&) {
+             Usual();
+             ::mkdir(d("folder").c_str(), 0755);
+             return Expect(Call(Args({"-o", d("out.txt"), d("folder")})), "", d("out.txt"), 1,
+                           CliLine("对 %1 的存取被拒绝。", d("folder")), TargetState::Untouched);
+         }},
+        {"source unreadable (mode 0000)",
+         [&](const TempDir&) {
+             Usual();
+             ::chmod(d("in.txt").c_str(), 0);
+             CliSetup c = Expect(
+                 Call(Args({"-o", d("out.txt"), d("in.txt")}), [] { DropPermissionOverride(); }),
+                 d("in.txt"), d("out.txt"), 1, CliLine("对 %1 的存取被拒绝。", d("in.txt")),
+                 TargetState::Untouched);
+             c.skip = unreadableWhy;
+             return c;
+         }},
+        {"source read fails (EIO)",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("out.txt"), "/proc/self/mem"})), "", d("out.txt"), 1,
+                           CliLine("在对 %1 进行访问时发生了一个不明错误。", "/proc/self/mem"),
+                           TargetState::Untouched);
+         }},
+        {"source vanished after it was chosen",
+         [&](const TempDir&) {
+             Usual();
+             ::mkdir(d("to").c_str(), 0755);
+             ::mkfifo(d("first").c_str(), 0644);
+             WriteFile(d("gone.txt"), Big5Text(100));
+             CliSetup c =
+                 Expect(Call(Args({"-d", d("to"), d("first"), d("gone.txt")})), "", d("to/first"),
+                        1, CliLine("没有找到 %1。", d("gone.txt")), TargetState::Complete);
+             // Gone while the program still works on its first input.
+             c.call.whileRunning = [this](pid_t pid) {
+                 const int fd = OpenFifoWriter(dir / "first", pid);
+                 ::unlink((dir / "gone.txt").c_str());
+                 const ByteString text = Big5Text(300);
+                 if (fd >= 0 && ::write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "fifo";
+                 if (fd >= 0) ::close(fd);
+             };
+             return c;
+         }},
+        {"source: no descriptor left (EMFILE)",
+         [&](const TempDir&) {
+             Usual();
+             ::mkfifo(d("first").c_str(), 0644);
+             CliSetup c = Expect(Call(Args({d("first"), d("in.txt")})), d("in.txt"), "", 1,
+                                 CliLine("无法打开 %1 因为太多文件已被打开。", d("in.txt")),
+                                 TargetState::Complete);
+             c.skip = kSanitizerNeedsDescriptors;
+             // Once the program holds its first input, no descriptor is left.
+             c.call.whileRunning = [this](pid_t pid) {
+                 const int fd = OpenFifoWriter(dir / "first", pid);
+                 const rlimit none{3, 3};
+                 if (::prlimit(pid, RLIMIT_NOFILE, &none, nullptr) != 0) ADD_FAILURE() << "prlimit";
+                 const ByteString text = Big5Text(300);
+                 if (fd >= 0 && ::write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "fifo";
+                 if (fd >= 0) ::close(fd);
+             };
+             return c;
+         }},
+        {"source held by another process (no lock taken)",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
+                           0, "", TargetState::Complete);
+         }},
+        {"target in a missing folder",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("nowhere/out.txt"), d("in.txt")})), d("in.txt"),
+                           d("nowhere/out.txt"), 1,
+                           CliLine("%1 中包含无效的路径。", d("nowhere/out.txt")),
+                           TargetState::Absent);
+         }},
+        {"target on a full device (-o /dev/full)",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", "/dev/full", d("in.txt")})), d("in.txt"), "/dev/full",
+                           1, CliLine("在存取 %1 时磁盘已满。", "/dev/full"), TargetState::Empty);
+         }},
+        {"standard output on a full device (> /dev/full)",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(ToStdout(Args({d("in.txt")}), "/dev/full", O_WRONLY), d("in.txt"),
+                           "/dev/full", 1, CliLine("在存取 %1 时磁盘已满。", "<stdout>"),
+                           TargetState::Empty);
+         }},
+        {"target held by another process (no lock taken)",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
+                           0, "", TargetState::Complete);
+         }},
+        {"target is the source",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("in.txt"), d("in.txt")})), d("in.txt"), d("in.txt"),
+                           1, SameFileLine(d("in.txt")), TargetState::Untouched);
+         }},
+        {"target is the source, spelt ./",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("./in.txt"), d("in.txt")})), d("in.txt"), d("in.txt"),
+                           1, SameFileLine(d("./in.txt")), TargetState::Untouched);
+         }},
+        {"target is the source, by a hard link",
+         [&](const TempDir&) {
+             Usual();
+             ::link(d("in.txt").c_str(), d("hard.txt").c_str());
+             return Expect(Call(Args({"-o", d("hard.txt"), d("in.txt")})), d("in.txt"), d("in.txt"),
+                           1, SameFileLine(d("hard.txt")), TargetState::Untouched);
+         }},
+        {"target is the source, by a symbolic link",
+         [&](const TempDir&) {
+             Usual();
+             ::symlink(d("in.txt").c_str(), d("soft.txt").c_str());
+             return Expect(Call(Args({"-o", d("soft.txt"), d("in.txt")})), d("in.txt"), d("in.txt"),
+                           1, SameFileLine(d("soft.txt")), TargetState::Untouched);
+         }},
+        {"standard output is the source (>> in.txt)",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(ToStdout(Args({d("in.txt")}), d("in.txt"), O_WRONLY | O_APPEND),
+                           d("in.txt"), d("in.txt"), 1, SameFileLine(d("in.txt")),
+                           TargetState::Untouched);
+         }},
+        {"target read-only (mode 0444): replaced, as by rename",
+         [&](const TempDir&) {
+             Usual();
+             ::chmod(d("out.txt").c_str(), 0444);
+             CliSetup c = Expect(
+                 Call(Args({"-o", d("out.txt"), d("in.txt")}), [] { DropPermissionOverride(); }),
+                 d("in.txt"), d("out.txt"), 0, "", TargetState::Complete);
+             c.skip = unreadableWhy;
+             return c;
+         }},
+        {"target folder read-only (mode 0555)",
+         [&](const TempDir&) {
+             Usual();
+             ::mkdir(d("ro").c_str(), 0755);
+             WriteFile(d("ro/out.txt"), kOldTarget);
+             ::chmod(d("ro").c_str(), 0555);
+             CliSetup c = Expect(
+                 Call(Args({"-o", d("ro/out.txt"), d("in.txt")}), [] { DropPermissionOverride(); }),
+                 d("in.txt"), d("ro/out.txt"), 1, CliLine("对 %1 的存取被拒绝。", d("ro/out.txt")),
+                 TargetState::Untouched);
+             c.skip = unreadableWhy;
+             return c;
+         }},
+        {"target: no descriptor left (EMFILE)",
+         [&](const TempDir&) {
+             Usual();
+             // The loader needs descriptor 3 for a moment; the input takes it.
+             CliSetup c =
+                 Expect(Call(Args({"-o", d("out.txt"), d("in.txt")}), [] { LimitDescriptors(4); }),
+                        d("in.txt"), d("out.txt"), 1,
+                        CliLine("无法打开 %1 因为太多文件已被打开。", d("out.txt")),
+                        TargetState::Untouched);
+             c.skip = kSanitizerNeedsDescriptors;
+             return c;
+         }},
+    };
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Fresh();
+        CliSetup setup = c.prepare(dir);
+        std::optional<LockHolder> holder;
+        if (ByteString(c.fault).find("held by another") != ByteString::npos)
+            holder.emplace(ByteString(c.fault).starts_with("source") ? setup.source : setup.target);
+        Check(c.fault, setup);
+    }
+
+    // Writes that fail half-way: a file system that fills up.
+    Fresh();
+    SmallTmpfs small(dir / "small", "64k");
+    if (!small.Mounted()) {
+        Skip("writes on a file system that fills up (64 KiB tmpfs)", "ziqiao-cli",
+             small.Reason() + "; the /dev/full rows stand for it");
+        return;
+    }
+    const ByteString big = dir / "big.txt";
+    WriteFile(big, Big5Text(200 * 1024));
+    const ByteString kept = small.Path() + "/out.txt";
+    const ByteString inPlace = small.Path() + "/in.txt";
+    const ByteString piped = small.Path() + "/piped.txt";
+    WriteFile(kept, kOldTarget);
+    WriteFile(inPlace, Big5Text(40 * 1024));
+    Check("-o on a file system that fills up (64 KiB tmpfs)",
+          Expect(Call(Args({"-o", kept, big})), big, kept, 1,
+                 CliLine("在存取 %1 时磁盘已满。", kept), TargetState::Untouched));
+    Check("--in-place on a file system that fills up",
+          Expect(Call(Args({"--in-place", inPlace})), inPlace, inPlace, 1,
+                 CliLine("在存取 %1 时磁盘已满。", inPlace), TargetState::Untouched));
+    ::unlink(kept.c_str());
+    Check("standard output to a file system that fills up (> file)",
+          Expect(ToStdout(Args({big}), piped, O_WRONLY | O_CREAT | O_TRUNC), big, piped, 1,
+                 CliLine("在存取 %1 时磁盘已满。", "<stdout>"), TargetState::Partial));
+}
+
+// The command line streams: memory does not grow with the input, so a large
+// input converts under a small address-space cap; below what it needs, it
+// says "内存不足。", exits 1 and leaves the target as it was.
+TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
+    if (kAddressSanitizer) {
+        Skip("memory out (address-space caps)", "ziqiao-cli", kNoAddressLimitReason);
+        return;
+    }
+    auto capped = [](std::uint64_t bytes) {
+        return [bytes] {
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        };
+    };
+    Fresh();
+
+    // A large input under a cap far below its size.
+    const ByteString line = Big5Text(1);
+    const std::size_t lines = (64u << 20) / line.size();
+    {
+        ByteString text;
+        text.reserve(lines * line.size());
+        for (std::size_t i = 0; i < lines; ++i) text += line;
+        WriteFile(dir / "big.txt", text);
+    }
+    WriteFile(dir / "out.txt", kOldTarget);
+    const ByteString sourceBefore = Fingerprint(dir / "big.txt");
+    const ProgramRun big =
+        RunProgram(kCli, Call(Args({"-o", dir / "out.txt", dir / "big.txt"}), capped(16u << 20)));
+    {
+        ByteString one = ziqiao::testing::ReferenceRun(big5ToGb(), line, true);
+        one.resize(one.size() - 2);  // the line the run adds comes once, at the end
+        ByteString expected;
+        expected.reserve(lines * one.size() + 2);
+        for (std::size_t i = 0; i < lines; ++i) expected += one;
+        expected += "\r\n";
+        const TargetState state =
+            StateOf(Contents(dir / "out.txt"), ByteString(kOldTarget), expected);
+        const bool kept = Fingerprint(dir / "big.txt") == sourceBefore;
+        Record({"64 MiB input under a 16 MiB address-space cap", "ziqiao-cli",
+                big.Describe() + (big.err.empty() ? "" : ": " + big.err),
+                kept ? "unchanged" : "CHANGED", state.Describe(),
+                big.exited && big.status == 0 && big.err.empty() && kept &&
+                        state.kind == TargetState::Complete && TemporaryFilesIn(dir.path()).empty()
+                    ? MatrixRow::Pass
+                    : MatrixRow::Fail});
+    }
+    ::unlink((dir / "big.txt").c_str());
+
+    // The smallest cap under which the program starts at all.
+    std::uint64_t low = 1u << 20, high = 64u << 20;
+    while (high - low > (64u << 10)) {
+        const std::uint64_t mid = (low + high) / 2;
+        const ProgramRun r = RunProgram(kCli, Call({"--version"}, capped(mid)));
+        (r.exited && r.status == 0 ? high : low) = mid;
+    }
+    const std::uint64_t starts = high;
+
+    // From there up, in steps, until it converts: each run either converts
+    // or reports the lack of memory, and never leaves a partial file.
+    const ByteString source = Big5Text(600 * 1024);  // more than one read
+    WriteFile(dir / "in.txt", source);
+    const ByteString complete = ziqiao::testing::ReferenceRun(big5ToGb(), source, true);
+    const ByteString kOutOfMemory = "ziqiao-cli: 内存不足。\n";
+    int outOfMemory = 0, other = 0;
+    std::uint64_t converts = 0;
+    ByteString otherText;
+    for (std::uint64_t cap = starts; cap < starts + (32u << 20); cap += 128u << 10) {
+        WriteFile(dir / "out.txt", kOldTarget);
+        const ProgramRun r =
+            RunProgram(kCli, Call(Args({"-o", dir / "out.txt", dir / "in.txt"}), capped(cap)));
+        const TargetState state =
+            StateOf(Contents(dir / "out.txt"), ByteString(kOldTarget), complete);
+        const bool clean =
+            TemporaryFilesIn(dir.path()).empty() && ReadFile(dir / "in.txt") == source;
+        if (clean && r.exited && r.status == 0 && r.err.empty() &&
+            state.kind == TargetState::Complete) {
+            converts = cap;
+            break;
+        }
+        if (clean && r.exited && r.status == 1 && r.err == kOutOfMemory &&
+            state.kind == TargetState::Untouched) {
+            ++outOfMemory;
+            continue;
+        }
+        ++other;
+        otherText += " / cap " + std::to_string(cap >> 10) + " KiB: " + r.Describe() + " " + r.err +
+                     " target " + state.Describe() + (clean ? "" : " LEFT A TEMPORARY FILE");
+    }
+    Record({"memory out, address-space cap from " + std::to_string(starts >> 10) +
+                " KiB (where it starts) in 128 KiB steps",
+            "ziqiao-cli",
+            std::to_string(outOfMemory) + " runs: exit 1: ziqiao-cli: 内存不足。" +
+                (converts != 0 ? "; converts from " + std::to_string(converts >> 10) + " KiB on"
+                               : "; NEVER CONVERTS") +
+                (other != 0 ? "; " + std::to_string(other) + " OTHER" + otherText : ""),
+            "unchanged", "untouched when out of memory, no temporary file left",
+            other == 0 && converts != 0 ? MatrixRow::Pass : MatrixRow::Fail});
 }
 
 }  // namespace

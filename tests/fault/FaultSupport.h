@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -200,6 +201,98 @@ private:
     bool m_mounted = false;
     ByteString m_reason;
 };
+
+// ---- A program of ours, run for real ---------------------------------------
+
+struct ProgramRun {
+    bool exited = false;
+    int status = -1;  // exit status, or the signal that ended it
+    ByteString out, err;
+
+    ByteString Describe() const {
+        return exited ? "exit " + std::to_string(status)
+                      : "killed by signal " + std::to_string(status);
+    }
+};
+
+struct ProgramCall {
+    std::vector<ByteString> args;  // after the program name
+    // Standard output: captured, or this file opened with these flags.
+    ByteString stdoutPath;
+    int stdoutFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    std::function<void()> setup;              // in the child, before exec
+    std::function<void(pid_t)> whileRunning;  // in the parent, while it runs
+};
+
+inline ByteString ReadAllFrom(int fd) {
+    ByteString all;
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    return all;
+}
+
+// Runs `path` with standard input from /dev/null; standard output and error
+// go to anonymous files, so that a large output cannot block it.
+inline ProgramRun RunProgram(const ByteString& path, const ProgramCall& call) {
+    const int out = ::memfd_create("stdout", MFD_CLOEXEC);
+    const int err = ::memfd_create("stderr", MFD_CLOEXEC);
+    if (out < 0 || err < 0) throw std::runtime_error("memfd_create failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int to =
+            call.stdoutPath.empty() ? out : ::open(call.stdoutPath.c_str(), call.stdoutFlags, 0644);
+        if (in < 0 || to < 0 || ::dup2(in, 0) < 0 || ::dup2(to, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(126);
+        // Only the three streams go with it: what the test runner left open
+        // would change how many descriptors the program has.
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        if (call.setup) call.setup();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (const ByteString& a : call.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (call.whileRunning) call.whileRunning(pid);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProgramRun run;
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    run.out = ReadAllFrom(out);
+    run.err = ReadAllFrom(err);
+    ::close(out);
+    ::close(err);
+    return run;
+}
+
+// Opens the writing end of a FIFO once the program has opened its reading
+// end; -1 if the program ended first.
+inline int OpenFifoWriter(const ByteString& fifo, pid_t reader) {
+    for (;;) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        if (errno != ENXIO) return -1;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(reader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == reader)
+            return -1;  // ended without opening it
+        ::usleep(1000);
+    }
+}
 
 // ---- What is on disk --------------------------------------------------------
 
