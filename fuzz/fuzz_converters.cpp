@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool simplified = (data[0] & 1) != 0;
     CConverterCore core;
     LineList original;
-    ByteString line;
+    Line line;
     for (std::size_t i = 1; i < size; ++i) {
         if (data[i] == '\n') {
             original.push_back(line);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
     for (std::size_t i = 0; i < original.size(); ++i) {
         FUZZ_CHECK(core.m_lines[i].size() == original[i].size());
-        FUZZ_CHECK(core.m_lines[i] ==
+        FUZZ_CHECK(std::string_view(core.m_lines[i]) ==
                    ziqiao::testing::ReferenceScan(table, original[i], simplified));
     }
     return 0;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(count == static_cast<std::int64_t>(core.m_lines.size()));
 
     LineList expected;
-    ByteString line;
+    Line line;
     bool sawLineFeed = false;
     for (char ch : core.m_strText) {
         if (ch == '\t') {

@@ -9,12 +9,47 @@
 #include "MessageBox.h"
 #include "StdioFile.h"
 
+struct CConverterCore::LineArena {
+    explicit LineArena(std::size_t size)
+        : block(std::make_unique_for_overwrite<char[]>(size)),
+          // Should the estimate ever fall short, the rest comes from the heap.
+          resource(block.get(), size, std::pmr::new_delete_resource()) {
+        ziqiao::PreferHugePages(block.get(), size);
+    }
+    std::unique_ptr<char[]> block;
+    std::pmr::monotonic_buffer_resource resource;
+};
+
+void CConverterCore::LineArenaDeleter::operator()(LineArena* arena) const { delete arena; }
+
+namespace {
+std::size_t CountByte(const char* p, const char* end, char byte) {
+    std::size_t count = 0;
+    while (
+        (p = static_cast<const char*>(std::memchr(p, byte, static_cast<std::size_t>(end - p))))) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+}  // namespace
+
 std::int64_t CConverterCore::SplitLines() {
     m_lines.clear();
+    m_lines.shrink_to_fit();
+    m_lineArena.reset();
     if (m_strText.empty()) return 0;
 
     const char* p = m_strText.data();
     const char* const end = p + m_strText.size();
+    // Every line's bytes, tabs widened, with a terminating zero each.
+    const std::size_t lineFeeds = CountByte(p, end, '\n');
+    const std::size_t tabs = CountByte(p, end, '\t');
+    const std::size_t lines = std::max<std::size_t>(lineFeeds, 1);
+    m_lineArena.reset(new LineArena(m_strText.size() + 7 * tabs + lines));
+    const std::pmr::polymorphic_allocator<char> alloc(&m_lineArena->resource);
+    m_lines.reserve(lines);
+
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', m_strText.size()));
     if (lf == nullptr) lf = end;  // no line feed: the whole text is one line
     for (;;) {
@@ -23,9 +58,9 @@ std::int64_t CConverterCore::SplitLines() {
         const auto length = static_cast<std::size_t>(lineEnd - p);
         const char* tab = static_cast<const char*>(std::memchr(p, '\t', length));
         if (tab == nullptr) {
-            m_lines.emplace_back(p, length);
+            m_lines.emplace_back(p, length, alloc);
         } else {
-            ByteString& line = m_lines.emplace_back();
+            Line& line = m_lines.emplace_back(alloc);
             line.reserve(length + 7 * static_cast<std::size_t>(std::count(p, lineEnd, '\t')));
             for (const char* q = p; q != lineEnd; ++q) {
                 if (*q == '\t')
@@ -51,7 +86,7 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
     const auto n =
         std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), lines.size());
     for (std::size_t i = 0; i < n; ++i) {
-        ByteString& line = lines[i];
+        Line& line = lines[i];
         if (line.empty()) continue;
         // In place: the scan never looks at a byte it has written.
         scan(table, reinterpret_cast<unsigned char*>(line.data()), line.size());
@@ -129,7 +164,7 @@ void CConverterCore::OnConvert() {
         ziqiao::PreferHugePages(m_strText.data(), m_strText.capacity());
     }
     for (std::size_t i = 0; i < count; ++i) {
-        m_strText.append(m_lines[i]);
+        m_strText.append(m_lines[i].data(), m_lines[i].size());
         m_strText.append("\r\n", 2);
     }
     target.Write(m_strText.data(), m_strText.size());

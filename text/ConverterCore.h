@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ByteString.h"
 #include "TextTypes.h"
@@ -39,6 +40,18 @@ public:
     ByteString m_strSourceShown;
     ByteString m_strTargetShown;
     std::int32_t m_nDirection = ToSimplified;
+
+private:
+    // One block for the bytes of every line of the last split, sized for
+    // them: a line costs no allocation of its own, and the block can sit on
+    // huge pages. Declared before m_lines, which uses it, so it goes last.
+    struct LineArena;
+    struct LineArenaDeleter {
+        void operator()(LineArena* arena) const;
+    };
+    std::unique_ptr<LineArena, LineArenaDeleter> m_lineArena;
+
+public:
     LineList m_lines;
     std::int64_t m_nLineCount = 0;
 };

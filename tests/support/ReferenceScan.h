@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "ByteString.h"
 #include "ConversionTable.h"
 
@@ -9,13 +11,14 @@ namespace ziqiao::testing {
 // buffer: slow and plain, for comparing the fast scan against.
 // `lost`, when given, counts the pairs that became the filler although they
 // were not the source's own ideographic space.
-inline ByteString ReferenceScan(ConversionTable table, const ByteString& line, bool simplified,
+inline ByteString ReferenceScan(ConversionTable table, std::string_view line, bool simplified,
                                 std::size_t* lost = nullptr) {
     ByteString out(line.size(), '\0');
-    const auto* in = reinterpret_cast<const unsigned char*>(line.c_str());
+    const auto* in = reinterpret_cast<const unsigned char*>(line.data());
     std::size_t j = 0;
     while (j < line.size()) {
-        const unsigned b = in[j], c = in[j + 1];  // in[size] is the terminating zero
+        // The byte after the last is the end of the line, a zero.
+        const unsigned b = in[j], c = j + 1 < line.size() ? in[j + 1] : 0u;
         const bool pair = b >= 0xA1 && c >= (simplified ? 0x40u : 0xA1u);
         if (!pair) {
             out[j] = static_cast<char>(b);

@@ -4,6 +4,7 @@
 
 #include "ConverterCore.h"
 #include "LineConverter.h"
+#include "Lines.h"
 #include "ReferenceScan.h"
 #include "TestApp.h"
 
@@ -23,26 +24,26 @@ struct ConvertCase {
 
 void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
-LineList ConvertOne(ConversionDirection direction, const ByteString& line) {
+std::vector<ByteString> ConvertOne(ConversionDirection direction, const ByteString& line) {
     TestApp t;
     CConverterCore core;
-    core.m_lines = {line};
+    core.m_lines = MakeLines({line});
     core.m_nLineCount = 1;
     if (direction == ToSimplified)
         core.ConvertToSimplified();
     else
         core.ConvertToTraditional();
-    return core.m_lines;
+    return AsByteStrings(core.m_lines);
 }
 
 class ToSimplifiedTest : public ::testing::TestWithParam<ConvertCase> {};
 class ToTraditionalTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ToSimplifiedTest, ConvertsLine) {
-    EXPECT_EQ(ConvertOne(ToSimplified, GetParam().in), LineList{GetParam().out});
+    EXPECT_EQ(ConvertOne(ToSimplified, GetParam().in), std::vector<ByteString>{GetParam().out});
 }
 TEST_P(ToTraditionalTest, ConvertsLine) {
-    EXPECT_EQ(ConvertOne(ToTraditional, GetParam().in), LineList{GetParam().out});
+    EXPECT_EQ(ConvertOne(ToTraditional, GetParam().in), std::vector<ByteString>{GetParam().out});
 }
 
 const auto kName = [](const auto& p) { return std::string(p.param.name); };
@@ -90,14 +91,15 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     TestApp t;
     CConverterCore core;
     const ByteString guo = B({0xB0, 0xEA});
-    core.m_lines = {guo, "", guo + "x", guo};
+    core.m_lines = MakeLines({guo, "", guo + "x", guo});
     core.m_nLineCount = 3;  // the fourth line is not counted
     core.ConvertToSimplified();
-    EXPECT_EQ(core.m_lines, (LineList{B({0xB9, 0xFA}), "", B({0xB9, 0xFA}) + "x", guo}));
+    EXPECT_EQ(AsByteStrings(core.m_lines),
+              (std::vector<ByteString>{B({0xB9, 0xFA}), "", B({0xB9, 0xFA}) + "x", guo}));
 
     core.m_nLineCount = 0;
     core.ConvertToTraditional();
-    EXPECT_EQ(core.m_lines[0], B({0xB9, 0xFA}));
+    EXPECT_EQ(AsByteStrings(core.m_lines)[0], B({0xB9, 0xFA}));
 }
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
@@ -107,11 +109,12 @@ TEST(LineConvertersTest, MissingTableIsNeverRead) {
     app.m_hInstance = &empty;
     app.LoadTables();
     CConverterCore core;
-    core.m_lines = {B({0xB0, 0xEA}), B({0xB9, 0xFA})};
+    core.m_lines = MakeLines({B({0xB0, 0xEA}), B({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();
     core.ConvertToTraditional();
-    EXPECT_EQ(core.m_lines, (LineList{B({0xB0, 0xEA}), B({0xB9, 0xFA})}));
+    EXPECT_EQ(AsByteStrings(core.m_lines),
+              (std::vector<ByteString>{B({0xB0, 0xEA}), B({0xB9, 0xFA})}));
 }
 
 // Random lines of two kinds: bytes of any value, and text-like runs of

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ConverterCore.h"
+#include "Lines.h"
 
 namespace {
 
 struct SplitCase {
     const char* name;
     ByteString text;
-    LineList lines;
+    std::vector<ByteString> lines;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
@@ -20,11 +21,11 @@ TEST_P(SplitLinesTest, CutsAtLineFeedsAndExpandsTabs) {
     core.m_strText = c.text;
     const std::int64_t count = core.SplitLines();
     EXPECT_EQ(count, static_cast<std::int64_t>(c.lines.size()));
-    EXPECT_EQ(core.m_lines, c.lines);
+    EXPECT_EQ(AsByteStrings(core.m_lines), c.lines);
     // The split depends on the buffer alone and leaves it as it was.
     EXPECT_EQ(core.m_strText, c.text);
     EXPECT_EQ(core.SplitLines(), count);
-    EXPECT_EQ(core.m_lines, c.lines);
+    EXPECT_EQ(AsByteStrings(core.m_lines), c.lines);
 }
 
 const ByteString k8(8, ' ');

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "ByteString.h"
+#include "TextTypes.h"
+
+// Lines and plain byte strings, for writing and comparing cases.
+inline std::vector<ByteString> AsByteStrings(const LineList& lines) {
+    std::vector<ByteString> out;
+    for (const Line& line : lines) out.emplace_back(line.data(), line.size());
+    return out;
+}
+
+inline LineList MakeLines(const std::vector<ByteString>& lines) {
+    LineList out;
+    for (const ByteString& line : lines) out.emplace_back(line.data(), line.size());
+    return out;
+}
