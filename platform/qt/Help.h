@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "ByteString.h"
+
+namespace ziqiao {
+
+inline constexpr const char* kHelpFailedText = "启动帮助失败。";
+
+// The application's help, which the help key (F1) asks for.
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    virtual void ShowHelp() = 0;
+};
+
+// Installs `service` (null: none) and returns the previous one.
+HelpService* SetHelpService(HelpService* service);
+
+// Through the installed service; without one, help cannot start.
+void ShowHelp();
+
+// Where the help page may be, first match wins: beside the executable and
+// named after it, as the old help file was (the build tree has it there),
+// then in the installed data folder, `dataFromBin` being that folder
+// relative to the executable's.
+std::vector<ByteString> HelpPageCandidates(const ByteString& exePath,
+                                           const ByteString& dataFromBin);
+
+// A short HTML page, opened with the desktop's program for it. Installs
+// itself for its lifetime.
+class HtmlHelp final : public HelpService {
+public:
+    explicit HtmlHelp(ByteString dataFromBin);
+    ~HtmlHelp() override;
+    HtmlHelp(const HtmlHelp&) = delete;
+    HtmlHelp& operator=(const HtmlHelp&) = delete;
+
+    void ShowHelp() override;
+
+private:
+    ByteString m_dataFromBin;
+    HelpService* m_previous;
+};
+
+}  // namespace ziqiao
