@@ -1,0 +1,93 @@
+#include "ConverterDlg.h"
+
+#include "AboutDlg.h"
+#include "FileDialog.h"
+#include "MessageBox.h"
+#include "Resource.h"
+#include "Shell.h"
+#include "WaitCursor.h"
+
+namespace {
+const CommandEntry<CConverterDlg> kCommandMap[] = {
+    {IDC_BROWSE_SOURCE, &CConverterDlg::OnBrowseSource},
+    {IDC_BROWSE_TARGET, &CConverterDlg::OnBrowseTarget},
+    {IDC_VIEW_RESULT, &CConverterDlg::OnViewResult},
+    {IDC_TO_TRADITIONAL, &CConverterDlg::OnSelectTraditional},
+    {IDC_TO_SIMPLIFIED, &CConverterDlg::OnSelectSimplified},
+};
+}  // namespace
+
+CConverterDlg::CConverterDlg(QWidget* parent)
+    : CDialog(ziqiao::ConvertDialogTemplate(), parent),
+      m_hIcon(ziqiao::LoadIconResource(IDI_APP)) {}
+
+bool CConverterDlg::OnCmdMsg(int id) {
+    return RouteCommand(*this, kCommandMap, id) || CDialog::OnCmdMsg(id);
+}
+
+void CConverterDlg::DoDataExchange(CDataExchange& dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, IDC_SOURCE_PATH, m_strSourceShown);
+    DDX_Text(dx, IDC_TARGET_PATH, m_strTargetShown);
+    DDX_Radio(dx, IDC_TO_TRADITIONAL, m_nDirection);
+}
+
+bool CConverterDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (CMenu* systemMenu = GetSystemMenu(false)) {
+        const ByteString about = ziqiao::LoadResourceString(IDS_ABOUT_MENU);
+        if (!about.empty()) {
+            systemMenu->AppendMenu(MF_SEPARATOR);
+            systemMenu->AppendMenu(MF_STRING, IDM_ABOUT, about);
+        }
+    }
+
+    SetIcon(m_hIcon, true);
+    SetIcon(m_hIcon, false);
+    return true;  // the focus goes to the first tab stop, "转换"
+}
+
+void CConverterDlg::OnSysCommand(unsigned nID, long lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUT) {
+        CAboutDlg about;
+        about.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CConverterDlg::OnBrowseSource() {
+    CFileDialog dialog(true, nullptr, nullptr, 0, ziqiao::kFileFilter, nullptr);
+    if (dialog.DoModal() != IDOK) return;
+    m_strSourcePath = dialog.GetPathName();
+    m_strSourceShown = m_strSourcePath;
+    UpdateData();
+    m_strText.clear();
+}
+
+void CConverterDlg::OnBrowseTarget() {
+    CFileDialog dialog(false, "txt", nullptr, 0, ziqiao::kFileFilter, nullptr);
+    if (dialog.DoModal() != IDOK) return;
+    m_strTargetPath = dialog.GetPathName();
+    m_strTargetShown = m_strTargetPath;
+    UpdateData();
+}
+
+void CConverterDlg::OnViewResult() {
+    if (m_strTargetShown.empty()) {
+        AfxMessageBox(ziqiao::kNoTargetText);
+        return;
+    }
+    // What the program that opens it says is its own affair.
+    ziqiao::ShellOpen(m_strTargetShown);
+}
+
+void CConverterDlg::OnSelectTraditional() { m_nDirection = ToTraditional; }
+
+void CConverterDlg::OnSelectSimplified() { m_nDirection = ToSimplified; }
+
+void CConverterDlg::OnOK() {
+    CWaitCursor busy;
+    OnConvert();
+}
