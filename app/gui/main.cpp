@@ -1,0 +1,24 @@
+// The window program: the application object, then the framework's entry.
+#include <QApplication>
+
+#include "ConverterApp.h"
+#include "ConverterDlg.h"
+#include "Help.h"
+#include "QtMessageBox.h"
+#include "Translations.h"
+
+CConverterApp theApp;
+
+int main(int argc, char** argv) {
+    // Qt takes its own options (-platform and the like); nothing else of
+    // the command line is read.
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZIQIAO_APP_ID));
+    ziqiao::LoadQtTranslations(application);
+
+    ziqiao::QtMessageBox messageBoxes;
+    ziqiao::HtmlHelp help(ZIQIAO_DATA_FROM_BIN);
+    theApp.SetMainWindowFactory([] { return std::make_unique<CConverterDlg>(); });
+    return ziqiao::RunApplication(theApp, ziqiao::ExecutablePath(argv[0]),
+                                  &ziqiao::ExecutableResources());
+}
