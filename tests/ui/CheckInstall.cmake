@@ -1,0 +1,40 @@
+cmake_minimum_required(VERSION 3.25)
+# Installs the build into a fresh prefix and checks what landed where.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+
+set(expected
+  ${BINDIR}/ziqiao
+  ${DATADIR}/applications/${APP_ID}.desktop
+  ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
+  ${DATADIR}/icons/hicolor/16x16/apps/${APP_ID}.png
+  ${DATADIR}/icons/hicolor/32x32/apps/${APP_ID}.png
+  ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg
+  ${DATADIR}/ziqiao/ziqiao.html)
+foreach(f IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND test -x ${PREFIX}/${BINDIR}/ziqiao RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the program is not executable")
+endif()
+
+# The desktop entry names what was installed: the program and the icon.
+file(STRINGS ${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop entry)
+if(NOT "Exec=ziqiao" IN_LIST entry OR NOT "Icon=${APP_ID}" IN_LIST entry)
+  message(FATAL_ERROR "the desktop entry does not name the installed program and icon: ${entry}")
+endif()
+if(DESKTOP_FILE_VALIDATE)
+  execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installed desktop entry is not valid")
+  endif()
+endif()
+message(STATUS "installed as expected under ${PREFIX}")

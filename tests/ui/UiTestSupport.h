@@ -1,0 +1,106 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include "ByteString.h"
+#include "Dialog.h"
+#include "FileDialog.h"
+#include "Shell.h"
+
+// Answers the window's file dialogs from a queue and records what each asked
+// for. Installed for its lifetime.
+class ScriptedFileDialog final : public ziqiao::FileDialogService {
+public:
+    ScriptedFileDialog() : m_previous(ziqiao::SetFileDialogService(this)) {}
+    ~ScriptedFileDialog() override { ziqiao::SetFileDialogService(m_previous); }
+    ScriptedFileDialog(const ScriptedFileDialog&) = delete;
+    ScriptedFileDialog& operator=(const ScriptedFileDialog&) = delete;
+
+    // The next dialog returns `path`, or is cancelled for nullopt.
+    void Answer(std::optional<ByteString> path) { m_answers.push_back(std::move(path)); }
+
+    std::optional<ByteString> Run(const ziqiao::FileDialogRequest& request) override {
+        requests.push_back(request);
+        if (m_answers.empty()) {
+            ADD_FAILURE() << "a file dialog was opened that the test did not expect";
+            return std::nullopt;
+        }
+        std::optional<ByteString> answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+
+    std::vector<ziqiao::FileDialogRequest> requests;
+
+private:
+    std::deque<std::optional<ByteString>> m_answers;
+    ziqiao::FileDialogService* m_previous;
+};
+
+// Records what the window asks the desktop to open.
+class RecordingShell final : public ziqiao::ShellService {
+public:
+    explicit RecordingShell(bool result = true)
+        : m_result(result), m_previous(ziqiao::SetShellService(this)) {}
+    ~RecordingShell() override { ziqiao::SetShellService(m_previous); }
+    RecordingShell(const RecordingShell&) = delete;
+    RecordingShell& operator=(const RecordingShell&) = delete;
+
+    bool Open(const ByteString& path) override {
+        opened.push_back(path);
+        return m_result;
+    }
+
+    std::vector<ByteString> opened;
+
+private:
+    bool m_result;
+    ziqiao::ShellService* m_previous;
+};
+
+// The result DoModal gives when a test body left the dialog open.
+inline constexpr int kLeftOpen = 99;
+
+// Runs `dialog` modally, calls `body` from inside its modal loop once the
+// window is active, and returns what DoModal returned. A dialog the body
+// left open is ended with kLeftOpen.
+int RunModal(CDialog& dialog, const std::function<void()>& body);
+
+// Waits for `condition`, letting events run; false if it never came true.
+bool WaitFor(const std::function<bool()>& condition);
+
+// Watches for modal dialogs with the object name `name` while it lives,
+// and handles each with `answer` once it is the active modal window; the
+// answer must end that dialog before it returns. `seen` counts them.
+class ModalAnswerer {
+public:
+    ModalAnswerer(QString name, std::function<void(QDialog&)> answer);
+    ~ModalAnswerer();
+    ModalAnswerer(const ModalAnswerer&) = delete;
+    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+
+    int seen = 0;
+
+private:
+    QString m_name;
+    std::function<void(QDialog&)> m_answer;
+    QTimer m_timer;
+    bool m_busy = false;
+};
+
+// The control of `dialog` with the object name `name`, as a T.
+template <class T>
+T* Control(const QWidget& dialog, const char* name) {
+    return dialog.findChild<T*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+}
+
+inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
