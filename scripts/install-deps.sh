@@ -11,6 +11,7 @@ packages="
   fonts-arphic-uming
   xvfb xauth desktop-file-utils
   clang-14 libclang-rt-14-dev
+  qt6-translations-l10n appstream
 "
 
 missing=""
