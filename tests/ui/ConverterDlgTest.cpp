@@ -288,9 +288,9 @@ TEST_F(ConverterWindow, ViewWithoutATargetSaysSoAndOpensNothing) {
 
 TEST_F(ConverterWindow, ViewHandsTheTargetOverUnchangedWhateverItsName) {
     const ByteString names[] = {
-        "/tmp/with space.txt",  "/tmp/quote\"d'.txt", "/tmp/semi;colon.txt",
-        "/tmp/$(x) `y`.txt",    "-leading.txt",       "/tmp/\xb0\xa1 not UTF-8.txt",
-        "/tmp/不存在/目标.txt",
+        "/data/with space.txt",  "/data/quote\"d'.txt", "/data/semi;colon.txt",
+        "/data/$(x) `y`.txt",    "-leading.txt",        "/data/\xb0\xa1 not UTF-8.txt",
+        "/data/不存在/目标.txt",
     };
     for (const ByteString& name : names) files.Answer(name);
     RunModal(dlg, [&] {

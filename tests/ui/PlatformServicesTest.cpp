@@ -291,7 +291,7 @@ const char* const kAwkwardNames[] = {
 TEST(LocalFileUrl, IsTheSamePathWhateverItsCharacters) {
     for (const char* name : kAwkwardNames) {
         SCOPED_TRACE(name);
-        const ByteString path = ByteString("/tmp/") + name;
+        const ByteString path = ByteString("/data/") + name;
         const QUrl url = ziqiao::LocalFileUrl(path);
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_EQ(url.toLocalFile(), QString::fromUtf8(path.c_str()));
