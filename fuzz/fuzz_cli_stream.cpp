@@ -1,0 +1,115 @@
+// The command line's streaming conversion against the whole-buffer paths:
+// for every input, piece size and read size, the same bytes come out as
+// from the window's run (its own core, and the plain reference), and for
+// --raw as from the plain pair scan of the whole input; the count of lost
+// characters is the plain scan's, however the input was cut.
+//
+// Input: [flags] [piece] [read size, two bytes] source...
+//   flags bit 0: to simplified; bit 1: raw; bit 2: with a pair observer.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "ConverterCore.h"
+#include "FuzzTables.h"
+#include "ReferenceScan.h"
+#include "StreamConverter.h"
+
+namespace {
+
+using ziqiao::cli::LineForm;
+using ziqiao::cli::StreamConverter;
+
+class CountingObserver final : public ziqiao::cli::PairObserver {
+public:
+    void OnPair(const ziqiao::cli::PairSeen& pair) override {
+        FUZZ_CHECK(pair.line >= 1 && pair.column >= 1);
+        lost += pair.lost ? 1 : 0;
+    }
+    std::uint64_t lost = 0;
+};
+
+struct Streamed {
+    ByteString out;
+    std::uint64_t lost = 0;
+};
+
+// Feeds `source` in reads of at most `readSize` bytes, as the program's
+// read loop does, into a converter with pieces of `piece` bytes.
+Streamed Stream(ConversionTable table, ConversionDirection direction, LineForm form,
+                std::size_t piece, std::size_t readSize, const ByteString& source, bool observe) {
+    StreamConverter converter(table, direction, form, piece);
+    CountingObserver observer;
+    if (observe) converter.SetObserver(&observer);
+    Streamed result;
+    auto take = [&](std::span<const unsigned char> bytes) {
+        result.out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    for (std::size_t at = 0; at < source.size();) {
+        const std::span<unsigned char> space = converter.Space();
+        FUZZ_CHECK(!space.empty());
+        const std::size_t n = std::min({space.size(), readSize, source.size() - at});
+        std::memcpy(space.data(), source.data() + at, n);
+        at += n;
+        take(converter.Convert(n));
+    }
+    take(converter.Finish());
+    result.lost = converter.Lost();
+    if (observe) FUZZ_CHECK(observer.lost == result.lost);
+    return result;
+}
+
+// The window's run without files: its own split, converters and join.
+ByteString CoreOutput(const ByteString& source, bool simplified) {
+    CConverterCore core;
+    core.m_strText = source + "\n";
+    core.m_nLineCount = core.SplitLines();
+    if (simplified)
+        core.ConvertToSimplified();
+    else
+        core.ConvertToTraditional();
+    ByteString out;
+    for (std::int64_t i = 0; i < core.m_nLineCount; ++i) {
+        const auto& line = core.m_lines[static_cast<std::size_t>(i)];
+        out.append(line.data(), line.size());
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    FuzzTables& tables = Tables();
+    const bool simplified = (data[0] & 1) != 0;
+    const bool raw = (data[0] & 2) != 0;
+    const bool observe = (data[0] & 4) != 0;
+    const std::size_t piece = 1 + data[1];
+    const std::size_t readSize = 1 + ((data[2] | static_cast<std::size_t>(data[3]) << 8) % 4096);
+    const ByteString source(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+    const ConversionDirection direction = simplified ? ToSimplified : ToTraditional;
+    const ConversionTable table =
+        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const LineForm form = raw ? LineForm::Raw : LineForm::Window;
+
+    const Streamed streamed = Stream(table, direction, form, piece, readSize, source, observe);
+    // The whole input in one piece and one read: the count of losses.
+    const Streamed whole =
+        Stream(table, direction, form, source.size() + 1, source.size() + 1, source, false);
+    FUZZ_CHECK(streamed.out == whole.out);
+    FUZZ_CHECK(streamed.lost == whole.lost);
+    std::size_t lost = 0;
+    const ByteString scanned = ziqiao::testing::ReferenceScan(table, source, simplified, &lost);
+    FUZZ_CHECK(streamed.lost == lost);
+
+    if (raw) {
+        FUZZ_CHECK(streamed.out == scanned);
+    } else {
+        const ByteString window = ziqiao::testing::ReferenceRun(table, source, simplified);
+        FUZZ_CHECK(streamed.out == window);
+        FUZZ_CHECK(streamed.out == CoreOutput(source, simplified));
+    }
+    return 0;
+}
