@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Exceptions.h"
+#include "InterruptCleanup.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -44,6 +45,7 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target)
     if (fd < 0) Raise(errno);
     m_temporary.fd = fd;
     m_temporary.path = std::move(pattern);
+    SetPendingTemporary(m_temporary.path.c_str());
 
     struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -65,7 +67,10 @@ ReplacingFile::~ReplacingFile() {
 
 ReplacingFile::Temporary::~Temporary() {
     if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
+    if (!path.empty()) {
+        ::unlink(path.c_str());
+        SetPendingTemporary(nullptr);
+    }
 }
 
 void ReplacingFile::Write(std::span<const unsigned char> bytes) {
@@ -78,6 +83,7 @@ void ReplacingFile::Commit() {
     m_temporary.fd = -1;
     if (m_calls.close(fd) != 0) Raise(errno);
     if (m_calls.rename(m_temporary.path.c_str(), m_target.c_str()) != 0) Raise(errno);
+    SetPendingTemporary(nullptr);
     m_temporary.path.clear();
     // The rename itself reaches the disk with the folder; the new contents
     // are in place already, so a failure here changes nothing for the user.

@@ -92,35 +92,36 @@ std::span<const unsigned char> StreamConverter::Shape(std::size_t n) {
 
     const unsigned char* p = m_input.get();
     const unsigned char* const end = p + n;
+    auto find = [end](const unsigned char* from, unsigned char byte) {
+        const void* at = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+        return at != nullptr ? static_cast<const unsigned char*>(at) : end;
+    };
+    // Tabs are rarer than line ends: each is looked for only once passed.
+    const unsigned char* lf = find(p, '\n');
+    const unsigned char* tab = find(p, '\t');
     unsigned char* o = m_output.get();
-    while (p < end) {
-        const auto* lf = static_cast<const unsigned char*>(
-            std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const unsigned char* const lineEnd = lf != nullptr ? lf : end;
-        while (p < lineEnd) {
-            const auto* tab = static_cast<const unsigned char*>(
-                std::memchr(p, '\t', static_cast<std::size_t>(lineEnd - p)));
-            const unsigned char* const stop = tab != nullptr ? tab : lineEnd;
-            if (stop != p) {
-                const auto length = static_cast<std::size_t>(stop - p);
-                std::memcpy(o, p, length);
-                o += length;
-                m_lastWasCr = stop[-1] == '\r';
-                p = stop;
-            }
-            if (tab != nullptr) {
-                std::memset(o, ' ', 8);
-                o += 8;
-                m_lastWasCr = false;
-                ++p;
-            }
+    for (;;) {
+        const unsigned char* const stop = lf < tab ? lf : tab;
+        if (stop != p) {
+            const auto length = static_cast<std::size_t>(stop - p);
+            std::memcpy(o, p, length);
+            o += length;
+            m_lastWasCr = stop[-1] == '\r';
         }
-        if (lf != nullptr) {
+        if (stop == end) break;
+        if (stop == tab) {
+            std::memset(o, ' ', 8);
+            o += 8;
+            m_lastWasCr = false;
+            p = tab + 1;
+            tab = find(p, '\t');
+        } else {
             // A CR directly before the LF is the window's own line end already.
             if (!m_lastWasCr) *o++ = '\r';
             *o++ = '\n';
             m_lastWasCr = false;
             p = lf + 1;
+            lf = find(p, '\n');
         }
     }
     return {m_output.get(), static_cast<std::size_t>(o - m_output.get())};
