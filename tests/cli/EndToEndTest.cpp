@@ -1,6 +1,7 @@
 // Whole runs of the real program, as a shell would start it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -20,10 +21,10 @@ struct Finished {
     ByteString err;
 };
 
-// Runs the program with `stdinFd` as its standard input and files for the
+// Starts the program with `stdinFd` as its standard input and files for the
 // other two.
-Finished Spawn(const std::vector<ByteString>& args, int stdinFd) {
-    MemoryFile out, err;
+pid_t Start(const std::vector<ByteString>& args, int stdinFd, const MemoryFile& out,
+            const MemoryFile& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
@@ -40,6 +41,12 @@ Finished Spawn(const std::vector<ByteString>& args, int stdinFd) {
         ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    return pid;
+}
+
+Finished Spawn(const std::vector<ByteString>& args, int stdinFd) {
+    MemoryFile out, err;
+    const pid_t pid = Start(args, stdinFd, out, err);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.Contents(), err.Contents()};
@@ -117,6 +124,35 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     EXPECT_EQ(Spawn({"-s", "--strict", "-q"}, "\xF9\xD6").status, 3);
     EXPECT_EQ(Spawn({"-s"}, Sample("taohuayuan-utf8.txt")).status, 4);
     EXPECT_EQ(Spawn({"-s", dir / "missing"}).status, 1);
+}
+
+// Interrupted while writing the output, the program takes its temporary
+// file with it and leaves no output at all.
+TEST(EndToEnd, AnInterruptLeavesNoTemporaryFile) {
+    TempDir dir;
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    MemoryFile out, err;
+    const pid_t pid = Start({"-s", "-q", "-o", dir / "out.txt"}, input[0], out, err);
+    ::close(input[0]);
+    // More than the checked first megabyte, so that the output has begun.
+    const ByteString block(64 * 1024, 'a');
+    for (int i = 0; i < 24; ++i)
+        ASSERT_EQ(::write(input[1], block.data(), block.size()),
+                  static_cast<ssize_t>(block.size()));
+    bool begun = false;
+    for (int tries = 0; tries < 500 && !begun; ++tries) {
+        const std::vector<ByteString> names = dir.Names();
+        begun = names.size() == 1 && names[0].starts_with(".ziqiao-");
+        if (!begun) ::usleep(10000);
+    }
+    EXPECT_TRUE(begun) << "no temporary file appeared";
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{});
 }
 
 }  // namespace
