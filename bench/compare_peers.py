@@ -38,13 +38,16 @@ def sh_quote(s):
     return "'" + s.replace("'", "'\\''") + "'"
 
 
-def measure(command, runs, scratch, must_succeed=True):
+def measure(command, runs, scratch, must_succeed=True, output=None):
     """Runs a shell command `runs` times; (median seconds, median peak KiB, runs).
     iconv -c exits with 1 when it dropped characters, so a peer's status is
     not held against it; what it wrote is checked instead."""
     seconds, peaks = [], []
     report = os.path.join(scratch, "time.txt")
     for i in range(runs):
+        # Cutting the last run's output to zero would be timed too.
+        if output and os.path.exists(output):
+            os.remove(output)
         argv = [TIME, "-f", "%M", "-o", report, "sh", "-c", command]
         start = time.perf_counter()
         done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -140,7 +143,7 @@ def run(args, work):
 
     results = []
     for direction, name, command, source in tools:
-        seconds, peak, runs = measure(command, args.runs, work, name.startswith("ziqiao-cli"))
+        seconds, peak, runs = measure(command, args.runs, work, name.startswith("ziqiao-cli"), out)
         # A converter that gave up early would look fast: such a figure is no figure.
         written = os.path.getsize(out)
         note = "" if written * 2 >= os.path.getsize(source) else \
