@@ -166,7 +166,8 @@ private:
                                   m_options.raw ? LineForm::Raw : LineForm::Window);
         std::optional<LossReport> report;
         if (m_options.report) {
-            report.emplace(name, m_options.direction);
+            report.emplace(name, m_options.direction,
+                           [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
         m_progress.Begin(name, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
@@ -174,7 +175,7 @@ private:
         std::uint64_t total = 0;
         auto pump = [&](std::size_t n) {
             sink->Write(converter.Convert(n));
-            if (report) FlushReport(*report);
+            if (report) report->Flush();
             total += n;
             m_progress.Update(total);
         };
@@ -258,11 +259,6 @@ private:
         }
         prefix.resize(have);
         return prefix;
-    }
-
-    void FlushReport(LossReport& report) {
-        const ByteString lines = report.TakeLines();
-        if (!lines.empty()) Say(lines);
     }
 
     const CliOptions& m_options;

@@ -197,7 +197,7 @@ Output:
       --raw              convert the code pairs only: line ends, tabs and
                          the end of the file stay as they are
   An output that is the same file as an input is refused, whatever its
-  spelling; files are replaced only once all of the new contents is written.
+  spelling; a file is replaced only once all of its new contents are written.
 
 Losses and checks:
       --report           list on standard error every character that had no

@@ -7,6 +7,8 @@
 namespace ziqiao::cli {
 namespace {
 
+constexpr std::size_t kFlushAt = 64 * 1024;
+
 void AppendCode(ByteString& out, unsigned code) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFFu);
@@ -25,10 +27,11 @@ void AppendPosition(ByteString& out, const ByteString& path, const PairSeen& pai
 
 }  // namespace
 
-LossReport::LossReport(ByteString path, ConversionDirection direction)
-    : m_path(std::move(path)), m_direction(direction) {}
+LossReport::LossReport(ByteString path, ConversionDirection direction, Emit emit)
+    : m_path(std::move(path)), m_direction(direction), m_emit(std::move(emit)) {}
 
 void LossReport::OnPair(const PairSeen& pair) {
+    if (m_lines.size() >= kFlushAt) Flush();
     if (pair.lost) {
         ++m_lost;
         AppendPosition(m_lines, m_path, pair);
@@ -50,10 +53,10 @@ void LossReport::OnPair(const PairSeen& pair) {
     m_lines += '\n';
 }
 
-ByteString LossReport::TakeLines() {
-    ByteString lines;
-    lines.swap(m_lines);
-    return lines;
+void LossReport::Flush() {
+    if (m_lines.empty()) return;
+    m_emit(m_lines);
+    m_lines.clear();
 }
 
 ByteString LossCounts(std::uint64_t lost, const std::uint64_t* wordDependent) {

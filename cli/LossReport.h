@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "ByteString.h"
 #include "StreamConverter.h"
@@ -13,14 +15,19 @@ namespace ziqiao::cli {
 // whose form depends on the word:
 //   PATH:LINE:COLUMN: 0xF9D6 -> filler
 //   PATH:LINE:COLUMN: 0xB7A2 -> 0xB56F, depends on the word: 0xB56F 0xBE76
+//
+// Lines are gathered and handed to `emit` a few kilobytes at a time, so that
+// a source that loses every character needs no more memory than another.
 class LossReport final : public PairObserver {
 public:
-    LossReport(ByteString path, ConversionDirection direction);
+    using Emit = std::function<void(std::string_view lines)>;
+
+    LossReport(ByteString path, ConversionDirection direction, Emit emit);
 
     void OnPair(const PairSeen& pair) override;
 
-    // The lines gathered since the last call.
-    ByteString TakeLines();
+    // Hands over the lines gathered so far.
+    void Flush();
 
     std::uint64_t Lost() const { return m_lost; }
     std::uint64_t WordDependent() const { return m_wordDependent; }
@@ -28,6 +35,7 @@ public:
 private:
     ByteString m_path;
     ConversionDirection m_direction;
+    Emit m_emit;
     ByteString m_lines;
     std::uint64_t m_lost = 0;
     std::uint64_t m_wordDependent = 0;
