@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ConverterCore.h"
+#include "FaultSupport.h"
 #include "FileHelpers.h"
 #include "ReferenceScan.h"
 #include "TestApp.h"
@@ -101,6 +102,59 @@ TEST_P(HostileNameTest, WindowReportNamesThePathUnchanged) {
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].text, "没有找到 " + dir / name + "。");
     EXPECT_FALSE(Exists(dir / "out.txt"));
+}
+
+// The command line, the real program: names as arguments, in -o and -d.
+TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
+    const ByteString& name = GetParam().name;
+    const ByteString expected =
+        ziqiao::testing::ReferenceRun(t.app.GetBig5ToGbTable(), Big5Source(), true);
+    ::mkdir((dir / name).c_str(), 0755);
+    ::mkdir((dir / "src").c_str(), 0755);
+    WriteFile(dir / "src/" + name, Big5Source());
+
+    ziqiao::fault::ProgramCall toFile;
+    toFile.args = {"-s", "--force", "-o", dir / name + "/" + name, "--", dir / "src/" + name};
+    const ziqiao::fault::ProgramRun one = ziqiao::fault::RunProgram(ZIQIAO_CLI_PATH, toFile);
+    EXPECT_EQ(one.Describe(), "exit 0") << one.err;
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(ReadFile(dir / name + "/" + name), expected);
+
+    ziqiao::fault::ProgramCall toFolder;
+    toFolder.args = {"-s", "--force", "-d", dir / name, dir / "src/" + name};
+    ::unlink((dir / name + "/" + name).c_str());
+    const ziqiao::fault::ProgramRun two = ziqiao::fault::RunProgram(ZIQIAO_CLI_PATH, toFolder);
+    EXPECT_EQ(two.Describe(), "exit 0") << two.err;
+    EXPECT_EQ(ReadFile(dir / name + "/" + name), expected);
+    EXPECT_EQ(NamesIn(dir / name), std::set<ByteString>{name});
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<ByteString>{"src", name})) << "nothing was run";
+
+    // A failure names the path byte for byte.
+    ziqiao::fault::ProgramCall missing;
+    missing.args = {"-s", "--force", "--", dir / name + "/missing " + name};
+    const ziqiao::fault::ProgramRun three = ziqiao::fault::RunProgram(ZIQIAO_CLI_PATH, missing);
+    EXPECT_EQ(three.Describe(), "exit 1");
+    EXPECT_EQ(three.err, "ziqiao-cli: 没有找到 " + dir / name + "/missing " + name + "。\n");
+}
+
+// Relative names that look like options, from inside the folder.
+TEST(HostileNameCommandLineTest, NamesThatLookLikeOptions) {
+    TempDir dir;
+    TestApp t;
+    const ByteString expected =
+        ziqiao::testing::ReferenceRun(t.app.GetBig5ToGbTable(), Big5Source(), true);
+    WriteFile(dir / "-t", Big5Source());
+    ziqiao::fault::ProgramCall call;
+    call.args = {"-s", "--force", "-o", "--help", "--", "-t"};
+    const ByteString folder = dir.path();
+    call.setup = [folder] {
+        if (::chdir(folder.c_str()) != 0) ::_exit(125);
+    };
+    const ziqiao::fault::ProgramRun run = ziqiao::fault::RunProgram(ZIQIAO_CLI_PATH, call);
+    EXPECT_EQ(run.Describe(), "exit 0") << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(dir / "--help"), expected);
+    EXPECT_EQ(ReadFile(dir / "-t"), Big5Source());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest, ::testing::ValuesIn(HostileNames()),
