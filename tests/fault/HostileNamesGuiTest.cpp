@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <set>
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QListView>
 #include <QTimer>
 
@@ -17,7 +17,6 @@
 #include "FileDialog.h"
 #include "FileHelpers.h"
 #include "ReferenceScan.h"
-#include "Resource.h"
 #include "Shell.h"
 #include "TestApp.h"
 #include "WinApp.h"
