@@ -293,6 +293,12 @@ TEST_F(FaultMatrix, WindowRun) {
              return Usual(d, d / "in.txt", d / "nowhere/out.txt", d / "nowhere/out.txt");
          },
          "%1 中包含无效的路径。", TargetState::Absent},
+        {"target is a folder",
+         [](const TempDir& d) {
+             ::mkdir((d / "folder").c_str(), 0755);
+             return Usual(d, d / "in.txt", d / "folder", d / "folder");
+         },
+         "对 %1 的存取被拒绝。", TargetState::Untouched},
         {"target on a full device (/dev/full)",
          [](const TempDir& d) { return Usual(d, d / "in.txt", "/dev/full", "/dev/full"); },
          "在存取 %1 时磁盘已满。", TargetState::Empty},
@@ -847,6 +853,13 @@ TEST_F(CommandLineMatrix, CommandLine) {
                            CliLine("%1 中包含无效的路径。", d("nowhere/out.txt")),
                            TargetState::Absent);
          }},
+        {"target is a folder",
+         [&](const TempDir&) {
+             Usual();
+             ::mkdir(d("folder").c_str(), 0755);
+             return Expect(Call(Args({"-o", d("folder"), d("in.txt")})), d("in.txt"), d("folder"),
+                           1, CliLine("对 %1 的存取被拒绝。", d("folder")), TargetState::Untouched);
+         }},
         {"target on a full device (-o /dev/full)",
          [&](const TempDir&) {
              Usual();
@@ -920,6 +933,16 @@ TEST_F(CommandLineMatrix, CommandLine) {
                  d("in.txt"), d("ro/out.txt"), 1, CliLine("对 %1 的存取被拒绝。", d("ro/out.txt")),
                  TargetState::Untouched);
              c.skip = unreadableWhy;
+             return c;
+         }},
+        {"standard output and error closed (--report -o)",
+         [&](const TempDir&) {
+             // A character without a counterpart, so that the report has a line.
+             WriteFile(d("in.txt"), Big5Text(300) + "\xF9\xD6\r\n");
+             Usual();
+             CliSetup c = Expect(Call(Args({"--report", "-o", d("out.txt"), d("in.txt")})),
+                                 d("in.txt"), d("out.txt"), 0, "", TargetState::Complete);
+             c.call.closeStreams = true;
              return c;
          }},
         {"target: no descriptor left (EMFILE)",

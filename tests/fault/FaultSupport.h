@@ -220,6 +220,7 @@ struct ProgramCall {
     // Standard output: captured, or this file opened with these flags.
     ByteString stdoutPath;
     int stdoutFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    bool closeStreams = false;                // standard output and error closed
     std::function<void()> setup;              // in the child, before exec
     std::function<void(pid_t)> whileRunning;  // in the parent, while it runs
 };
@@ -254,6 +255,10 @@ inline ProgramRun RunProgram(const ByteString& path, const ProgramCall& call) {
         // Only the three streams go with it: what the test runner left open
         // would change how many descriptors the program has.
         ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        if (call.closeStreams) {
+            ::close(1);
+            ::close(2);
+        }
         if (call.setup) call.setup();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(path.c_str()));
