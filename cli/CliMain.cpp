@@ -270,8 +270,8 @@ private:
     bool m_outputBroken = false;
 };
 
-void WriteText(int fd, const ByteString& text) {
-    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+bool WriteText(int fd, const ByteString& text) {
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 }  // namespace
@@ -284,13 +284,11 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         return kUsage;
     }
     const CliOptions& options = *parsed.options;
-    if (options.action == CliOptions::Action::Help) {
-        WriteText(streams.out, HelpText());
-        return kSuccess;
-    }
-    if (options.action == CliOptions::Action::Version) {
-        WriteText(streams.out, ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n");
-        return kSuccess;
+    if (options.action != CliOptions::Action::Convert) {
+        const ByteString text = options.action == CliOptions::Action::Help
+                                    ? HelpText()
+                                    : ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n";
+        return WriteText(streams.out, text) ? kSuccess : kFileFailed;
     }
 
     const ErrorLineMessages messages(streams.err);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <vector>
@@ -5,10 +6,25 @@
 #include "CliMain.h"
 #include "InterruptCleanup.h"
 
+namespace {
+// A stream the caller closed: its number is taken by /dev/null, so that no
+// file opened later becomes "standard error" and takes in its messages.
+// The stream itself stays closed (-1) for the program.
+int Guard(int fd, int flags) {
+    if (::fcntl(fd, F_GETFD) != -1) return fd;
+    const int null = ::open("/dev/null", flags);
+    if (null >= 0 && null != fd) ::close(null);  // fd was not the lowest free: leave it
+    return -1;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<ByteString> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ziqiao::cli::InstallInterruptCleanup();
     ziqiao::cli::CliStreams streams;
-    streams.errIsTerminal = ::isatty(streams.err) == 1;
+    streams.in = Guard(0, O_RDONLY);
+    streams.out = Guard(1, O_WRONLY);
+    streams.err = Guard(2, O_WRONLY);
+    streams.errIsTerminal = streams.err >= 0 && ::isatty(streams.err) == 1;
     return ziqiao::cli::RunCli(args, streams);
 }
