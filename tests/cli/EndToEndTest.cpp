@@ -23,13 +23,17 @@ struct Finished {
 
 // Starts the program with `stdinFd` as its standard input and files for the
 // other two.
-pid_t Start(const std::vector<ByteString>& args, int stdinFd, const MemoryFile& out,
-            const MemoryFile& err) {
+// A stream given as -1 is closed.
+pid_t Start(const std::vector<ByteString>& args, int stdinFd, int outFd, int errFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd(), 2);
+    const int streams[] = {stdinFd, outFd, errFd};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (streams[fd] < 0)
+            posix_spawn_file_actions_addclose(&actions, fd);
+        else
+            posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+    }
     std::vector<char*> argv;
     ByteString program = ZIQIAO_CLI_PATH;
     argv.push_back(program.data());
@@ -46,7 +50,7 @@ pid_t Start(const std::vector<ByteString>& args, int stdinFd, const MemoryFile& 
 
 Finished Spawn(const std::vector<ByteString>& args, int stdinFd) {
     MemoryFile out, err;
-    const pid_t pid = Start(args, stdinFd, out, err);
+    const pid_t pid = Start(args, stdinFd, out.fd(), err.fd());
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.Contents(), err.Contents()};
@@ -126,6 +130,31 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     EXPECT_EQ(Spawn({"-s", dir / "missing"}).status, 1);
 }
 
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Started with streams closed, the program must not take a file it opens
+// for one of them: a report written to "standard error" would land in the
+// output.
+TEST(EndToEnd, ClosedStreamsTakeNoFileForThemselves) {
+    TempDir dir;
+    const ByteString source = "text\xF9\xD6\n";
+    WriteFile(dir / "in.txt", source);
+    const MemoryFile in;
+    EXPECT_EQ(
+        Wait(Start({"-s", "--report", "-o", dir / "out.txt", dir / "in.txt"}, in.fd(), -1, -1)), 0);
+    EXPECT_EQ(ReadFile(dir / "out.txt"), WindowOutput(source, ToSimplified));
+
+    // Nowhere to write the conversion to: said on standard error.
+    const MemoryFile err;
+    EXPECT_EQ(Wait(Start({"-s", dir / "in.txt"}, in.fd(), -1, err.fd())), 1);
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: 一个无效的文件柄与 <stdout> 相关联。\n");
+    EXPECT_EQ(Wait(Start({"--version"}, in.fd(), -1, -1)), 1);
+}
+
 // Interrupted while writing the output, the program takes its temporary
 // file with it and leaves no output at all.
 TEST(EndToEnd, AnInterruptLeavesNoTemporaryFile) {
@@ -133,7 +162,7 @@ TEST(EndToEnd, AnInterruptLeavesNoTemporaryFile) {
     int input[2];
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
     MemoryFile out, err;
-    const pid_t pid = Start({"-s", "-q", "-o", dir / "out.txt"}, input[0], out, err);
+    const pid_t pid = Start({"-s", "-q", "-o", dir / "out.txt"}, input[0], out.fd(), err.fd());
     ::close(input[0]);
     // More than the checked first megabyte, so that the output has begun.
     const ByteString block(64 * 1024, 'a');
