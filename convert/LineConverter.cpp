@@ -1,5 +1,6 @@
 #include "LineConverter.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -101,6 +102,12 @@ inline void Replace(ConversionTable table, unsigned char* at, unsigned b, unsign
 }
 
 #if defined(__SSE2__)
+constexpr auto kBitCount = [] {
+    std::array<unsigned char, 256> counts{};
+    for (unsigned i = 0; i < 256; ++i) counts[i] = static_cast<unsigned char>(std::popcount(i));
+    return counts;
+}();
+
 // Looks at the next sixteen bytes as eight pairs and replaces the leading
 // ones that are pairs with entries (lead and trail in range, no 0xFF);
 // returns how many, 0 to 8. While every pair before it qualified, each pair
@@ -146,9 +153,11 @@ inline unsigned ReplacePairs(ConversionTable table, unsigned char* at, std::size
         const __m128i space =
             _mm_cmpeq_epi16(bytes, _mm_set1_epi16(static_cast<short>(Rules::kSpace)));
         const __m128i lost = _mm_andnot_si128(space, _mm_and_si128(filler, taken));
-        fillers += static_cast<std::size_t>(
-                       std::popcount(static_cast<unsigned>(_mm_movemask_epi8(lost)))) /
-                   2;
+        // One bit a lane; counted by table, since a popcount instruction is
+        // not in the baseline instruction set.
+        const auto lanes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lost, _mm_setzero_si128())));
+        fillers += kBitCount[lanes & 0xFF];
     }
     const __m128i out = _mm_or_si128(_mm_and_si128(taken, entries), _mm_andnot_si128(taken, bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
