@@ -16,53 +16,15 @@
 
 #include "ByteString.h"
 #include "CliMain.h"
+#include "FileHelpers.h"
 
 namespace ziqiao::cli::test {
 
-// The names in a folder, sorted: a temporary file left behind shows here.
-inline std::vector<ByteString> NamesIn(const ByteString& folder) {
-    std::vector<ByteString> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A fresh folder for one test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        ByteString pattern = std::filesystem::temp_directory_path().string() + "/ziqiao-cli-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    ByteString operator/(const ByteString& name) const { return m_path + "/" + name; }
-    const ByteString& path() const { return m_path; }
-
-    std::vector<ByteString> Names() const { return NamesIn(m_path); }
-
-private:
-    ByteString m_path;
-};
-
-inline void WriteFile(const ByteString& path, const ByteString& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f.good()) throw std::runtime_error("cannot write " + path);
-}
-
-inline ByteString ReadFile(const ByteString& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f.good()) throw std::runtime_error("cannot read " + path);
-    return ByteString(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+// Temporary folders and whole-file helpers are the shared ones.
+using ::NamesIn;
+using ::ReadFile;
+using ::TempDir;
+using ::WriteFile;
 
 // An anonymous in-memory file standing in for one of the process's streams.
 class MemoryFile {

@@ -5,12 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "ByteString.h"
+
+// The names in a folder, sorted: a temporary file left behind shows here.
+inline std::vector<ByteString> NamesIn(const ByteString& folder) {
+    std::vector<ByteString> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A fresh folder for one test, removed afterwards.
 class TempDir {
@@ -30,6 +41,8 @@ public:
 
     ByteString operator/(const ByteString& name) const { return m_path + "/" + name; }
     const ByteString& path() const { return m_path; }
+
+    std::vector<ByteString> Names() const { return NamesIn(m_path); }
 
 private:
     ByteString m_path;
