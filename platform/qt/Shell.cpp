@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace ziqiao {
 namespace {
 ShellService* g_service = nullptr;
@@ -22,10 +24,16 @@ bool ShellOpen(const ByteString& path) {
 }
 
 QUrl LocalFileUrl(const ByteString& path) {
-    const QString name =
-        QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-    // Absolute, so that a name such as "-x" cannot pass for anything but a file.
-    return QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
+    // Absolute, so that a name such as "-x" cannot pass for anything but a
+    // file; and built from the bytes, percent-encoded, since decoding the
+    // name as text first would turn bytes that are not UTF-8 into U+FFFD
+    // and the URL would name another file.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(path, ec).native();
+    const std::string& bytes = ec ? path : absolute;
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QUrl::fromEncoded(QByteArrayLiteral("file://") + raw.toPercentEncoding("/"),
+                             QUrl::StrictMode);
 }
 
 bool DesktopShell::Open(const ByteString& path) {
