@@ -13,14 +13,22 @@
 #include "WinApp.h"
 
 namespace {
+// One folder for the whole fuzzing run, removed when the process exits.
+struct ScratchFolder {
+    ScratchFolder() {
+        path = std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
+        FUZZ_CHECK(::mkdtemp(path.data()) != nullptr);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    ByteString path;
+};
+
 const ByteString& Folder() {
-    static const ByteString folder = [] {
-        ByteString pattern =
-            std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-        return pattern;
-    }();
-    return folder;
+    static const ScratchFolder folder;
+    return folder.path;
 }
 }  // namespace
 
