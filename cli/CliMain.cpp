@@ -1,6 +1,7 @@
 #include "CliMain.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -137,7 +138,8 @@ private:
     }
 
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
-        const UniqueFd source(standardInput ? m_streams.in : OpenInput(input), !standardInput);
+        const UniqueFd source(standardInput ? m_streams.in : OpenInput(input, m_options.inPlace),
+                              !standardInput);
         struct stat st {};
         if (::fstat(source.get(), &st) != 0) RaiseErrno(errno, name);
         if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, name);
@@ -218,9 +220,17 @@ private:
         return strictLoss ? kCharactersLost : kSuccess;
     }
 
-    static int OpenInput(const ByteString& path) {
+    // Held as the window holds its source: shared for reading, so other
+    // readers may go on, exclusive when the file is to be replaced. A file
+    // that another run holds is a sharing violation.
+    static int OpenInput(const ByteString& path, bool exclusive) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) RaiseErrno(errno, path);
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            RaiseErrno(err, path);
+        }
         return fd;
     }
 
@@ -237,7 +247,8 @@ private:
                 return std::make_unique<DescriptorSink>(m_calls, fd, *target, true);
             }
         }
-        return std::make_unique<ReplacingFile>(m_calls, *target);
+        // In place, the input's own exclusive hold covers the target.
+        return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace);
     }
 
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name) {

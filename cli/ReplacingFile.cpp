@@ -1,6 +1,7 @@
 #include "ReplacingFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,15 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target)
+ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget)
     : m_calls(calls), m_name(std::move(target)), m_target(ResolveLink(m_name)) {
+    if (lockTarget) {
+        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (held >= 0) {
+            m_targetLock = UniqueFd(held, true);
+            if (::flock(held, LOCK_EX | LOCK_NB) != 0) Raise(errno);
+        }
+    }
     ByteString pattern = FolderOf(m_target) + "/.ziqiao-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) Raise(errno);

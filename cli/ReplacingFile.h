@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include "OutputSink.h"
+#include "UniqueFd.h"
 
 namespace ziqiao::cli {
 
@@ -13,11 +14,14 @@ namespace ziqiao::cli {
 // is as it was; the temporary file never outlives this object uncommitted.
 //
 // A target that is a symbolic link is replaced where the link points, and
-// the link stays. A replaced file keeps its permission bits (and owner,
-// where allowed); a new one gets those of any new file.
+// the link stays. An existing target is held exclusively (as the window
+// holds its files) from construction until the object goes, so a file that
+// another run holds is not replaced under it; `lockTarget` false leaves
+// that to a caller that holds the file already. A replaced file keeps its permission bits (and
+// owner, where allowed); a new one gets those of any new file.
 class ReplacingFile final : public OutputSink {
 public:
-    ReplacingFile(const SystemCalls& calls, ByteString target);
+    ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget = true);
     ~ReplacingFile() override;
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -44,6 +48,7 @@ private:
     const SystemCalls& m_calls;
     ByteString m_name;    // as the user gave it: what messages show
     ByteString m_target;  // what is renamed over
+    UniqueFd m_targetLock;
     Temporary m_temporary;
 };
 

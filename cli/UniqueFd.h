@@ -14,6 +14,16 @@ public:
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            if (m_owned && m_fd >= 0) ::close(m_fd);
+            m_fd = other.m_fd;
+            m_owned = other.m_owned;
+            other.m_fd = -1;
+            other.m_owned = false;
+        }
+        return *this;
+    }
 
     int get() const { return m_fd; }
 

@@ -125,6 +125,17 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(gb, ToTraditional));
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
 
+    // A file that another run holds is neither read nor replaced.
+    {
+        const ByteString before = ReadFile(dir / "a.txt");
+        LockHolder held(dir / "a.txt");
+        const Finished refused = Spawn({"-s", "-q", "--in-place", dir / "a.txt"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("发生共享违例"), ByteString::npos) << refused.err;
+        EXPECT_EQ(ReadFile(dir / "a.txt"), before);
+        EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
+    }
+
     EXPECT_EQ(Spawn({"-s", "--strict", "-q"}, "\xF9\xD6").status, 3);
     EXPECT_EQ(Spawn({"-s"}, Sample("taohuayuan-utf8.txt")).status, 4);
     EXPECT_EQ(Spawn({"-s", dir / "missing"}).status, 1);

@@ -839,11 +839,12 @@ TEST_F(CommandLineMatrix, CommandLine) {
              };
              return c;
          }},
-        {"source held by another process (no lock taken)",
+        {"source held by another process",
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
-                           0, "", TargetState::Complete);
+                           1, CliLine("在存取 %1 时发生共享违例。", d("in.txt")),
+                           TargetState::Untouched);
          }},
         {"target in a missing folder",
          [&](const TempDir&) {
@@ -873,11 +874,12 @@ TEST_F(CommandLineMatrix, CommandLine) {
                            "/dev/full", 1, CliLine("在存取 %1 时磁盘已满。", "<stdout>"),
                            TargetState::Empty);
          }},
-        {"target held by another process (no lock taken)",
+        {"target held by another process",
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
-                           0, "", TargetState::Complete);
+                           1, CliLine("在存取 %1 时发生共享违例。", d("out.txt")),
+                           TargetState::Untouched);
          }},
         {"target is the source",
          [&](const TempDir&) {
