@@ -156,7 +156,7 @@ const NamedEntry kNamedEntries[] = {
 
 // Collects findings over a whole table and reports the first few.
 class Findings {
-  public:
+public:
     void Add(std::string finding) {
         if (list_.size() < 10) list_.push_back(std::move(finding));
         ++count_;
@@ -169,7 +169,7 @@ class Findings {
         return text;
     }
 
-  private:
+private:
     std::vector<std::string> list_;
     std::size_t count_ = 0;
 };
@@ -194,7 +194,7 @@ std::vector<unsigned> GbPositions() {
 bool IsGbHanzi(unsigned code) { return code >= 0xB0A1 && Gb2312Codes().Contains(code); }
 
 class ConversionTableTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(Big5ToGbTable().size(), b2g::kSize);
         ASSERT_EQ(GbToBig5Table().size(), g2b::kSize);
@@ -338,12 +338,18 @@ TEST_F(ConversionTableTest, GbHanziComeBackThroughBig5) {
     EXPECT_EQ(hanzi, 6763u);
     EXPECT_GE(back, 6400u);
     std::string report;
+    // Appended piece by piece: `" " + std::string` trips GCC 12's -Wrestrict
+    // false positive at -O3 (GCC bug 105651).
     for (unsigned code : changed)
         if (!exceptions.count(code))
-            report +=
-                " " + Hex(code) + "->" + Hex(GbToBig5(code)) + "->" + Hex(Big5ToGb(GbToBig5(code)));
+            report.append(" ")
+                .append(Hex(code))
+                .append("->")
+                .append(Hex(GbToBig5(code)))
+                .append("->")
+                .append(Hex(Big5ToGb(GbToBig5(code))));
     for (unsigned code : exceptions)
-        if (!changed.count(code)) report += " " + Hex(code) + " comes back now";
+        if (!changed.count(code)) report.append(" ").append(Hex(code)).append(" comes back now");
     EXPECT_EQ(report, "");
 }
 
