@@ -1,12 +1,13 @@
 #!/bin/sh
-# Builds and runs every test: the default build, then the sanitizer build
-# (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors).
+# Builds and runs every test: the default build, the sanitizer build
+# (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors) and
+# the release build (-O3, warnings as errors), which the benchmarks use.
 # Headless: the window's tests draw off screen.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-for preset in default debug-asan; do
+for preset in default debug-asan release; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
