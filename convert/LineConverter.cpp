@@ -1,6 +1,5 @@
 #include "LineConverter.h"
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -102,19 +101,13 @@ inline void Replace(ConversionTable table, unsigned char* at, unsigned b, unsign
 }
 
 #if defined(__SSE2__)
-constexpr auto kBitCount = [] {
-    std::array<unsigned char, 256> counts{};
-    for (unsigned i = 0; i < 256; ++i) counts[i] = static_cast<unsigned char>(std::popcount(i));
-    return counts;
-}();
-
 // Looks at the next sixteen bytes as eight pairs and replaces the leading
 // ones that are pairs with entries (lead and trail in range, no 0xFF);
 // returns how many, 0 to 8. While every pair before it qualified, each pair
 // test passes, so the pairs fall on the even positions exactly where the
 // byte-by-byte scan would find them.
 template <typename Rules, bool kCount>
-inline unsigned ReplacePairs(ConversionTable table, unsigned char* at, std::size_t& fillers) {
+inline unsigned ReplacePairs(ConversionTable table, unsigned char* at, __m128i& lostLanes) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i lead = _mm_and_si128(bytes, _mm_set1_epi16(0xFF));
     const __m128i trail = _mm_srli_epi16(bytes, 8);
@@ -153,11 +146,8 @@ inline unsigned ReplacePairs(ConversionTable table, unsigned char* at, std::size
         const __m128i space =
             _mm_cmpeq_epi16(bytes, _mm_set1_epi16(static_cast<short>(Rules::kSpace)));
         const __m128i lost = _mm_andnot_si128(space, _mm_and_si128(filler, taken));
-        // One bit a lane; counted by table, since a popcount instruction is
-        // not in the baseline instruction set.
-        const auto lanes =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lost, _mm_setzero_si128())));
-        fillers += kBitCount[lanes & 0xFF];
+        // A lost lane is all ones, -1: subtracting counts it, lane by lane.
+        lostLanes = _mm_sub_epi16(lostLanes, lost);
     }
     const __m128i out = _mm_or_si128(_mm_and_si128(taken, entries), _mm_andnot_si128(taken, bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
@@ -169,12 +159,28 @@ template <typename Rules, bool kCount>
 ScanResult Scan(ConversionTable table, unsigned char* data, std::size_t n) {
     std::size_t fillers = 0;
     std::size_t j = 0;
+#if defined(__SSE2__)
+    // Losses in runs of pairs, counted lane by lane and added up now and
+    // then, before a 16-bit lane could overflow.
+    __m128i lostLanes = _mm_setzero_si128();
+    unsigned blocks = 0;
+    const auto addUp = [&] {
+        alignas(16) std::uint16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), lostLanes);
+        for (std::uint16_t lane : lanes) fillers += lane;
+        lostLanes = _mm_setzero_si128();
+        blocks = 0;
+    };
+#endif
     while (j + 1 < n) {
 #if defined(__SSE2__)
         // Runs of pairs eight at a time; the byte-by-byte step below takes
         // whatever broke the run, and the last few bytes of the span.
         if (j + 16 <= n) {
-            const unsigned pairs = ReplacePairs<Rules, kCount>(table, data + j, fillers);
+            const unsigned pairs = ReplacePairs<Rules, kCount>(table, data + j, lostLanes);
+            if constexpr (kCount) {
+                if (++blocks == 0xFFFF) addUp();
+            }
             // A constant step for a whole run, so the next load's address
             // does not wait for this block's count.
             if (pairs == 8) {
@@ -198,6 +204,9 @@ ScanResult Scan(ConversionTable table, unsigned char* data, std::size_t n) {
     }
     // A last byte that could begin a pair waits for its trail.
     if (j + 1 == n && data[j] < 0xA1) ++j;
+#if defined(__SSE2__)
+    if constexpr (kCount) addUp();
+#endif
     return {j, fillers};
 }
 

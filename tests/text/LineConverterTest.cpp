@@ -186,6 +186,17 @@ TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
 
 namespace {
 
+// Far more losses in one span than a 16-bit counter holds.
+TEST(PairScanTest, CountsEveryLossOfALongSpan) {
+    TestApp t;
+    ByteString big5;
+    for (int i = 0; i < 600000; ++i) big5 += B({0xF9, 0xD6, 0xA1, 0x40});  // 碁, then the space
+    const auto r = ziqiao::ScanToSimplified(
+        t.app.GetBig5ToGbTable(), reinterpret_cast<unsigned char*>(big5.data()), big5.size());
+    EXPECT_EQ(r.done, big5.size());
+    EXPECT_EQ(r.fillers, 600000u);
+}
+
 TEST(PairScanTest, CountsLossesAndStopsBeforeAnOpenPair) {
     TestApp t;
     // 伕 has no simplified form; the ideographic space is no loss.
