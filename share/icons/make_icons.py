@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the program's icon, IDI_APP, as 16 x 16 and 32 x 32 PNG images.
+"""Writes the program's icon, IDI_APP, as PNG images of every size it installs.
 
-The pictures are drawn below, one character per pixel, in the 16 colours
-of the old standard palette; "." is transparent. The committed PNGs are
+The 16 x 16 and 32 x 32 pictures are drawn below, one character per pixel,
+in the 16 colours of the old standard palette; "." is transparent. The
+larger sizes are those pictures with each pixel made a square block, so they
+keep the same crisp 16-colour look. The committed PNGs are
 this script's output; after changing a picture, run it again:
 
     python3 share/icons/make_icons.py            # rewrites the committed images
@@ -90,8 +92,18 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png(picture):
+# Size in pixels: the drawn picture and how many times each pixel repeats.
+SIZES = {16: (ICON_16, 1), 32: (ICON_32, 1), 48: (ICON_16, 3), 64: (ICON_32, 2),
+         128: (ICON_32, 4), 256: (ICON_32, 8)}
+
+
+def scaled(picture, factor):
     rows = picture.strip("\n").split("\n")
+    return ["".join(c * factor for c in row)
+            for row in rows for _ in range(factor)]
+
+
+def png(rows):
     size = len(rows)
     assert all(len(row) == size for row in rows), "a picture must be square"
     palette = b"".join(bytes(PALETTE[k]) for k in KEYS[:-1]) + bytes(3)
@@ -110,11 +122,13 @@ def main():
     parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)),
                         help="folder to write hicolor/<size>/apps/ under")
     args = parser.parse_args()
-    for size, picture in ((16, ICON_16), (32, ICON_32)):
+    for size, (picture, factor) in SIZES.items():
+        rows = scaled(picture, factor)
+        assert len(rows) == size
         folder = os.path.join(args.out, "hicolor", "%dx%d" % (size, size), "apps")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, APP_ID + ".png"), "wb") as f:
-            f.write(png(picture))
+            f.write(png(rows))
 
 
 if __name__ == "__main__":

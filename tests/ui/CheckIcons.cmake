@@ -6,7 +6,8 @@ execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/share/icons/make_icons.py --out 
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_icons.py failed: ${rc}")
 endif()
-foreach(size 16x16 32x32)
+string(REPLACE "," ";" sizes "${SIZES}")
+foreach(size IN LISTS sizes)
   set(path hicolor/${size}/apps/${APP_ID}.png)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${path}
                           ${SOURCE_DIR}/share/icons/${path}

@@ -11,10 +11,18 @@ set(expected
   ${BINDIR}/ziqiao
   ${DATADIR}/applications/${APP_ID}.desktop
   ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
-  ${DATADIR}/icons/hicolor/16x16/apps/${APP_ID}.png
-  ${DATADIR}/icons/hicolor/32x32/apps/${APP_ID}.png
   ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg
-  ${DATADIR}/ziqiao/ziqiao.html)
+  ${DATADIR}/ziqiao/ziqiao.html
+  ${BINDIR}/ziqiao-cli
+  ${MANDIR}/man1/ziqiao.1
+  ${MANDIR}/man1/ziqiao-cli.1
+  ${DATADIR}/bash-completion/completions/ziqiao-cli
+  ${DATADIR}/zsh/vendor-completions/_ziqiao-cli
+  ${DATADIR}/doc/ziqiao/LICENSE)
+string(REPLACE "," ";" sizes "${SIZES}")
+foreach(size IN LISTS sizes)
+  list(APPEND expected ${DATADIR}/icons/hicolor/${size}/apps/${APP_ID}.png)
+endforeach()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")

@@ -1,0 +1,36 @@
+# bash completion for ziqiao-cli                           -*- shell-script -*-
+
+_ziqiao_cli()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        -o | --output)
+            _filedir
+            return
+            ;;
+        -d | --output-dir)
+            _filedir -d
+            return
+            ;;
+        -h | --help | --version)
+            return
+            ;;
+    esac
+
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
+            -o --output= -d --output-dir= --in-place --raw --report --strict
+            -q --quiet --force -h --help --version' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+
+    _filedir
+} &&
+    complete -F _ziqiao_cli ziqiao-cli
+
+# ex: filetype=sh
