@@ -14,5 +14,9 @@ for preset in default debug-asan release; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# The Debian package: built, checked by lintian, and (as root, where it is
+# not installed already) installed, used and removed.
+sh scripts/package.sh --install-check
+
 # Then a short fuzzing run of every target (ZIQIAO_FUZZ_SECONDS each).
 sh scripts/fuzz.sh "${ZIQIAO_FUZZ_SECONDS:-60}"
