@@ -223,7 +223,7 @@ def main():
     try:
         tables = Tables(args.tables)
         traditional, simplified = big5_hanzi(), gb_hanzi()
-        t2s = opencc("t2s.json", sorted(set(traditional.values()) | set("\u3000")))
+        t2s = opencc("t2s.json", sorted(set(traditional.values())))
         s2t = opencc("s2t.json", sorted(set(simplified.values())))
         s2tw = opencc("s2tw.json", sorted(set(simplified.values())))
 
