@@ -126,7 +126,7 @@ def gb_hanzi():
     return {code: char for code in codes if (char := decode(code, "gb2312"))}
 
 
-def agreement(name, hanzi, forms, entry_of, out_codec, in_codec, listed):
+def agreement(name, hanzi, forms, entry_of, out_codec, listed):
     """Prints the agreement of one table; returns (percent, disagreements
     without a reason)."""
     own = other = own_same = other_same = 0
@@ -186,8 +186,7 @@ def iconv(data, charset):
     return result.stdout
 
 
-def real_text(name, patterns, charset, pair_pattern, entry_of, filler, in_codec, out_codec,
-              forms):
+def real_text(name, patterns, charset, pair_pattern, entry_of, filler, in_codec, forms):
     """Prints the losses of one direction on real text; returns the count of
     characters lost although OpenCC has a form."""
     utf8, files = read_texts(patterns)
@@ -244,22 +243,23 @@ def main():
 
         failures = []
         percent, unexplained = agreement("BIGTOGB", traditional, to_gb, tables.simplified,
-                                         "gb2312", "big5", reasons("simplified_choices.txt"))
+                                         "gb2312", reasons("simplified_choices.txt"))
         if percent < TARGET_AGREEMENT or unexplained:
             failures.append(f"BIGTOGB agrees {percent:.2f} %, {unexplained} without a reason")
         percent, unexplained = agreement("GBTOBIG", simplified, to_big5, tables.traditional,
-                                         "big5", "gb2312", reasons("traditional_choices.txt", "additions.txt"))
+                                         "big5",
+                                         reasons("traditional_choices.txt", "additions.txt"))
         if percent < TARGET_AGREEMENT or unexplained:
             failures.append(f"GBTOBIG agrees {percent:.2f} %, {unexplained} without a reason")
 
         lost = real_text("BIG5 -> GB2312", TRADITIONAL_TEXTS, "BIG5",
                          rb"[\xA1-\xFE][\x40-\xFE]", tables.simplified, GB_FILLER, "big5",
-                         "gb2312", to_gb)
+                         to_gb)
         if lost:
             failures.append(f"BIG5 text: {lost} characters lost although OpenCC has a form")
         lost = real_text("GB2312 -> BIG5", SIMPLIFIED_TEXTS, "GB2312",
                          rb"[\xA1-\xFE][\xA1-\xFE]", tables.traditional, BIG5_FILLER, "gb2312",
-                         "big5", to_big5)
+                         to_big5)
         if lost:
             failures.append(f"GB2312 text: {lost} characters lost although OpenCC has a form")
     except (Failure, OSError) as error:
