@@ -5,10 +5,15 @@ TraditionalCandidates.inc.
 
     python3 convert/gen/generate_tables.py --out convert/tables
 
-Data: Unihan (Debian package unicode-data), glibc's charmaps BIG5, GB2312
-and GBK (package locales) and Python's big5 codec, at the versions pinned in
-versions.txt; and the hand lists beside this script for what the data cannot
-give. Standard library only. The output depends on nothing but these.
+Data: OpenCC's character dictionaries (Debian packages opencc and
+libopencc1.1, exported to text by its opencc_dict), Unihan (package
+unicode-data), glibc's charmaps BIG5, GB2312 and GBK (package locales) and
+Python's big5 codec, at the versions pinned in versions.txt; and the hand
+lists beside this script for what the data cannot give. Standard library
+only. The output depends on nothing but these.
+
+It prints how many entries each rule filled, and every entry that differs
+from the tables committed in convert/tables.
 """
 
 import argparse
@@ -21,8 +26,14 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+COMMITTED = os.path.join(os.path.dirname(HERE), "tables")
+
+# OpenCC's character dictionaries: traditional to simplified (t2s), simplified
+# to traditional (s2t), and the Taiwan forms s2tw applies after s2t.
+OPENCC_DICTIONARIES = ("TSCharacters", "STCharacters", "TWVariants")
 
 # Layouts, as convert/ConversionTable.h has them.
 BIG5_TO_GB_LEADS = range(0xA1, 0xFF)
@@ -211,8 +222,39 @@ def unihan_chars(value):
     return [chr(int(item.split("<", 1)[0][2:], 16)) for item in value.split()]
 
 
+def read_opencc(opencc_dir):
+    """{dictionary: {char: [candidates, OpenCC's choice first]}}, exported by
+    opencc_dict into a scratch folder; nothing of it is kept."""
+    out = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in OPENCC_DICTIONARIES:
+            text = os.path.join(scratch, name + ".txt")
+            command = ["opencc_dict", "-i", os.path.join(opencc_dir, name + ".ocd2"),
+                       "-o", text, "-f", "ocd2", "-t", "text"]
+            try:
+                result = subprocess.run(command, capture_output=True, text=True, check=False)
+            except FileNotFoundError:
+                raise DataError("opencc_dict not found (Debian package opencc)")
+            if result.returncode != 0:
+                raise DataError(f"opencc_dict cannot export {name}: "
+                                + (result.stderr.strip() or result.stdout.strip()))
+            entries = {}
+            with open(text, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    key, _, values = line.rstrip("\n").partition("\t")
+                    values = values.split(" ")
+                    if len(key) != 1 or any(len(v) != 1 for v in values):
+                        raise DataError(f"OpenCC {name}:{number}: not one character "
+                                        "to characters")
+                    entries[key] = values
+            if not entries:
+                raise DataError(f"OpenCC {name} is empty")
+            out[name] = entries
+    return out
+
+
 class Data:
-    def __init__(self, unihan_dir, charmap_dir):
+    def __init__(self, unihan_dir, charmap_dir, opencc_dir):
         glibc_big5, self.big5_irreversible = read_charmap(
             os.path.join(charmap_dir, "BIG5.gz"))
         gb, _ = read_charmap(os.path.join(charmap_dir, "GB2312.gz"))
@@ -265,6 +307,11 @@ class Data:
 
         self._cross_check(mappings)
 
+        opencc = read_opencc(opencc_dir)
+        self.opencc_t2s = opencc["TSCharacters"]
+        self.opencc_s2t = opencc["STCharacters"]
+        self.opencc_taiwan = opencc["TWVariants"]
+
     def _reading(self, glibc_big5, python_big5):
         codes = big5_run(*BIG5_SYMBOLS) + big5_run(*BIG5_BLOCK)
         for run in BIG5_HANZI:
@@ -307,6 +354,30 @@ class Data:
 
     def canonical(self, char):
         return self.compatibility.get(char, char)
+
+    # OpenCC converts a character it has no entry for into itself.
+    def opencc_simplified(self, char):
+        """OpenCC's simplified candidates of a character, its choice first."""
+        return self.opencc_t2s.get(char, [char])
+
+    def opencc_traditional(self, char):
+        """OpenCC's traditional candidates, its choice first, each followed by
+        its Taiwan form where that differs."""
+        out = []
+        for form in self.opencc_s2t.get(char, [char]):
+            for each in (form, *self.opencc_taiwan.get(form, [])):
+                if each not in out:
+                    out.append(each)
+        return out
+
+    def opencc_traditional_form(self, char):
+        """What s2t gives for the character alone if BIG5 holds it, else what
+        s2tw gives if BIG5 holds that, else None."""
+        standard = self.opencc_s2t.get(char, [char])[0]
+        if standard in self.big5_code:
+            return standard
+        taiwan = self.opencc_taiwan.get(standard, [standard])[0]
+        return taiwan if taiwan in self.big5_code else None
 
 
 # --- hand lists -------------------------------------------------------------
@@ -438,13 +509,14 @@ def build_big5_to_gb(data, symbols, vertical, choices, notes):
                                     "take it off the symbol lists")
                 continue
             if kind == "hanzi":
-                forms = sorted((f for f in data.simplified[char] if f in data.gb_code),
-                               key=data.gb_code.get)
-                if forms:
-                    written = forms[0]
-                    if len(forms) > 1:
-                        written = choose(char, forms, choices, used_choices, notes,
-                                         "BIGTOGB", written)
+                opencc = [f for f in data.opencc_simplified(char) if f in data.gb_code]
+                first = data.opencc_simplified(char)[0]
+                unihan = sorted((f for f in data.simplified[char] if f in data.gb_code),
+                                key=data.gb_code.get)
+                written = decide(char, first if first in data.gb_code else None, opencc,
+                                 unihan, lambda: unihan[0], choices, used_choices, notes,
+                                 "BIGTOGB", "simplified_choices.txt", counts)
+                if written:
                     table[code] = data.gb_code[written]
                     counts.add("rule 4")
                     continue
@@ -460,6 +532,41 @@ def build_big5_to_gb(data, symbols, vertical, choices, notes):
             counts.add("rule 6", f"rule 6 {kind}")
     check_all_used("simplified_choices.txt", choices, used_choices)
     return table, counts
+
+
+def decide(char, opencc_form, opencc, unihan, unihan_default, choices, used, notes,
+           table_name, list_name, counts):
+    """The form a hanzi that the output set lacks is written with, or None.
+
+    opencc_form is what OpenCC's character conversion gives, if the output
+    set holds it; opencc and unihan are the candidates of each source that
+    the output set holds. A listed choice wins; else OpenCC's form, unless
+    Unihan names others only or OpenCC alone offers several (the generator
+    then asks for a line in the hand list); else Unihan's."""
+    if char in choices and choices[char] is not None:
+        listed = choices[char]
+        if listed not in opencc and listed not in unihan:
+            raise DataError(f"{list_name}: {char} {listed} is listed, but the forms are "
+                            f"{''.join(opencc) or '-'} (OpenCC), {''.join(unihan) or '-'} "
+                            "(Unihan)")
+        used.add(char)
+        counts.add(f"{table_name} listed")
+        return listed
+    if opencc_form:
+        if unihan and opencc_form not in unihan:
+            raise DataError(f"{table_name}: OpenCC writes {char} as {opencc_form}, Unihan "
+                            f"as {''.join(unihan)}; decide in {list_name}")
+        if not unihan and len(opencc) > 1:
+            raise DataError(f"{table_name}: OpenCC offers {''.join(opencc)} for {char}; "
+                            f"decide in {list_name}")
+        counts.add(f"{table_name} OpenCC" if unihan else f"{table_name} OpenCC only")
+        return opencc_form
+    if unihan:
+        counts.add(f"{table_name} Unihan only")
+        if len(unihan) == 1:
+            return unihan[0]
+        return choose(char, unihan, choices, used, notes, table_name, unihan_default())
+    return None
 
 
 def choose(char, forms, choices, used, notes, table_name, default):
@@ -521,10 +628,14 @@ def build_gb_to_big5(data, big5_to_gb, symbols, vertical, additions, choices, no
                 counts.add("rule 1", f"rule 1 {kind}", "rule 1 additions")
                 continue
             if kind == "hanzi":
-                forms = traditional_forms(data, char)
-                if forms:
-                    table[code] = pick_traditional(data, char, code, forms, big5_to_gb,
-                                                   choices, used_choices, notes)
+                opencc = [f for f in data.opencc_traditional(char) if f in data.big5_code]
+                unihan = [data.big5[f] for f in traditional_forms(data, char)]
+                written = decide(char, data.opencc_traditional_form(char), opencc, unihan,
+                                 lambda: unihan_traditional(data, code, unihan, big5_to_gb),
+                                 choices, used_choices, notes, "GBTOBIG",
+                                 "traditional_choices.txt", counts)
+                if written:
+                    table[code] = data.big5_code[written]
                     counts.add("rule 2")
                     continue
             elif code in symbols:
@@ -541,14 +652,12 @@ def build_gb_to_big5(data, big5_to_gb, symbols, vertical, additions, choices, no
     return table, counts
 
 
-def pick_traditional(data, char, code, forms, big5_to_gb, choices, used, notes):
-    if len(forms) == 1:
-        return forms[0]
-    back = [f for f in forms if big5_to_gb[f] == code] or forms
-    default = min(back, key=lambda f: (data.frequency.get(data.big5[f], 6), f))
-    chars = [data.big5[f] for f in forms]
-    written = choose(char, chars, choices, used, notes, "GBTOBIG", data.big5[default])
-    return data.big5_code[written]
+def unihan_traditional(data, code, forms, big5_to_gb):
+    """Of several Unihan forms: those BIGTOGB maps back to the code, the most
+    frequent by kFrequency, of equals the lower BIG5 code."""
+    codes = [data.big5_code[f] for f in forms]
+    back = [f for f in codes if big5_to_gb[f] == code] or codes
+    return data.big5[min(back, key=lambda f: (data.frequency.get(data.big5[f], 6), f))]
 
 
 def user_defined_map():
@@ -561,14 +670,16 @@ def user_defined_map():
 
 
 def candidates_of(data, gb_to_big5):
-    """GB2312 hanzi with several BIG5 candidates (itself and its traditional
-    forms): [(gb code, written, [candidates])]."""
+    """GB2312 hanzi with several BIG5 candidates (itself, and its traditional
+    forms by OpenCC and by Unihan): [(gb code, written, [candidates])]."""
     out = []
     for code in sorted(data.gb):
         if not is_gb_hanzi(code):
             continue
         char = data.gb[code]
         candidates = set(traditional_forms(data, char))
+        candidates.update(data.big5_code[f] for f in data.opencc_traditional(char)
+                          if f in data.big5_code)
         if char in data.big5_code:
             candidates.add(data.big5_code[char])
         if len(candidates) < 2:
@@ -597,9 +708,10 @@ def write_candidates(path, data, entries, packages):
     width = max(len(c) for _, _, c in entries)
     lines = [
         "// Generated by convert/gen/generate_tables.py; do not edit.",
-        "// Data: Unihan kTraditionalVariant and kSimplifiedVariant (Unicode License),",
-        f"// unicode-data {packages['unicode-data']}, read against glibc's BIG5 and GB2312",
-        "// charmaps; see convert/tables/README.md.",
+        "// Data: OpenCC's STCharacters and TWVariants (Apache License 2.0),",
+        f"// libopencc1.1 {packages['libopencc1.1']}; Unihan kTraditionalVariant and",
+        f"// kSimplifiedVariant (Unicode License), unicode-data {packages['unicode-data']};",
+        "// read against glibc's BIG5 and GB2312 charmaps; see convert/tables/README.md.",
         "//",
         "// The GB2312 hanzi whose traditional form depends on the word: BIG5 holds",
         "// more than one candidate for it (the hanzi itself and its traditional",
@@ -620,6 +732,30 @@ def write_candidates(path, data, entries, packages):
         f.write("\n".join(lines) + "\n")
 
 
+def committed_entries(name):
+    """{code: entry} of a committed table, or {} where there is none yet."""
+    path = os.path.join(COMMITTED, name)
+    if not os.path.exists(path):
+        return {}
+    with open(path, "rb") as f:
+        raw = f.read()
+    leads, trails = ((BIG5_TO_GB_LEADS, BIG5_TO_GB_TRAILS) if name == "BIGTOGB.bin"
+                     else (GB_TO_BIG5_LEADS, GB_TO_BIG5_TRAILS))
+    codes = [lead << 8 | trail for lead in leads for trail in trails]
+    if len(raw) != 2 * len(codes):
+        return {}
+    return {code: raw[2 * i] << 8 | raw[2 * i + 1] for i, code in enumerate(codes)}
+
+
+def changed_entries(name, old, new, source, target, filler):
+    """Lines naming each entry that differs from the committed table."""
+    def show(code, chars):
+        return "filler" if code == filler else f"{hexcode(code)} {chars.get(code, '?')}"
+    return [f"{name} {hexcode(code)} {source.get(code, '?')}: {show(old[code], target)} -> "
+            f"{show(new[code], target)}" for code in sorted(new)
+            if code in old and old[code] != new[code]]
+
+
 def report(big5_counts, gb_counts, candidates, notes):
     b, g = big5_counts, gb_counts
     print("BIGTOGB (17,954 entries; 13,710 BIG5 characters):")
@@ -627,7 +763,10 @@ def report(big5_counts, gb_counts, candidates, notes):
     print(f"  rule 2, empty BIG5 position (filler)        {b['rule 2']:6,}")
     print(f"  rule 3, also in GB2312                      {b['rule 3']:6,}"
           f"  ({b['rule 3 hanzi']:,} hanzi, {b['rule 3 symbols']:,} symbols)")
-    print(f"  rule 4, simplified form                     {b['rule 4']:6,}")
+    print(f"  rule 4, simplified form                     {b['rule 4']:6,}"
+          f"  ({b['BIGTOGB OpenCC']:,} OpenCC and Unihan, {b['BIGTOGB OpenCC only']:,} "
+          f"OpenCC only, {b['BIGTOGB Unihan only']:,} Unihan only, "
+          f"{b['BIGTOGB listed']:,} listed)")
     print(f"  rule 5, equivalent symbol                   {b['rule 5']:6,}"
           f"  ({b['rule 5 vertical forms']} vertical forms to GBK)")
     print(f"  rules 4 and 5                               {b['rule 4'] + b['rule 5']:6,}")
@@ -640,6 +779,8 @@ def report(big5_counts, gb_counts, candidates, notes):
               + (f", rule 2 {g['rule 2']:5,}" if kind == "hanzi"
                  else f", rule 3 {g['rule 3']:5,}")
               + f", filler (rule 4) {g[f'rule 4 {kind}']:4,}")
+    print(f"  rule 2: {g['GBTOBIG OpenCC']:,} OpenCC and Unihan, {g['GBTOBIG OpenCC only']:,} "
+          f"OpenCC only, {g['GBTOBIG Unihan only']:,} Unihan only, {g['GBTOBIG listed']:,} listed")
     print(f"  rule 1 {g['rule 1']:,} (of which {g['rule 1 additions']} from the "
           f"additions), rules 2 and 3 {g['rule 2'] + g['rule 3']:,}, "
           f"filler {g['rule 4']:,}")
@@ -658,13 +799,15 @@ def main(argv=None):
                         help="folder of Unihan_*.txt.bz2 (default: %(default)s)")
     parser.add_argument("--charmap-dir", default="/usr/share/i18n/charmaps",
                         help="folder of BIG5.gz, GB2312.gz, GBK.gz (default: %(default)s)")
+    parser.add_argument("--opencc-dir", default="/usr/share/opencc",
+                        help="folder of OpenCC's .ocd2 dictionaries (default: %(default)s)")
     parser.add_argument("--any-version", action="store_true",
                         help="accept data of other versions than versions.txt pins")
     args = parser.parse_args(argv)
 
     try:
         packages, codecs = read_versions(os.path.join(HERE, "versions.txt"))
-        data = Data(args.unihan_dir, args.charmap_dir)
+        data = Data(args.unihan_dir, args.charmap_dir, args.opencc_dir)
         if args.any_version:
             print("warning: data versions not checked")
         else:
@@ -701,6 +844,11 @@ def main(argv=None):
                 if table[source] != target:
                     raise DataError(f"{name}: the line for {hexcode(source)} is not used")
         candidates = candidates_of(data, gb_to_big5)
+        gbk_chars = {**data.gb, **{c: ch for c, ch in data.gbk.items() if 0xA6E0 <= c <= 0xA6F5}}
+        changes = (changed_entries("BIGTOGB", committed_entries("BIGTOGB.bin"), big5_to_gb,
+                                   data.big5, gbk_chars, GB_FILLER)
+                   + changed_entries("GBTOBIG", committed_entries("GBTOBIG.bin"), gb_to_big5,
+                                     data.gb, big5_and_additions, BIG5_FILLER))
 
         os.makedirs(args.out, exist_ok=True)
         with open(os.path.join(args.out, "BIGTOGB.bin"), "wb") as f:
@@ -715,6 +863,10 @@ def main(argv=None):
         print(f"generate_tables.py: error: {error}", file=sys.stderr)
         return 1
     report(big5_counts, gb_counts, candidates, notes)
+    print(f"{len(changes)} entries differ from the committed tables"
+          + (":" if changes else ""))
+    for line in changes:
+        print(f"  {line}")
     return 0
 
 

@@ -81,6 +81,47 @@ const NamedEntry kNamedEntries[] = {
     {"髮 -> 发", B, 0xBE76, 0xB7A2},
     {"裡 -> 里", B, 0xB8CC, 0xC0EF},
     {"萬 -> 万", B, 0xB855, 0xCDF2},
+    // BIGTOGB: variants the mainland writes with another character, as
+    // OpenCC's character conversion gives them.
+    {"遊 -> 游", B, 0xB943, 0xD3CE},
+    {"週 -> 周", B, 0xB667, 0xD6DC},
+    {"佔 -> 占", B, 0xA6FB, 0xD5BC},
+    {"佈 -> 布", B, 0xA747, 0xB2BC},
+    {"汙 -> 污", B, 0xA6BE, 0xCEDB},
+    {"槓 -> 杠", B, 0xBA62, 0xB8DC},
+    {"籤 -> 签", B, 0xC5D2, 0xC7A9},
+    {"燬 -> 毁", B, 0xC0EC, 0xBBD9},
+    {"侷 -> 局", B, 0xAB5D, 0xBED6},
+    {"鑑 -> 鉴", B, 0xC5B2, 0xBCF8},
+    {"箇 -> 个", B, 0xBAE7, 0xB8F6},
+    {"淨 -> 净", B, 0xB262, 0xBEBB},
+    {"殭 -> 僵", B, 0xED4C, 0xBDA9},
+    {"嚮 -> 向", B, 0xC251, 0xCFF2},
+    {"託 -> 托", B, 0xB055, 0xCDD0},
+    {"洩 -> 泄", B, 0xACAA, 0xD0B9},
+    {"嚐 -> 尝", B, 0xC07C, 0xB3A2},
+    {"稜 -> 棱", B, 0xB857, 0xC0E2},
+    {"歎 -> 叹", B, 0xBCDB, 0xCCBE},
+    {"蒐 -> 搜", B, 0xBB60, 0xCBD1},
+    {"樑 -> 梁", B, 0xBCD9, 0xC1BA},
+    {"僱 -> 雇", B, 0xB9B5, 0xB9CD},
+    {"倖 -> 幸", B, 0xADC6, 0xD0D2},
+    {"弔 -> 吊", B, 0xA4DD, 0xB5F5},
+    {"朮 -> 术", B, 0xA5BA, 0xCAF5},
+    {"亙 -> 亘", B, 0xA5E5, 0xD8A8},
+    {"兇 -> 凶", B, 0xA5FB, 0xD0D7},
+    {"昇 -> 升", B, 0xAA40, 0xC9FD},
+    {"臥 -> 卧", B, 0xAAD7, 0xCED4},
+    {"盃 -> 杯", B, 0xACD7, 0xB1AD},
+    {"祕 -> 秘", B, 0xAFA6, 0xC3D8},
+    {"唸 -> 念", B, 0xB0E1, 0xC4EE},
+    {"崑 -> 昆", B, 0xB158, 0xC0A5},
+    {"淒 -> 凄", B, 0xB259, 0xC6E0},
+    {"絃 -> 弦", B, 0xB2CD, 0xCFD2},
+    // BIGTOGB: where OpenCC and Unihan disagree, the listed choice.
+    {"鉅 -> 巨, not 钜", B, 0xB964, 0xBEDE},
+    {"鹼 -> 碱, not 硷", B, 0xC650, 0xBCEE},
+    {"鏇 -> 镟, not 旋", B, 0xF361, 0xEFE0},
     // BIGTOGB: an equivalent symbol.
     {"≦ -> ≤", B, 0xA1D8, 0xA1DC},
     {"≧ -> ≥", B, 0xA1D9, 0xA1DD},
@@ -112,6 +153,14 @@ const NamedEntry kNamedEntries[] = {
     {"发 -> 發", G, 0xB7A2, 0xB56F},
     {"钟 -> 鐘", G, 0xD6D3, 0xC4C1},
     {"着 -> 著", G, 0xD7C5, 0xB5DB},
+    {"卧 -> 臥", G, 0xCED4, 0xAAD7},
+    {"麽 -> 麼", G, 0xF7E1, 0xBBF2},
+    {"亘 -> 亙", G, 0xD8A8, 0xA5E5},
+    {"滟 -> 灩", G, 0xE4D9, 0xF9D0},
+    {"碱 -> 鹼", G, 0xBCEE, 0xC650},
+    {"幺 -> 么, the Taiwan form", G, 0xE7DB, 0xA45C},
+    {"签 -> 簽, not 籤", G, 0xC7A9, 0xC3B1},
+    {"脏 -> 臟, not 髒", G, 0xD4E0, 0xC5A6},
     // GBTOBIG: an equivalent symbol.
     {"㈠ -> 一", G, 0xA2E5, 0xA440},
     {"㈡ -> 二", G, 0xA2E6, 0xA447},
@@ -322,6 +371,12 @@ TEST_F(ConversionTableTest, GbHanziComeBackThroughBig5) {
         0xE2C5,  // 馀 -> 餘 -> 余, the usual simplified form of 餘
         0xE4C9,  // 渖 -> 瀋 -> 沈 (沈阳)
         0xEFF1,  // 锺 -> 鍾 -> 钟, the usual simplified form of 鍾
+        0xBCEF,  // 硷 -> 鹼 -> 碱, the usual simplified form of 鹼
+        0xDAD1,  // 谘 -> 諮 -> 咨 (咨询)
+        0xE7DB,  // 幺 -> 么 -> 么, which GB2312 has too
+        0xEED2,  // 钜 -> 鉅 -> 巨 (巨款)
+        0xF6D3,  // 鲇 -> 鯰 -> 鲶, which GB2312 has too
+        0xF7E1,  // 麽 -> 麼 -> 么, the usual simplified form of 麼
     };
     std::set<unsigned> changed;
     std::size_t hanzi = 0, back = 0;

@@ -67,7 +67,8 @@ TEST(TraditionalCandidatesTest, CandidatesAreSeveralAscendingBig5Codes) {
         EXPECT_EQ(std::find(std::begin(entry.candidates), std::end(entry.candidates), 0) -
                       std::begin(entry.candidates),
                   static_cast<std::ptrdiff_t>(candidates.size()));
-        for (unsigned code : candidates) EXPECT_TRUE(InBig5Reading(code)) << Hex(code);
+        for (unsigned code : candidates)
+            EXPECT_TRUE(InBig5Reading(code) && Big5Codes().Contains(code)) << Hex(code);
     }
 }
 
@@ -84,6 +85,9 @@ TEST(TraditionalCandidatesTest, KnownWordDependentHanzi) {
         {"后 itself or 後", 0xBAF3, 0xA65A, {0xA65A, 0xABE1}},
         {"里 itself or 裡", 0xC0EF, 0xA8BD, {0xA8BD, 0xB8CC}},
         {"台 itself, 臺, 颱 or 檯", 0xCCA8, 0xA578, {0xA578, 0xBB4F, 0xBBE4, 0xC269}},
+        {"游 itself or 遊", 0xD3CE, 0xB4E5, {0xB4E5, 0xB943}},
+        {"布 itself or 佈", 0xB2BC, 0xA5AC, {0xA5AC, 0xA747}},
+        {"签: 簽 or 籤", 0xC7A9, 0xC3B1, {0xC3B1, 0xC5D2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
