@@ -25,24 +25,23 @@ struct SplitSize {
 SplitSize MeasureSplit(const char* text, std::size_t n) {
     SplitSize size;
     if (n == 0) return size;
-    std::size_t bareLineFeeds = 0;
-    const char* const end = text + n;
-    for (const char* p = text;
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        ++size.lines;
-        if (p == text || p[-1] != '\r') ++bareLineFeeds;
-        size.kept = static_cast<std::size_t>(p - text) + 1;
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    const auto* last = static_cast<const unsigned char*>(::memrchr(u, '\n', n));
+    // No line feed: the whole text is one line, a final CR kept in it, and
+    // the CR LF after it is all new.
+    size.kept = last == nullptr ? n : static_cast<std::size_t>(last - u) + 1;
+    // One pass the compiler vectorises: line feeds, those after a CR, tabs.
+    std::size_t lineFeeds = u[0] == '\n', crLf = 0, tabs = u[0] == '\t';
+    for (std::size_t i = 1; i < size.kept; ++i) {
+        const bool lf = u[i] == '\n';
+        lineFeeds += lf;
+        crLf += lf & (u[i - 1] == '\r');
+        tabs += u[i] == '\t';
     }
-    if (size.lines == 0) {
-        // No line feed: the whole text is one line, a final CR kept in it.
-        size.lines = 1;
-        size.kept = n;
-        bareLineFeeds = 2;  // the CR LF that follows it
-    }
-    const auto tabs = static_cast<std::size_t>(std::count(text, text + size.kept, '\t'));
+    size.lines = last == nullptr ? 1 : lineFeeds;
+    const std::size_t added = last == nullptr ? 2 : lineFeeds - crLf;
     // A tab grows by 7, a bare LF by the CR put before it; CR LF stays.
-    size.output = size.kept + 7 * tabs + bareLineFeeds;
+    size.output = size.kept + 7 * tabs + added;
     return size;
 }
 
