@@ -1,12 +1,14 @@
 #include "TextTypes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <ostream>
 #include <stdexcept>
-
-#include "Memory.h"
 
 namespace ziqiao {
 
@@ -19,7 +21,18 @@ void TextBlock::Reserve(std::size_t capacity) {
     if (grown == nullptr) throw std::bad_alloc();
     m_data = static_cast<char*>(grown);
     m_capacity = capacity;
-    PreferHugePages(m_data, m_capacity + 1);
+#if defined(MADV_HUGEPAGE)
+    // Huge pages for a large block, asked for its whole mapping: advice on
+    // a part of it would split the mapping, and realloc could then no
+    // longer remap it but would copy it.
+    if (capacity >= (std::size_t{2} << 20)) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_data) & ~(page - 1);
+        const auto end =
+            (reinterpret_cast<std::uintptr_t>(m_data) + capacity + 1 + page - 1) & ~(page - 1);
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
 }
 
 void TextBlock::Resize(std::size_t size) {
