@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +28,71 @@ void CStdioFile::Raise(int err, int fallbackCause) const {
     throw CFileException(cause, err, m_path);
 }
 
+namespace {
+ByteString FolderOf(const ByteString& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == ByteString::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Copies every extended attribute of `from` to `to`: the ACL among them
+// (system.posix_acl_access), without which the group bits of the mode,
+// which then hold the ACL's mask, would widen the group's access.
+bool CopyAttributes(int from, int to) {
+    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
+    if (listSize < 0) return errno == ENOTSUP;
+    if (listSize == 0) return true;
+    ByteString names(static_cast<std::size_t>(listSize), '\0');
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got < 0) return false;
+    names.resize(static_cast<std::size_t>(got));
+    ByteString value;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t valueSize = ::fgetxattr(from, name, nullptr, 0);
+        if (valueSize < 0) return false;
+        value.resize(static_cast<std::size_t>(valueSize));
+        const ssize_t read = ::fgetxattr(from, name, value.data(), value.size());
+        if (read < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 CStdioFile::CStdioFile(const ByteString& path, unsigned flags)
     : m_path(path), m_writing((flags & modeWrite) != 0) {
     const int access = m_writing ? O_WRONLY : O_RDONLY;
-    const int create = (flags & modeCreate) != 0 ? O_CREAT : 0;
+    const bool create = (flags & modeCreate) != 0;
+    struct stat link {};
+    const bool replace = m_writing && create && (flags & modeReplace) != 0 &&
+                         !(::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
     // Never O_TRUNC here: the lock must be ours before anything is cut.
-    m_fd = ::open(path.c_str(), access | create | O_CLOEXEC | O_NOCTTY, 0666);
-    if (m_fd < 0) Raise(errno, CFileException::genericException);
+    // O_NONBLOCK: a FIFO must not hold the open until someone writes or
+    // reads at its other end. A target to replace is not created here.
+    m_fd = ::open(path.c_str(),
+                  access | (create && !replace ? O_CREAT : 0) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                  0666);
+    if (m_fd < 0 && errno == ENOENT && replace) {
+        if (!StartReplacing({}, false)) Raise(ENOENT, CFileException::genericException);
+        m_length = 0;
+        m_buffer = std::make_unique<unsigned char[]>(kBufferSize);
+        return;
+    }
+    if (m_fd < 0) {
+        // A FIFO without a reader, or a socket, cannot be opened for writing.
+        struct stat st {};
+        if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
+            Raise(EACCES, CFileException::accessDenied);
+        Raise(errno, CFileException::genericException);
+    }
 
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
@@ -44,11 +103,28 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags)
         CloseQuietly(m_fd);
         Raise(EISDIR, CFileException::accessDenied);
     }
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+        CloseQuietly(m_fd);
+        Raise(EACCES, CFileException::accessDenied);
+    }
+    // From here on a device blocks as it always did.
+    if (::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        CloseQuietly(m_fd);
+        Raise(errno, CFileException::genericException);
+    }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         CloseQuietly(m_fd);
         Raise(errno, CFileException::sharingViolation);
     }
-    if (m_writing && (flags & modeCreate) != 0 && S_ISREG(st.st_mode) && st.st_size != 0 &&
+    if (replace && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        m_targetFd = m_fd;
+        m_fd = -1;
+        if (!StartReplacing(st, true)) {
+            m_fd = m_targetFd;
+            m_targetFd = -1;
+        }
+    }
+    if (m_targetFd < 0 && m_writing && create && S_ISREG(st.st_mode) && st.st_size != 0 &&
         ::ftruncate(m_fd, 0) != 0) {
         CloseQuietly(m_fd);
         Raise(errno, CFileException::accessDenied);
@@ -57,14 +133,60 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags)
     m_buffer = std::make_unique<unsigned char[]>(kBufferSize);
 }
 
-CStdioFile::~CStdioFile() {
-    if (m_fd < 0) return;
-    try {
-        Flush();
-    } catch (const CFileException&) {
-        // Unwinding already: the failure that brought us here is the one reported.
+bool CStdioFile::StartReplacing(const struct stat& st, bool exists) {
+    ByteString pattern = FolderOf(m_path) + "/.ziqiao-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        // A folder that takes no new file: the file itself may still be written.
+        if (exists && (err == EACCES || err == EPERM || err == EROFS)) return false;
+        if (m_targetFd >= 0) CloseQuietly(m_targetFd);
+        m_targetFd = -1;
+        Raise(err, CFileException::genericException);
     }
-    ::close(m_fd);
+    m_fd = fd;
+    m_temporary = std::move(pattern);
+    if (!exists) {
+        if (::fchmod(fd, NewFileMode()) == 0) return true;
+        const int err = errno;
+        DropTemporary();
+        Raise(err, CFileException::genericException);
+    }
+    // Who may use the file stays as it was, or the file is not replaced:
+    // owner and group (only root may give a file away), mode, attributes.
+    const bool kept =
+        (::fchown(fd, st.st_uid, st.st_gid) == 0 ||
+         (st.st_uid == ::geteuid() && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0)) &&
+        ::fchmod(fd, st.st_mode & 07777) == 0 && CopyAttributes(m_targetFd, fd);
+    if (kept) return true;
+    DropTemporary();
+    return false;
+}
+
+void CStdioFile::DropTemporary() {
+    if (m_fd >= 0) CloseQuietly(m_fd);
+    m_fd = -1;
+    if (!m_temporary.empty()) {
+        const int saved = errno;
+        ::unlink(m_temporary.c_str());
+        errno = saved;
+        m_temporary.clear();
+    }
+}
+
+CStdioFile::~CStdioFile() {
+    if (!m_temporary.empty()) {
+        // Never finished: the target stays as it was.
+        DropTemporary();
+    } else if (m_fd >= 0) {
+        try {
+            Flush();
+        } catch (const CFileException&) {
+            // Unwinding already: the failure that brought us here is the one reported.
+        }
+        ::close(m_fd);
+    }
+    if (m_targetFd >= 0) ::close(m_targetFd);
 }
 
 std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
@@ -139,6 +261,37 @@ void CStdioFile::Flush() {
 
 void CStdioFile::Close() {
     if (m_fd < 0) return;
+    if (!m_temporary.empty()) {
+        // All written, on disk and closed before it takes the target's place.
+        Flush();
+        if (::fsync(m_fd) != 0) {
+            const int err = errno;
+            DropTemporary();
+            Raise(err, CFileException::diskFull);
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            const int err = errno;
+            DropTemporary();
+            Raise(err, CFileException::diskFull);
+        }
+        if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+            const int err = errno;
+            DropTemporary();
+            Raise(err, CFileException::genericException);
+        }
+        m_temporary.clear();
+        // The rename reaches the disk with the folder.
+        const int folder = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        if (m_targetFd >= 0) ::close(m_targetFd);
+        m_targetFd = -1;
+        return;
+    }
     const int fd = m_fd;
     try {
         Flush();

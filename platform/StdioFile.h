@@ -13,6 +13,16 @@
 // process or another, fails with a sharing violation. A target is locked
 // before it is cut to zero length, so a file held elsewhere is never cut.
 // Failures raise CFileException with the cause taken from errno.
+//
+// Only regular files and character devices are opened; anything else (a
+// FIFO, a socket) is refused as access denied, without waiting on it.
+// With modeReplace a regular target keeps its old contents until Close():
+// the new ones go to a temporary file in its folder, which takes the
+// target's mode, owner, group and extended attributes (its ACL) and is
+// renamed over it once written and closed. A target that cannot be
+// replaced so (other hard links, a symbolic link, a device, a folder that
+// takes no new file, attributes that cannot be carried over) is written in
+// place, as without the flag.
 class CStdioFile {
 public:
     enum OpenFlags : unsigned {
@@ -20,6 +30,7 @@ public:
         modeWrite = 0x0001,
         modeCreate = 0x1000,
         typeBinary = 0x8000,
+        modeReplace = 0x10000,  // not the framework's: see above
     };
 
     CStdioFile(const ByteString& path, unsigned flags);
@@ -43,8 +54,14 @@ private:
     void Flush();
     [[noreturn]] void Raise(int err, int fallbackCause) const;
 
+    // Sets up the temporary file for a replaced target; false to write in place.
+    bool StartReplacing(const struct stat& st, bool exists);
+    void DropTemporary();
+
     ByteString m_path;
-    int m_fd = -1;
+    int m_fd = -1;        // where the bytes go (the temporary file when replacing)
+    int m_targetFd = -1;  // the target itself while replacing, held locked
+    ByteString m_temporary;
     bool m_writing = false;
     std::int64_t m_length = -1;
     std::unique_ptr<unsigned char[]> m_buffer;

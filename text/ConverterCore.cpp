@@ -9,72 +9,110 @@
 #include "MessageBox.h"
 #include "StdioFile.h"
 
-struct CConverterCore::LineArena {
-    explicit LineArena(std::size_t size)
-        : block(std::make_unique_for_overwrite<char[]>(size)),
-          // Should the estimate ever fall short, the rest comes from the heap.
-          resource(block.get(), size, std::pmr::new_delete_resource()) {
-        ziqiao::PreferHugePages(block.get(), size);
-    }
-    std::unique_ptr<char[]> block;
-    std::pmr::monotonic_buffer_resource resource;
+namespace {
+
+using ziqiao::TextBlock;
+
+// What a split of n bytes makes: the bytes that hold lines (those after
+// the last line feed hold none), the length of those lines each followed
+// by CR LF, and their number.
+struct SplitSize {
+    std::size_t kept = 0;
+    std::size_t output = 0;
+    std::size_t lines = 0;
 };
 
-void CConverterCore::LineArenaDeleter::operator()(LineArena* arena) const { delete arena; }
-
-namespace {
-std::size_t CountByte(const char* p, const char* end, char byte) {
-    std::size_t count = 0;
-    while (
-        (p = static_cast<const char*>(std::memchr(p, byte, static_cast<std::size_t>(end - p))))) {
-        ++count;
-        ++p;
+SplitSize MeasureSplit(const char* text, std::size_t n) {
+    SplitSize size;
+    if (n == 0) return size;
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    const auto* last = static_cast<const unsigned char*>(::memrchr(u, '\n', n));
+    // No line feed: the whole text is one line, a final CR kept in it, and
+    // the CR LF after it is all new.
+    size.kept = last == nullptr ? n : static_cast<std::size_t>(last - u) + 1;
+    // One pass the compiler vectorises: line feeds, those after a CR, tabs.
+    std::size_t lineFeeds = u[0] == '\n', crLf = 0, tabs = u[0] == '\t';
+    for (std::size_t i = 1; i < size.kept; ++i) {
+        const bool lf = u[i] == '\n';
+        lineFeeds += lf;
+        crLf += lf & (u[i - 1] == '\r');
+        tabs += u[i] == '\t';
     }
-    return count;
+    size.lines = last == nullptr ? 1 : lineFeeds;
+    const std::size_t added = last == nullptr ? 2 : lineFeeds - crLf;
+    // A tab grows by 7, a bare LF by the CR put before it; CR LF stays.
+    size.output = size.kept + 7 * tabs + added;
+    return size;
 }
+
+// Copies [from, to) of `d` so that it ends at `w`, tabs widened to eight
+// blanks, from the back; returns where it begins. Writing never overtakes
+// reading: what lies before any byte grows by at least as much as it.
+std::size_t WidenBackward(char* d, std::size_t from, std::size_t to, std::size_t w) {
+    while (to > from) {
+        const auto* tab = static_cast<const char*>(::memrchr(d + from, '\t', to - from));
+        const std::size_t run = tab == nullptr ? from : static_cast<std::size_t>(tab - d) + 1;
+        w -= to - run;
+        std::memmove(d + w, d + run, to - run);
+        if (tab == nullptr) break;
+        w -= 8;
+        std::memset(d + w, ' ', 8);
+        to = run - 1;
+    }
+    return w;
+}
+
+// Turns the text at the front of `block` (`size.kept` bytes of it used)
+// into its lines, each followed by CR LF, in place, from the back. The
+// block must have room for size.output bytes.
+std::vector<std::uint64_t> ShapeInPlace(TextBlock& block, const SplitSize& size) {
+    std::vector<std::uint64_t> index((size.lines + LineList::kIndexStep - 1) /
+                                     LineList::kIndexStep);
+    char* const d = block.data();
+    std::size_t w = size.output;
+    std::size_t r = size.kept;
+    std::size_t line = size.lines;
+    const bool oneLine = size.lines == 1 && (size.kept == 0 || d[size.kept - 1] != '\n');
+    while (line > 0) {
+        std::size_t lineEnd = r;
+        std::size_t lineStart = 0;
+        if (!oneLine) {
+            lineEnd = r - 1;  // the line feed
+            const auto* previous = static_cast<const char*>(::memrchr(d, '\n', lineEnd));
+            lineStart = previous == nullptr ? 0 : static_cast<std::size_t>(previous - d) + 1;
+            if (lineEnd > lineStart && d[lineEnd - 1] == '\r') --lineEnd;
+        }
+        w -= 2;
+        d[w] = '\r';
+        d[w + 1] = '\n';
+        w = WidenBackward(d, lineStart, lineEnd, w);
+        if (--line % LineList::kIndexStep == 0) index[line / LineList::kIndexStep] = w;
+        r = lineStart;
+    }
+    block.Resize(size.output);
+    return index;
+}
+
 }  // namespace
+
+std::int64_t CConverterCore::SplitInPlace(std::shared_ptr<TextBlock> text, LineList& lines) {
+    const SplitSize size = MeasureSplit(text->data(), text->size());
+    text->Reserve(size.output);
+    std::vector<std::uint64_t> index = ShapeInPlace(*text, size);
+    lines.Assign(std::move(text), size.lines, std::move(index));
+    return static_cast<std::int64_t>(size.lines);
+}
 
 std::int64_t CConverterCore::SplitLines() {
     m_lines.clear();
-    m_lines.shrink_to_fit();
-    m_lineArena.reset();
     if (m_strText.empty()) return 0;
-
-    const char* p = m_strText.data();
-    const char* const end = p + m_strText.size();
-    // Every line's bytes, tabs widened, with a terminating zero each.
-    const std::size_t lineFeeds = CountByte(p, end, '\n');
-    const std::size_t tabs = CountByte(p, end, '\t');
-    const std::size_t lines = std::max<std::size_t>(lineFeeds, 1);
-    m_lineArena.reset(new LineArena(m_strText.size() + 7 * tabs + lines));
-    const std::pmr::polymorphic_allocator<char> alloc(&m_lineArena->resource);
-    m_lines.reserve(lines);
-
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', m_strText.size()));
-    if (lf == nullptr) lf = end;  // no line feed: the whole text is one line
-    for (;;) {
-        const char* lineEnd = lf;
-        if (lf != end && lineEnd != p && lineEnd[-1] == '\r') --lineEnd;
-        const auto length = static_cast<std::size_t>(lineEnd - p);
-        const char* tab = static_cast<const char*>(std::memchr(p, '\t', length));
-        if (tab == nullptr) {
-            m_lines.emplace_back(p, length, alloc);
-        } else {
-            Line& line = m_lines.emplace_back(alloc);
-            line.reserve(length + 7 * static_cast<std::size_t>(std::count(p, lineEnd, '\t')));
-            for (const char* q = p; q != lineEnd; ++q) {
-                if (*q == '\t')
-                    line.append(8, ' ');
-                else
-                    line.push_back(*q);
-            }
-        }
-        if (lf == end) break;
-        p = lf + 1;
-        lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (lf == nullptr) break;  // bytes after the last line feed form no line
-    }
-    return static_cast<std::int64_t>(m_lines.size());
+    // A copy to cut up: the text buffer stays as it is.
+    const SplitSize size = MeasureSplit(m_strText.data(), m_strText.size());
+    auto block = std::make_shared<TextBlock>();
+    block->Reserve(size.output);
+    std::memcpy(block->data(), m_strText.data(), size.kept);
+    block->Resize(size.kept);
+    return SplitInPlace(std::move(block), m_lines);
 }
 
 namespace {
@@ -85,12 +123,12 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
     if (table == nullptr) return;
     const auto n =
         std::min(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), lines.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        Line& line = lines[i];
-        if (line.empty()) continue;
-        // In place: the scan never looks at a byte it has written.
-        scan(table, reinterpret_cast<unsigned char*>(line.data()), line.size());
-    }
+    if (n == 0) return;
+    // The lines lie one after the other, each followed by CR LF, and neither
+    // byte is a lead or a trail: one scan over them all pairs exactly what
+    // a scan of each line would. In place: the scan never reads what it wrote.
+    const std::size_t end = lines.Offset(n);
+    scan(table, reinterpret_cast<unsigned char*>(lines.MutableText()), end);
 }
 }  // namespace
 
@@ -121,52 +159,59 @@ void CConverterCore::OnConvert() {
         return;
     }
 
-    // 2-5. The source, every byte of it, in pieces of 254 bytes, and a line feed.
+    // 2-5. The source, every byte of it, and a line feed. One read takes a
+    // regular file whole; a device is read until it ends.
     m_strText.clear();
     CStdioFile source(m_strSourceShown, CStdioFile::typeBinary | CStdioFile::modeRead);
-    if (const std::int64_t length = source.GetLength(); length > 0) {
-        // Room for the output too, which is this text plus a CR for each bare
-        // LF and 7 bytes for each tab: the usual text then needs no second block.
-        const auto bytes = static_cast<std::size_t>(length);
-        m_strText.reserve(bytes + bytes / 16 + 64);
-        ziqiao::PreferHugePages(m_strText.data(), m_strText.capacity());
+    {
+        ziqiao::TextBlock& text = m_strText.Fill();
+        const std::int64_t length = source.GetLength();
+        // Room for the lines too, which are this text plus a CR for each bare
+        // LF and 7 bytes for each tab: the usual text then needs no more.
+        const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(length, 0));
+        text.Reserve(length >= 0 ? bytes + bytes / 16 + 64 : std::size_t{1} << 20);
+        for (;;) {
+            // Always room for one byte more than a file of the length found
+            // holds, so that its end is seen by this same read.
+            if (text.capacity() - text.size() < 2) text.Reserve(text.capacity() * 2);
+            const std::size_t room = text.capacity() - text.size() - 1;
+            const std::size_t n = source.Read(text.data() + text.size(), room);
+            text.Resize(text.size() + n);
+            m_strText.Sync();
+            if (n < room) break;
+        }
+        text.data()[text.size()] = '\n';
+        text.Resize(text.size() + 1);
+        m_strText.Sync();
     }
-    // Pieces of 254 bytes, each read straight onto the end of the text.
-    constexpr std::size_t kPiece = 254;
-    std::size_t n = 0;
-    do {
-        const std::size_t at = m_strText.size();
-        m_strText.resize(at + kPiece);
-        n = source.Read(m_strText.data() + at, kPiece);
-        m_strText.resize(at + n);
-    } while (n == kPiece);
-    m_strText.push_back('\n');
 
-    // 6-7. Split and convert.
-    m_nLineCount = SplitLines();
+    // 6-7. Split and convert. The run splits the text in its own block: it
+    // is not needed again, and the lines then cost no second copy of it.
+    m_lines.clear();
+    {
+        const SplitSize size = MeasureSplit(m_strText.data(), m_strText.size());
+        std::shared_ptr<ziqiao::TextBlock> text = m_strText.Take();
+        try {
+            text->Reserve(size.output);
+        } catch (...) {
+            m_strText.Share(text, text->size());
+            throw;
+        }
+        m_nLineCount = SplitInPlace(std::move(text), m_lines);
+    }
     if (simplified)
         ConvertToSimplified();
     else
         ConvertToTraditional();
 
-    // 9-13. The target. Its failures are reported like the source's: the
-    // source closes as this scope unwinds, and the dispatch shows the report.
-    CStdioFile target(m_strTargetShown,
-                      CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary);
+    // 9-13. The target, replaced only once all of it is written. Its
+    // failures are reported like the source's: the source closes as this
+    // scope unwinds, and the dispatch shows the report.
+    CStdioFile target(m_strTargetShown, CStdioFile::modeCreate | CStdioFile::modeWrite |
+                                            CStdioFile::typeBinary | CStdioFile::modeReplace);
+    // The output text is the lines with their CR LF, as they are held.
     const auto count = std::min(static_cast<std::size_t>(m_nLineCount), m_lines.size());
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) total += m_lines[i].size() + 2;
-    m_strText.clear();
-    if (total > m_strText.capacity()) {
-        // Let go of the old block before taking one of the exact size.
-        ByteString().swap(m_strText);
-        m_strText.reserve(total);
-        ziqiao::PreferHugePages(m_strText.data(), m_strText.capacity());
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        m_strText.append(m_lines[i].data(), m_lines[i].size());
-        m_strText.append("\r\n", 2);
-    }
+    m_strText.Share(m_lines.Block(), m_lines.Offset(count));
     target.Write(m_strText.data(), m_strText.size());
     target.Close();
     source.Close();

@@ -34,26 +34,20 @@ public:
     // command dispatch to report; the user's own mistakes are told here.
     void OnConvert();
 
-    ByteString m_strText = "\n";
+    TextBuffer m_strText{std::string_view("\n")};
     ByteString m_strSourcePath;
     ByteString m_strTargetPath;
     ByteString m_strSourceShown;
     ByteString m_strTargetShown;
     std::int32_t m_nDirection = ToSimplified;
 
-private:
-    // One block for the bytes of every line of the last split, sized for
-    // them: a line costs no allocation of its own, and the block can sit on
-    // huge pages. Declared before m_lines, which uses it, so it goes last.
-    struct LineArena;
-    struct LineArenaDeleter {
-        void operator()(LineArena* arena) const;
-    };
-    std::unique_ptr<LineArena, LineArenaDeleter> m_lineArena;
-
-public:
     LineList m_lines;
     std::int64_t m_nLineCount = 0;
+
+private:
+    // The split of `text` into lines, each followed by CR LF, in the block
+    // itself; returns the number of lines.
+    static std::int64_t SplitInPlace(std::shared_ptr<ziqiao::TextBlock> text, LineList& lines);
 };
 
 namespace ziqiao {

@@ -34,8 +34,10 @@ inline ByteString WindowOutput(const ByteString& source, ConversionDirection dir
     else
         core.ConvertToTraditional();
     ByteString out;
-    for (std::int64_t i = 0; i < core.m_nLineCount; ++i)
-        out += core.m_lines[static_cast<std::size_t>(i)] + "\r\n";
+    for (std::int64_t i = 0; i < core.m_nLineCount; ++i) {
+        out += core.m_lines[static_cast<std::size_t>(i)].view();
+        out += "\r\n";
+    }
     return out;
 }
 

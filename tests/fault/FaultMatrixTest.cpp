@@ -381,7 +381,62 @@ TEST_F(FaultMatrix, WindowRun) {
                                                                   : MatrixRow::Fail});
     }
 
-    // A write that fails half-way: a file system that fills up.
+    // A FIFO as source or target: refused at once, whether or not anyone is
+    // at its other end. In a child with an alarm, so a hang fails the row.
+    struct FifoCase {
+        const char* fault;
+        bool asSource;
+        bool reader;  // someone holds the other end open for reading
+    };
+    for (const FifoCase& c : {FifoCase{"source is a FIFO", true, false},
+                              FifoCase{"target is a FIFO, nobody reading", false, false},
+                              FifoCase{"target is a FIFO with a reader", false, true}}) {
+        std::filesystem::remove_all(dir.path());
+        ::mkdir(dir.path().c_str(), 0700);
+        Usual(dir, {}, {}, {});
+        const ByteString fifo = dir / "fifo";
+        ::mkfifo(fifo.c_str(), 0600);
+        const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const ByteString source = c.asSource ? fifo : dir / "in.txt";
+        const ByteString target = c.asSource ? dir / "out.txt" : fifo;
+        const WindowRun run = RunWindow(source, target, [] { ::alarm(10); });
+        char byte = 0;
+        const bool nothingSent = reader < 0 || ::read(reader, &byte, 1) <= 0;
+        if (reader >= 0) ::close(reader);
+        const bool oldKept =
+            Contents(dir / "out.txt") == std::optional<ByteString>(kOldTarget) || !c.asSource;
+        Record({c.fault, "window", Outcome(run), c.asSource ? "a FIFO: nothing read" : "unchanged",
+                c.asSource ? (oldKept ? "untouched" : "CHANGED")
+                           : (nothingSent ? "a FIFO: nothing written" : "a FIFO: WRITTEN TO"),
+                run.failure.empty() && run.boxes.size() == 1 &&
+                        run.boxes[0].first == Message("对 %1 的存取被拒绝。", fifo) && oldKept &&
+                        nothingSent
+                    ? MatrixRow::Pass
+                    : MatrixRow::Fail});
+    }
+
+    // Killed while it writes (SIGXFSZ under a file-size limit, in a child):
+    // the old target is all there, untouched.
+    {
+        std::filesystem::remove_all(dir.path());
+        ::mkdir(dir.path().c_str(), 0700);
+        WriteFile(dir / "in.txt", Big5Text(1 << 20));
+        WriteFile(dir / "out.txt", kOldTarget);
+        const WindowRun run = RunWindow(dir / "in.txt", dir / "out.txt", [] {
+            rlimit limit{64 << 10, 64 << 10};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        const TargetState state = StateOf(Contents(dir / "out.txt"), ByteString(kOldTarget), "-");
+        Record({"killed while writing the target (SIGXFSZ at 64 KiB)", "window", Outcome(run),
+                "unchanged", state.Describe(),
+                run.failure == "killed by signal " + std::to_string(SIGXFSZ) &&
+                        state.kind == TargetState::Untouched
+                    ? MatrixRow::Pass
+                    : MatrixRow::Fail});
+    }
+
+    // A write that fails half-way: a file system that fills up. The old
+    // target is kept whole.
     std::filesystem::remove_all(dir.path());
     ::mkdir(dir.path().c_str(), 0700);
     const char* fullFault = "target on a file system that fills up (64 KiB tmpfs)";
@@ -392,19 +447,22 @@ TEST_F(FaultMatrix, WindowRun) {
     }
     WriteFile(dir / "in.txt", Big5Text(200 * 1024));
     const ByteString target = small.Path() + "/out.txt";
+    WriteFile(target, kOldTarget);
     const ByteString sourceBefore = Fingerprint(dir / "in.txt");
     const ByteString complete =
         ziqiao::testing::ReferenceRun(big5ToGb(), ReadFile(dir / "in.txt"), true);
     const WindowRun run = RunWindow(dir / "in.txt", target);
-    const TargetState state = StateOf(Contents(target), std::nullopt, complete);
+    const TargetState state = StateOf(Contents(target), ByteString(kOldTarget), complete);
     const bool sourceKept = Fingerprint(dir / "in.txt") == sourceBefore;
-    Record(
-        {fullFault, "window", Outcome(run), sourceKept ? "unchanged" : "CHANGED", state.Describe(),
-         run.boxes.size() == 1 && run.boxes[0].first == Message("在存取 %1 时磁盘已满。", target) &&
-                 run.boxes[0].second == (MB_OK | MB_ICONSTOP) && sourceKept &&
-                 state.kind == TargetState::Partial
-             ? MatrixRow::Pass
-             : MatrixRow::Fail});
+    const bool noLeftover = NamesIn(small.Path()).size() == 1;
+    Record({fullFault, "window", Outcome(run), sourceKept ? "unchanged" : "CHANGED",
+            state.Describe() + (noLeftover ? "" : ", A FILE LEFT BESIDE IT"),
+            run.boxes.size() == 1 &&
+                    run.boxes[0].first == Message("在存取 %1 时磁盘已满。", target) &&
+                    run.boxes[0].second == (MB_OK | MB_ICONSTOP) && sourceKept &&
+                    state.kind == TargetState::Untouched && noLeftover
+                ? MatrixRow::Pass
+                : MatrixRow::Fail});
 }
 
 // Memory running out in each phase of the run. Under an address-space cap
@@ -438,27 +496,31 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
              return r.lineCount == -1 && r.textLength == 0;
          },
          "nothing read, no split"},
-        {"memory out while splitting (8 M short lines, 64 MiB free)",
+        {"memory out while splitting (8 M short lines, 20 MiB free)",
          [](const ByteString& path) {
              ByteString lines;
              for (int i = 0; i < (8 << 20); ++i) lines += "a\n";
              WriteFile(path, lines);
          },
-         64u << 20, TargetState::Untouched,
+         20u << 20, TargetState::Untouched,
          [](const WindowRun& r, std::int64_t size, std::int64_t) {
              return r.lineCount == -1 && r.textLength == size + 1;
          },
          "all read, split unfinished"},
-        {"memory out while building the output (tabs to blanks, 208 MiB free)",
+        // The output is the lines as they are held: building it asks for no
+        // memory, so the last place to run out is the split's widening.
+        {"memory out while widening tabs (16 MiB to 127 MiB, 64 MiB free)",
          [](const ByteString& path) {
              ByteString text;
              const ByteString line = ByteString(99, '\t') + "\n";
              while (text.size() < (16u << 20)) text += line;
              WriteFile(path, text);
          },
-         208u << 20, TargetState::Empty,
-         [](const WindowRun& r, std::int64_t, std::int64_t lines) { return r.lineCount == lines; },
-         "split and converted, output not built"},
+         64u << 20, TargetState::Untouched,
+         [](const WindowRun& r, std::int64_t size, std::int64_t) {
+             return r.lineCount == -1 && r.textLength == size + 1;
+         },
+         "all read, split unfinished"},
     };
     for (const CapCase& c : caps) {
         SCOPED_TRACE(c.fault);

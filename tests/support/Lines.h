@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "ByteString.h"
@@ -8,7 +9,7 @@
 // Lines and plain byte strings, for writing and comparing cases.
 inline std::vector<ByteString> AsByteStrings(const LineList& lines) {
     std::vector<ByteString> out;
-    for (const Line& line : lines) out.emplace_back(line.data(), line.size());
+    for (std::string_view line : lines) out.emplace_back(line);
     return out;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstdlib>
 
 #include "ConverterCore.h"
 #include "FileHelpers.h"
@@ -110,6 +114,64 @@ TEST_F(ConversionRunTest, SecondRunReadsSourceAfresh) {
 TEST_F(ConversionRunTest, ExistingTargetIsReplaced) {
     WriteFile(dir / "out.txt", Repeat('q', 10000));
     EXPECT_EQ(Convert("new"), "new\r\n");
+}
+
+// The bytes of an extended attribute, or "none".
+ByteString Attribute(const ByteString& path, const char* name) {
+    char value[4096];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? ByteString("none") : ByteString(value, static_cast<std::size_t>(n));
+}
+
+// A replaced target: new contents under a new inode, and the same mode,
+// owner, group and ACL, so nobody gains or loses access to it.
+TEST_F(ConversionRunTest, ReplacedTargetKeepsModeOwnerGroupAndAcl) {
+    const ByteString out = dir / "out.txt";
+    WriteFile(out, "old");
+    ::chmod(out.c_str(), 0640);
+    const ByteString command = "setfacl -m u:nobody:r,g::-,m::r '" + out + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "setfacl failed: no ACLs here";
+    struct stat before {};
+    ::stat(out.c_str(), &before);
+    const ByteString acl = Attribute(out, "system.posix_acl_access");
+    ASSERT_NE(acl, "none");
+
+    EXPECT_EQ(Convert("new"), "new\r\n");
+    struct stat after {};
+    ::stat(out.c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Attribute(out, "system.posix_acl_access"), acl);
+    EXPECT_EQ(NamesIn(dir.path()).size(), 2u) << "a temporary file was left behind";
+}
+
+// A target that is not only this name is written where it is: every name
+// of it shows the new text. A link to the target keeps pointing at it.
+TEST_F(ConversionRunTest, LinkedTargetIsWrittenInPlace) {
+    const ByteString out = dir / "out.txt";
+    const struct {
+        const char* kind;
+        int (*link)(const char*, const char*);
+    } cases[] = {{"hard link", &::link}, {"symbolic link", &::symlink}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ::unlink(out.c_str());
+        ::unlink((dir / "other.txt").c_str());
+        WriteFile(out, Repeat('o', 100));
+        ASSERT_EQ(c.link(out.c_str(), (dir / "other.txt").c_str()), 0);
+        struct stat before {};
+        ::stat(out.c_str(), &before);
+        WriteFile(dir / "in.txt", "new");
+        Choose(dir / "in.txt", dir / "other.txt");
+        Run();
+        EXPECT_EQ(ReadFile(out), "new\r\n");
+        EXPECT_EQ(ReadFile(dir / "other.txt"), "new\r\n");
+        struct stat after {};
+        ::stat(out.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
 }
 
 TEST_F(ConversionRunTest, NothingChosenTouchesNoFile) {

@@ -51,3 +51,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Many lines, so that lines are found through the index and from one
+// another: read backwards, in order and by iteration, all must agree.
+TEST(SplitLinesIndexTest, EveryLineFoundInAnyOrder) {
+    CConverterCore core;
+    std::vector<ByteString> expected;
+    ByteString text;
+    for (int i = 0; i < 300; ++i) {
+        const ByteString line =
+            ByteString(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26)) +
+            (i % 5 == 0 ? "\t" : "") + (i % 11 == 0 ? "\r" : "");
+        text += line + (i % 3 == 0 ? "\r\n" : "\n");
+        ByteString widened;
+        for (char c : line) widened += c == '\t' ? ByteString(8, ' ') : ByteString(1, c);
+        // A CR of its own right before a bare LF is the one dropped.
+        if (i % 3 != 0 && !widened.empty() && widened.back() == '\r') widened.pop_back();
+        expected.push_back(widened);
+    }
+    core.m_strText = text;
+    ASSERT_EQ(core.SplitLines(), 300);
+    for (std::size_t i = expected.size(); i-- > 0;)
+        EXPECT_EQ(std::as_const(core.m_lines)[i], expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); i += 63)
+        EXPECT_EQ(std::as_const(core.m_lines)[i], expected[i]) << i;
+    EXPECT_EQ(AsByteStrings(core.m_lines), expected);
+    // The list holds the output text: each line with CR LF.
+    ByteString joined;
+    for (const ByteString& line : expected) joined += line + "\r\n";
+    EXPECT_EQ(core.m_lines.Text(), joined);
+}
+
+}  // namespace
