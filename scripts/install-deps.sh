@@ -8,6 +8,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unicode-data locales
+  opencc libopencc-data
   fonts-arphic-uming
   xvfb xauth desktop-file-utils
   clang-14 libclang-rt-14-dev
