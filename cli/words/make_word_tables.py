@@ -8,9 +8,10 @@ the source set can write is re-encoded into BIG5 or GB2312 codes:
   to simplified: TSPhrases + TSCharacters, keys in BIG5, values in GB2312
   to traditional: STPhrases + STCharacters, keys in GB2312, values in BIG5
 
-An entry keeps OpenCC's first value, and only when the output set can write
-every character of it; otherwise the shorter words and the code tables
-decide, as they would for text OpenCC does not know. A phrase wins over a
+An entry keeps OpenCC's first value. To traditional, a character of it that
+BIG5 lacks is written in its Taiwan form (TWVariants: 爲 as 為, 啓 as 啟) where
+BIG5 has that; an entry the output set still cannot write in full is left to
+the shorter words and the code tables, as text OpenCC does not know is. A phrase wins over a
 character entry with the same key, as in OpenCC's dictionary group.
 
 The output is a C++ fragment: one array of 16-bit codes per direction, each
@@ -25,9 +26,9 @@ import sys
 import tempfile
 
 DIRECTIONS = [
-    # name, phrase dictionary, character dictionary, source set, output set
-    ("kToSimplifiedWords", "TSPhrases", "TSCharacters", "big5", "gb2312"),
-    ("kToTraditionalWords", "STPhrases", "STCharacters", "gb2312", "big5"),
+    # name, phrase dictionary, character dictionary, variants, source set, output set
+    ("kToSimplifiedWords", "TSPhrases", "TSCharacters", None, "big5", "gb2312"),
+    ("kToTraditionalWords", "STPhrases", "STCharacters", "TWVariants", "gb2312", "big5"),
 ]
 
 # The hanzi ranges of each source set, as the code tables read them.
@@ -37,14 +38,24 @@ HANZI = {
 }
 
 
-def codes_of(text, encoding):
-    """The double-byte codes of `text`, or None if the set cannot write it."""
+def writable(ch, encoding):
+    try:
+        ch.encode(encoding)
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+def codes_of(text, encoding, variants=None):
+    """The double-byte codes of `text`, or None if the set cannot write it;
+    a character it lacks may be written as its variant."""
+    if variants:
+        text = "".join(ch if writable(ch, encoding) else variants.get(ch, ch) for ch in text)
     codes = []
     for ch in text:
-        try:
-            b = ch.encode(encoding)
-        except UnicodeEncodeError:
+        if not writable(ch, encoding):
             return None
+        b = ch.encode(encoding)
         if len(b) != 2 or b[0] < 0xA1:
             return None
         codes.append(b[0] << 8 | b[1])
@@ -68,7 +79,10 @@ def export(opencc_dict, data_dir, name, scratch):
     return entries
 
 
-def table(opencc_dict, data_dir, phrases, characters, source, output, scratch):
+def table(opencc_dict, data_dir, phrases, characters, variants, source, output, scratch):
+    if variants:
+        variants = dict(e for e in export(opencc_dict, data_dir, variants, scratch)
+                        if len(e[0]) == len(e[1]) == 1)
     chosen = {}
     # Characters first, so that a phrase with the same key replaces them.
     for name in (characters, phrases):
@@ -76,7 +90,7 @@ def table(opencc_dict, data_dir, phrases, characters, source, output, scratch):
             if len(key) != len(value):
                 continue  # keeps every output as long as its source
             keys = codes_of(key, source)
-            values = codes_of(value, output)
+            values = codes_of(value, output, variants)
             if keys is None or not all(is_hanzi(c, source) for c in keys):
                 continue
             if values is None:
@@ -108,9 +122,9 @@ def main():
         % package_version()
     ]
     with tempfile.TemporaryDirectory() as scratch:
-        for name, phrases, characters, source, output in DIRECTIONS:
-            entries = table(args.opencc_dict, args.data_dir, phrases, characters, source,
-                            output, scratch)
+        for name, phrases, characters, variants, source, output in DIRECTIONS:
+            entries = table(args.opencc_dict, args.data_dir, phrases, characters, variants,
+                            source, output, scratch)
             words = []
             for keys, values in entries:
                 words.append(", ".join(["%d" % len(keys)] + ["0x%04X" % c for c in keys] +
