@@ -86,7 +86,7 @@ def q(s):
 def differences(ours, theirs):
     """Characters of `ours` that differ from `theirs`, line by line, and
     those where `theirs` has a character the output set lacks."""
-    differ = missing = 0
+    differ = missing = written = 0
     pairs = Counter()
     for a, b in zip(ours.split("\n"), theirs.split("\n")):
         if a == b:
@@ -95,6 +95,7 @@ def differences(ours, theirs):
             for x, y in zip(a, b):
                 if y == MISSING:
                     missing += 1
+                    written += x != "\u3000"  # not the filler
                 elif x != y:
                     differ += 1
                     pairs[(x, y)] += 1
@@ -103,7 +104,7 @@ def differences(ours, theirs):
             if op != "equal":
                 differ += max(i2 - i1, j2 - j1)
                 pairs[(a[i1:i2], b[j1:j2])] += 1
-    return differ, missing, pairs
+    return differ, missing, written, pairs
 
 
 def main():
@@ -157,9 +158,10 @@ def main():
                      for ch in set(utf8)}
             theirs = "".join(table[ch] for ch in utf8)
             total = sum(1 for ch in ours if not ch.isascii())
-            differ, missing, pairs = differences(ours, theirs)
+            differ, missing, written, pairs = differences(ours, theirs)
             print(f"  differing characters: {differ} of {total} ({100.0 * differ / total:.4f} %); "
-                  f"besides, {missing} where OpenCC's form is not in {output}")
+                  f"besides, {missing} where OpenCC's form is not in {output} "
+                  f"(ziqiao-cli writes another form for {written})")
             for (a, b), n in pairs.most_common(8):
                 print(f"    {n:6} x  ours {a!r} OpenCC {b!r}")
 

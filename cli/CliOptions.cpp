@@ -196,6 +196,12 @@ Direction (one is needed):
   -s, --to-simplified    BIG5 to GB2312
   -t, --to-traditional   GB2312 to BIG5
 
+Conversion:
+      --words            by words, with OpenCC's phrase and character data
+                         (头发 -> 頭髮, 後來 -> 后来), not character by
+                         character as the window does; still BIG5 and GB2312
+                         bytes, and what the output set lacks is still lost
+
 Output:
   -o, --output=FILE      write to FILE (one input only)
   -d, --output-dir=DIR   write each input to DIR under its own name
@@ -206,10 +212,6 @@ Output:
   spelling; a file is replaced only once all of its new contents are written.
 
 Losses and checks:
-      --words            convert by words with OpenCC's phrase and character
-                         data (头发 -> 頭髮, 後來 -> 后来), not character by
-                         character as the window does; still BIG5 and GB2312
-                         bytes, and what the output set lacks is still lost
       --report           list on standard error every character that had no
                          counterpart and became the filler, where it stands
                          (PATH:LINE:COLUMN: CHARACTER CODE), then a count per
