@@ -65,6 +65,14 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
     EXPECT_EQ(ReadFile(dir / "b.txt"), Big5("計算機") + "\xA1\x40\r\n");
 }
 
+TEST(Words, SuspiciousInputIsStillRefused) {
+    const CliResult utf8 = RunWith({"-s", "--words"}, "头发 and 發展, in UTF-8");
+    EXPECT_EQ(utf8.status, kSuspicious);
+    EXPECT_EQ(utf8.out, "");
+    const CliResult forced = RunWith({"-t", "--words", "--raw", "--force", "-q"}, "\xEF\xBB\xBF");
+    EXPECT_EQ(forced.status, kSuccess);
+}
+
 // Every word meets a split: cut at every offset, and in pieces of every size
 // down to one byte, the output is that of the whole source.
 TEST(Words, StreamingAtEverySplitGivesTheWholeResult) {
