@@ -24,6 +24,7 @@
 #include "ReplacingFile.h"
 #include "StreamConverter.h"
 #include "UniqueFd.h"
+#include "WordTables.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -77,11 +78,12 @@ struct OutputIsInput {
 class Run {
 public:
     Run(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-        ConversionTable table)
+        ConversionTable table, const WordConverter* words)
         : m_options(options),
           m_streams(streams),
           m_calls(calls),
           m_table(table),
+          m_words(words),
           m_progress(calls, streams.err, streams.errIsTerminal && !options.quiet),
           m_outputIdentity(IdentityOf(streams.out)) {}
 
@@ -166,9 +168,11 @@ private:
         std::unique_ptr<OutputSink> sink = OpenOutput(target);
         StreamConverter converter(m_table, m_options.direction,
                                   m_options.raw ? LineForm::Raw : LineForm::Window);
+        if (m_words != nullptr) converter.SetWords(m_words);
         std::optional<LossReport> report;
         if (m_options.report) {
-            report.emplace(name, m_options.direction,
+            if (!m_display) m_display.emplace();
+            report.emplace(name, m_options.direction, m_options.reportAll, *m_display,
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
@@ -276,6 +280,8 @@ private:
     const CliStreams& m_streams;
     const SystemCalls& m_calls;
     ConversionTable m_table;
+    const WordConverter* m_words;
+    std::optional<CharacterDisplay> m_display;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
     bool m_outputBroken = false;
@@ -312,7 +318,13 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
     if (table == nullptr) return kFileFailed;  // start-up has said which one
 
     try {
-        return Run(options, streams, calls, table).All();
+        std::optional<WordConverter> words;
+        if (options.words)
+            words.emplace(WordsOf(options.direction), table,
+                          options.direction == ToSimplified
+                              ? WordConverter::Direction::ToSimplified
+                              : WordConverter::Direction::ToTraditional);
+        return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
         WriteText(streams.err, ByteString(kProgram) + ": " + kOutOfMemoryText + "\n");
         return kFileFailed;

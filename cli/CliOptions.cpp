@@ -81,6 +81,7 @@ private:
             {"raw", &CliOptions::raw},       {"in-place", &CliOptions::inPlace},
             {"report", &CliOptions::report}, {"strict", &CliOptions::strict},
             {"quiet", &CliOptions::quiet},   {"force", &CliOptions::force},
+            {"words", &CliOptions::words},
         };
         for (const auto& flag : kFlags) {
             if (flag.name == name) {
@@ -110,6 +111,11 @@ private:
         const ByteString shown = "--" + name;
         if (name == "output") return SetPath(m_options.output, shown, Value(shown, joined));
         if (name == "output-dir") return SetPath(m_options.outputDir, shown, Value(shown, joined));
+        if (name == "report" && joined) {
+            if (*joined != "all") return Fail("option '--report' takes no value but 'all'");
+            m_options.report = m_options.reportAll = true;
+            return;
+        }
         if (!Flag(name)) return Fail("unknown option '" + shown + "'");
         if (joined) Fail("option '" + shown + "' takes no value");
     }
@@ -190,6 +196,12 @@ Direction (one is needed):
   -s, --to-simplified    BIG5 to GB2312
   -t, --to-traditional   GB2312 to BIG5
 
+Conversion:
+      --words            by words, with OpenCC's phrase and character data
+                         (头发 -> 頭髮, 後來 -> 后来), not character by
+                         character as the window does; still BIG5 and GB2312
+                         bytes, and what the output set lacks is still lost
+
 Output:
   -o, --output=FILE      write to FILE (one input only)
   -d, --output-dir=DIR   write each input to DIR under its own name
@@ -201,9 +213,12 @@ Output:
 
 Losses and checks:
       --report           list on standard error every character that had no
-                         counterpart and became the filler (PATH:LINE:COLUMN),
-                         and with -t every character whose traditional form
-                         depends on the word; then a count per file
+                         counterpart and became the filler, where it stands
+                         (PATH:LINE:COLUMN: CHARACTER CODE), then a count per
+                         file; the character shows where the locale can
+                         write it
+      --report=all       the same, and with -t every character whose
+                         traditional form depends on the word (发 -> 發 or 髮)
       --strict           any such loss is an error (status 3); with
                          --in-place the input then stays as it was
   -q, --quiet            no summary line for a file that lost characters

@@ -20,6 +20,8 @@ struct CliOptions {
     bool raw = false;
     bool inPlace = false;
     bool report = false;
+    bool reportAll = false;  // --report=all: also the forms that depend on the word
+    bool words = false;      // --words: convert by OpenCC's words
     bool strict = false;
     bool quiet = false;
     bool force = false;

@@ -1,7 +1,5 @@
 #include "LossReport.h"
 
-#include <cstdio>
-
 #include "TraditionalCandidates.h"
 
 namespace ziqiao::cli {
@@ -9,32 +7,32 @@ namespace {
 
 constexpr std::size_t kFlushAt = 64 * 1024;
 
-void AppendCode(ByteString& out, unsigned code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", code & 0xFFFFu);
-    out += text;
-}
-
-void AppendPosition(ByteString& out, const ByteString& path, const PairSeen& pair) {
-    out += path;
-    out += ':';
-    out += std::to_string(pair.line);
-    out += ':';
-    out += std::to_string(pair.column);
-    out += ": ";
-    AppendCode(out, pair.source);
-}
-
 }  // namespace
 
-LossReport::LossReport(ByteString path, ConversionDirection direction, Emit emit)
-    : m_path(std::move(path)), m_direction(direction), m_emit(std::move(emit)) {}
+LossReport::LossReport(ByteString path, ConversionDirection direction, bool listWordDependent,
+                       CharacterDisplay& display, Emit emit)
+    : m_path(std::move(path)),
+      m_direction(direction),
+      m_listWordDependent(listWordDependent),
+      m_display(display),
+      m_emit(std::move(emit)) {}
 
 void LossReport::OnPair(const PairSeen& pair) {
-    if (m_lines.size() >= kFlushAt) Flush();
+    const CodeSet source = m_direction == ToSimplified ? CodeSet::Big5 : CodeSet::Gb2312;
+    const CodeSet output = m_direction == ToSimplified ? CodeSet::Gb2312 : CodeSet::Big5;
+    const auto position = [&] {
+        if (m_lines.size() >= kFlushAt) Flush();
+        m_lines += m_path;
+        m_lines += ':';
+        m_lines += std::to_string(pair.line);
+        m_lines += ':';
+        m_lines += std::to_string(pair.column);
+        m_lines += ": ";
+        m_display.Append(m_lines, pair.source, source);
+    };
     if (pair.lost) {
         ++m_lost;
-        AppendPosition(m_lines, m_path, pair);
+        position();
         m_lines += " -> filler\n";
         return;
     }
@@ -42,13 +40,14 @@ void LossReport::OnPair(const PairSeen& pair) {
     const TraditionalCandidates* entry = FindTraditionalCandidates(pair.source);
     if (entry == nullptr) return;
     ++m_wordDependent;
-    AppendPosition(m_lines, m_path, pair);
+    if (!m_listWordDependent) return;
+    position();
     m_lines += " -> ";
-    AppendCode(m_lines, pair.written);
+    m_display.Append(m_lines, pair.written, output);
     m_lines += ", depends on the word:";
     for (const std::uint16_t candidate : entry->List()) {
         m_lines += ' ';
-        AppendCode(m_lines, candidate);
+        m_display.AppendShort(m_lines, candidate, output);
     }
     m_lines += '\n';
 }

@@ -5,16 +5,18 @@
 #include <string_view>
 
 #include "ByteString.h"
+#include "CharacterDisplay.h"
 #include "StreamConverter.h"
 #include "TextTypes.h"
 
 namespace ziqiao::cli {
 
 // The --report of one input: a line for every character that had no
-// counterpart and became the filler, and, to traditional, for every one
-// whose form depends on the word:
-//   PATH:LINE:COLUMN: 0xF9D6 -> filler
-//   PATH:LINE:COLUMN: 0xB7A2 -> 0xB56F, depends on the word: 0xB56F 0xBE76
+// counterpart and became the filler, and, to traditional with --report=all,
+// for every one whose form depends on the word (counted either way). Each
+// character is shown beside its code where the locale can write it:
+//   PATH:LINE:COLUMN: 遊 0xB943 -> filler
+//   PATH:LINE:COLUMN: 发 0xB7A2 -> 發 0xB56F, depends on the word: 發 髮
 //
 // Lines are gathered and handed to `emit` a few kilobytes at a time, so that
 // a source that loses every character needs no more memory than another.
@@ -22,7 +24,8 @@ class LossReport final : public PairObserver {
 public:
     using Emit = std::function<void(std::string_view lines)>;
 
-    LossReport(ByteString path, ConversionDirection direction, Emit emit);
+    LossReport(ByteString path, ConversionDirection direction, bool listWordDependent,
+               CharacterDisplay& display, Emit emit);
 
     void OnPair(const PairSeen& pair) override;
 
@@ -35,6 +38,8 @@ public:
 private:
     ByteString m_path;
     ConversionDirection m_direction;
+    bool m_listWordDependent;
+    CharacterDisplay& m_display;
     Emit m_emit;
     ByteString m_lines;
     std::uint64_t m_lost = 0;

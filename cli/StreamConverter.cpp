@@ -1,5 +1,6 @@
 #include "StreamConverter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "LineConverter.h"
@@ -30,35 +31,53 @@ StreamConverter::StreamConverter(ConversionTable table, ConversionDirection dire
       m_direction(direction),
       m_form(form),
       m_piece(piece == 0 ? 1 : piece),
-      m_input(new unsigned char[m_piece + 1]) {
+      m_input(new unsigned char[m_piece + m_hold]) {
     if (m_form == LineForm::Window)
-        m_output.reset(new unsigned char[(m_piece + 1) * kMaxGrowth + 2]);
+        m_output.reset(new unsigned char[(m_piece + m_hold) * kMaxGrowth + 2]);
 }
 
 void StreamConverter::SetObserver(PairObserver* observer) {
     m_observer = observer;
-    if (m_observer != nullptr && !m_before) m_before.reset(new unsigned char[m_piece + 1]);
+    if (m_observer != nullptr && !m_before) m_before.reset(new unsigned char[m_piece + m_hold]);
+}
+
+void StreamConverter::SetWords(const WordConverter* words) {
+    m_words = words;
+    m_hold = words != nullptr ? std::max<std::size_t>(1, words->MaxHeld()) : 1;
+    m_input.reset(new unsigned char[m_piece + m_hold]);
+    if (m_form == LineForm::Window)
+        m_output.reset(new unsigned char[(m_piece + m_hold) * kMaxGrowth + 2]);
+    if (m_before) m_before.reset(new unsigned char[m_piece + m_hold]);
+}
+
+void StreamConverter::TakePending() {
+    if (m_pending == 0) return;
+    std::memmove(m_input.get(), m_input.get() + m_pendingFrom, m_pending);
+    m_held = m_pending;
+    m_pending = 0;
 }
 
 std::span<unsigned char> StreamConverter::Space() {
-    if (m_pending) {
-        m_input[0] = m_input[m_pendingFrom];
-        m_held = 1;
-        m_pending = false;
-    }
+    TakePending();
     return {m_input.get() + m_held, m_piece};
+}
+
+ScanResult StreamConverter::Scan(std::size_t n, bool end) {
+    if (m_observer != nullptr) std::memcpy(m_before.get(), m_input.get(), n);
+    const ScanResult scan = m_words != nullptr ? m_words->Scan(m_input.get(), n, end)
+                            : m_direction == ToSimplified
+                                ? ScanToSimplified(m_table, m_input.get(), n)
+                                : ScanToTraditional(m_table, m_input.get(), n);
+    m_lost += scan.fillers;
+    if (m_observer != nullptr) Observe(scan.done);
+    return scan;
 }
 
 std::span<const unsigned char> StreamConverter::Convert(std::size_t n) {
     if (n > m_piece) n = m_piece;
     const std::size_t total = m_held + n;
-    if (m_observer != nullptr) std::memcpy(m_before.get(), m_input.get(), total);
-    const ScanResult scan = m_direction == ToSimplified
-                                ? ScanToSimplified(m_table, m_input.get(), total)
-                                : ScanToTraditional(m_table, m_input.get(), total);
-    m_lost += scan.fillers;
-    if (m_observer != nullptr) Observe(scan.done);
-    m_pending = scan.done < total;
+    const ScanResult scan = Scan(total, false);
+    m_pending = total - scan.done;
     m_pendingFrom = scan.done;
     m_held = 0;
     const std::span<const unsigned char> out = Shape(scan.done);
@@ -67,19 +86,18 @@ std::span<const unsigned char> StreamConverter::Convert(std::size_t n) {
 }
 
 std::span<const unsigned char> StreamConverter::Finish() {
-    // A byte still held back is a lead byte without a trail: it stays as it is.
-    const std::size_t held = m_pending ? 1 : m_held;
-    const std::size_t from = m_pending ? m_pendingFrom : 0;
-    m_pending = false;
+    TakePending();
+    const std::size_t held = m_held;
     m_held = 0;
-    if (m_form == LineForm::Raw) return {m_input.get() + from, held};
+    // Words held back end here. A byte held back by the pair scan is a lead
+    // byte without a trail: it stays as it is.
+    if (m_words != nullptr && held != 0) Scan(held, true);
+    m_offset += held;
+    if (m_form == LineForm::Raw) return {m_input.get(), held};
 
+    const std::size_t shaped = Shape(held).size();
     unsigned char* out = m_output.get();
-    std::size_t length = 0;
-    if (held != 0) {
-        out[length++] = m_input[from];
-        m_lastWasCr = false;
-    }
+    std::size_t length = shaped;
     // The line feed the window appends to what it read.
     if (!m_lastWasCr) out[length++] = '\r';
     out[length++] = '\n';

@@ -7,6 +7,7 @@
 
 #include "ConversionTable.h"
 #include "TextTypes.h"
+#include "WordConverter.h"
 
 namespace ziqiao::cli {
 
@@ -40,8 +41,9 @@ public:
 // below 0x40, so shaping afterwards sees the same line ends and tabs. A last
 // byte that could begin a pair is held back until the next piece decides.
 //
-// Memory: one piece plus the byte held back, and for the window's form an
-// output of at most eight bytes per source byte (a piece of tabs).
+// Memory: one piece plus the bytes held back (one, or by words the longest
+// word), and for the window's form an output of at most eight bytes per
+// source byte (a piece of tabs).
 class StreamConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
@@ -61,8 +63,13 @@ public:
     std::uint64_t Lost() const { return m_lost; }
     // Told of every pair; slows the conversion, so only for the report.
     void SetObserver(PairObserver* observer);
+    // Converts by words rather than pair by pair; before the first piece.
+    // The bytes held back between pieces are then at most a word long.
+    void SetWords(const WordConverter* words);
 
 private:
+    void TakePending();
+    ScanResult Scan(std::size_t n, bool end);
     std::span<const unsigned char> Shape(std::size_t n);
     void Observe(std::size_t done);
 
@@ -70,12 +77,14 @@ private:
     ConversionDirection m_direction;
     LineForm m_form;
     std::size_t m_piece;
-    std::unique_ptr<unsigned char[]> m_input;   // [held byte] + piece
+    std::size_t m_hold = 1;                     // the most bytes held back
+    std::unique_ptr<unsigned char[]> m_input;   // [held bytes] + piece
     std::unique_ptr<unsigned char[]> m_output;  // the window's form only
     std::unique_ptr<unsigned char[]> m_before;  // the source as read, for the observer
     std::size_t m_held = 0;                     // bytes held back at m_input[0]
-    std::size_t m_pendingFrom = 0;              // where the byte to hold back still is
-    bool m_pending = false;
+    std::size_t m_pendingFrom = 0;              // where the bytes to hold back still are
+    std::size_t m_pending = 0;
+    const WordConverter* m_words = nullptr;
     bool m_lastWasCr = false;  // the last byte shaped was a carriage return
     std::uint64_t m_lost = 0;
 

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
+
 #include <vector>
 
 #include "CliMain.h"
@@ -20,6 +22,8 @@ int Guard(int fd, int flags) {
 
 int main(int argc, char** argv) {
     const std::vector<ByteString> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // The report shows characters in the terminal's character set.
+    std::setlocale(LC_ALL, "");
     ziqiao::cli::InstallInterruptCleanup();
     ziqiao::cli::CliStreams streams;
     streams.in = Guard(0, O_RDONLY);

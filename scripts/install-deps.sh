@@ -7,7 +7,7 @@ packages="
   build-essential cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  unicode-data locales opencc
+  unicode-data locales opencc libopencc-data
   manpages-zh fortunes-zh
   fonts-arphic-uming
   xvfb xauth desktop-file-utils

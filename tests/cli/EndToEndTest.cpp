@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "CliTestSupport.h"
@@ -193,6 +194,28 @@ TEST(EndToEnd, AnInterruptLeavesNoTemporaryFile) {
     ::close(input[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{});
+}
+
+// The program takes the character set of its locale from the environment.
+TEST(EndToEnd, TheReportWritesCharactersInTheLocalesSet) {
+    struct Case {
+        const char* locale;
+        ByteString line;
+    };
+    const Case cases[] = {{"C.UTF-8", "<stdin>:1:1: 碁 0xF9D6 -> filler\n"},
+                          {"C", "<stdin>:1:1: 0xF9D6 -> filler\n"}};
+    const char* saved = std::getenv("LC_ALL");
+    const std::string restore = saved != nullptr ? saved : "";
+    for (const Case& c : cases) {
+        ::setenv("LC_ALL", c.locale, 1);
+        const Finished r = Spawn({"-s", "--report", "--words"}, "\xF9\xD6");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.line + "<stdin>: 1 character lost to the filler\n") << c.locale;
+    }
+    if (saved != nullptr)
+        ::setenv("LC_ALL", restore.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ TEST(RunCli, ReportToTraditionalNamesWordDependentForms) {
     const TraditionalCandidates& entry = all.front();
     const ByteString hanzi = Bytes(
         {static_cast<unsigned>(entry.gbCode >> 8), static_cast<unsigned>(entry.gbCode & 0xFF)});
-    const CliResult r = RunWith({"-t", "--report"}, "x" + hanzi + kLostGb);
+    const CliResult r = RunWith({"-t", "--report=all"}, "x" + hanzi + kLostGb);
     EXPECT_EQ(r.status, kSuccess);
     char expected[160];
     std::snprintf(expected, sizeof expected,

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <iconv.h>
+
+#include <unordered_map>
+
+#include "ByteString.h"
+
+namespace ziqiao::cli {
+
+// The two sets a code can belong to.
+enum class CodeSet { Big5, Gb2312 };
+
+// Shows double-byte codes in the terminal's character set, for the report:
+// "遊 0xB943" where the locale can write the character, "0xB943" where not.
+// Converts for display only, through iconv(3) into the character set of
+// the locale in force when constructed (nl_langinfo(CODESET)).
+class CharacterDisplay {
+public:
+    CharacterDisplay();
+    ~CharacterDisplay();
+    CharacterDisplay(const CharacterDisplay&) = delete;
+    CharacterDisplay& operator=(const CharacterDisplay&) = delete;
+
+    // "遊 0xB943" or "0xB943".
+    void Append(ByteString& out, unsigned code, CodeSet set);
+    // "遊" or "0xB943".
+    void AppendShort(ByteString& out, unsigned code, CodeSet set);
+
+private:
+    const ByteString& Character(unsigned code, CodeSet set);
+
+    iconv_t m_converters[2];
+    std::unordered_map<unsigned, ByteString> m_seen[2];  // by code: the character, or ""
+};
+
+}  // namespace ziqiao::cli

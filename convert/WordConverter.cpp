@@ -1,0 +1,177 @@
+#include "WordConverter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace ziqiao {
+namespace {
+
+constexpr std::size_t kCodes = 0x10000;
+
+struct Rules {
+    unsigned minTrail;
+    unsigned filler;  // of the output set
+    unsigned space;   // the source set's own ideographic space
+    ScanResult (*scan)(ConversionTable, unsigned char*, std::size_t);
+};
+
+Rules RulesOf(WordConverter::Direction direction) {
+    if (direction == WordConverter::Direction::ToSimplified)
+        return {0x40, big5_to_gb::kFillerLead << 8 | big5_to_gb::kFillerTrail, 0xA140,
+                ScanToSimplified};
+    return {0xA1, gb_to_big5::kFillerLead << 8 | gb_to_big5::kFillerTrail, 0xA1A1,
+            ScanToTraditional};
+}
+
+// The two bytes of a code in memory order, lead byte first.
+std::uint16_t InMemoryOrder(unsigned code) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
+                                    static_cast<unsigned char>(code)};
+    std::uint16_t v;
+    std::memcpy(&v, bytes, 2);
+    return v;
+}
+
+[[noreturn]] void Malformed(const char* why) {
+    throw std::invalid_argument(std::string("word list: ") + why);
+}
+
+}  // namespace
+
+WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTable table,
+                             Direction direction)
+    : m_codes(words),
+      m_first(kCodes + 1, 0),
+      m_char(kCodes, 0),
+      m_lost(kCodes, 0),
+      m_minTrail(RulesOf(direction).minTrail) {
+    const Rules rules = RulesOf(direction);
+    // Every pair the scan can meet, as the pair scan itself writes it.
+    for (unsigned b = 0xA1; b <= 0xFF; ++b) {
+        for (unsigned c = rules.minTrail; c <= 0xFF; ++c) {
+            unsigned char pair[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(c)};
+            const ScanResult r = rules.scan(table, pair, 2);
+            std::memcpy(&m_char[b << 8 | c], pair, 2);
+            m_lost[b << 8 | c] = r.fillers != 0;
+        }
+    }
+
+    const auto isPair = [&](unsigned code) {
+        const unsigned b = code >> 8, c = code & 0xFF;
+        return b >= 0xA1 && b != 0xFF && c >= rules.minTrail && c != 0xFF;
+    };
+    // Output bytes stay at 0x40 or above, as in the code tables, so that no
+    // line end, tab or zero byte appears where the source had none.
+    const auto isOutput = [](unsigned code) {
+        return (code >> 8) >= 0x40 && (code & 0xFF) >= 0x40;
+    };
+
+    std::span<const std::uint16_t> previous;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::size_t n = words[i];
+        if (n == 0 || words.size() - i - 1 < 2 * n) Malformed("a word is cut short");
+        const auto key = words.subspan(i + 1, n);
+        const auto value = words.subspan(i + 1 + n, n);
+        if (!std::all_of(key.begin(), key.end(), isPair)) Malformed("a source code is no pair");
+        if (!std::all_of(value.begin(), value.end(), isOutput))
+            Malformed("an output code has a byte below 0x40");
+        if (!std::lexicographical_compare(previous.begin(), previous.end(), key.begin(), key.end()))
+            Malformed("the words are not sorted");
+        previous = key;
+        if (n == 1) {
+            m_char[key[0]] = InMemoryOrder(value[0]);
+            m_lost[key[0]] = value[0] == rules.filler && key[0] != rules.space;
+        } else {
+            m_words.push_back({static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(n)});
+            ++m_first[key[0] + 1u];
+            // Waiting for the last code of the longest word: all but its final byte.
+            m_maxHeld = std::max(m_maxHeld, 2 * n - 1);
+        }
+        i += 1 + 2 * n;
+    }
+    for (std::size_t c = 0; c < kCodes; ++c) m_first[c + 1] += m_first[c];
+}
+
+WordConverter::Match WordConverter::Longest(const unsigned char* p, std::size_t available,
+                                            std::uint32_t lo, std::uint32_t hi) const {
+    // The words in [lo, hi) share their first `depth` codes with the source;
+    // the one that ends there, if any, sorts first among them.
+    Match match{nullptr, false};
+    for (std::uint32_t depth = 1;; ++depth) {
+        if (m_words[lo].length == depth) match.word = &m_words[lo++];
+        if (lo == hi) break;
+        if (available < 2 * depth + 2) {
+            match.waiting = true;
+            break;
+        }
+        const std::uint16_t next = static_cast<std::uint16_t>(p[2 * depth] << 8 | p[2 * depth + 1]);
+        // Binary searches by the code at `depth`; every word left is longer.
+        std::uint32_t count = hi - lo;
+        while (count > 0) {
+            const std::uint32_t half = count / 2;
+            if (KeyAt(lo + half, depth) < next) {
+                lo += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        std::uint32_t end = lo;
+        for (count = hi - lo; count > 0;) {
+            const std::uint32_t half = count / 2;
+            if (KeyAt(end + half, depth) <= next) {
+                end += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        if (lo == end) break;
+        hi = end;
+    }
+    return match;
+}
+
+ScanResult WordConverter::Scan(unsigned char* data, std::size_t n, bool end) const {
+    std::size_t lost = 0;
+    std::size_t j = 0;
+    while (j < n) {
+        const unsigned b = data[j];
+        if (b < 0xA1) {
+            ++j;
+            continue;
+        }
+        if (j + 1 == n) {
+            if (!end) break;  // a lead byte whose trail may follow
+            ++j;
+            continue;
+        }
+        const unsigned c = data[j + 1];
+        if (c < m_minTrail) {
+            ++j;
+            continue;
+        }
+        const unsigned code = b << 8 | c;
+        if (m_first[code] != m_first[code + 1]) {
+            const Match match = Longest(data + j, n - j, m_first[code], m_first[code + 1]);
+            if (match.waiting && !end) break;
+            if (match.word != nullptr) {
+                const std::size_t length = match.word->length;
+                const std::uint16_t* value = m_codes.data() + match.word->at + length;
+                for (std::size_t k = 0; k < length; ++k) {
+                    data[j + 2 * k] = static_cast<unsigned char>(value[k] >> 8);
+                    data[j + 2 * k + 1] = static_cast<unsigned char>(value[k]);
+                }
+                j += 2 * length;
+                continue;
+            }
+        }
+        std::memcpy(data + j, &m_char[code], 2);
+        lost += m_lost[code];
+        j += 2;
+    }
+    return {j, lost};
+}
+
+}  // namespace ziqiao

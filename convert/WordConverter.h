@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ConversionTable.h"
+#include "LineConverter.h"
+
+namespace ziqiao {
+
+// Converts by words: at every pair, the longest word of the list that the
+// source holds there is written in its output form; a pair that begins no
+// word is written by its character entry, or by the code table where the
+// list has none. Bytes outside pairs stay as they are, and pairs are found
+// exactly where the pair scan finds them.
+//
+// The list comes from the caller as 16-bit codes (lead byte << 8 | trail
+// byte), each word as its length n, n source codes and n output codes,
+// sorted by the source codes. A word keeps the length of its source, so
+// conversion happens in place and every byte keeps its offset.
+class WordConverter {
+public:
+    enum class Direction { ToSimplified, ToTraditional };
+
+    // Throws std::invalid_argument for a list that is not of that form, or
+    // whose codes are not pairs of their sets.
+    WordConverter(std::span<const std::uint16_t> words, ConversionTable table, Direction direction);
+
+    // Converts `n` bytes in place. Unless `end` says nothing follows, the
+    // result may be short by up to MaxHeld() bytes, left untouched: a lead
+    // byte without its trail, or the start of a word the next bytes may
+    // make longer. Losses are counted as the pair scan counts them.
+    ScanResult Scan(unsigned char* data, std::size_t n, bool end) const;
+
+    std::size_t MaxHeld() const { return m_maxHeld; }
+
+private:
+    struct Word {
+        std::uint32_t at;  // of its first source code in m_codes
+        std::uint32_t length;
+    };
+    struct Match {
+        const Word* word;  // the longest, or null
+        bool waiting;      // a longer one may follow beyond the bytes given
+    };
+
+    Match Longest(const unsigned char* p, std::size_t available, std::uint32_t lo,
+                  std::uint32_t hi) const;
+    std::uint16_t KeyAt(std::uint32_t word, std::uint32_t depth) const {
+        return m_codes[m_words[word].at + depth];
+    }
+
+    std::span<const std::uint16_t> m_codes;
+    std::vector<Word> m_words;           // of two codes or more, in the list's order
+    std::vector<std::uint32_t> m_first;  // by code: its words are m_first[c]..m_first[c + 1]
+    std::vector<std::uint16_t> m_char;   // by code: the output pair, in memory order
+    std::vector<unsigned char> m_lost;   // by code: 1 where that is a loss
+    unsigned m_minTrail;
+    std::size_t m_maxHeld = 1;
+};
+
+}  // namespace ziqiao

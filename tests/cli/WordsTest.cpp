@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CliTestSupport.h"
+#include "Encoded.h"
+#include "StreamConverter.h"
+#include "WindowReference.h"
+#include "WordTables.h"
+
+namespace ziqiao::cli::test {
+namespace {
+
+// Codes that hold the filler whatever the tables and words say: an empty
+// BIG5 position and a GB2312 row without entries.
+const ByteString kLostBig5 = "\xF9\xD6";
+const ByteString kLostGb = "\xAA\xA1";
+
+// Each word as a reader of either script writes it.
+const struct {
+    const char* simplified;
+    const char* traditional;
+} kWords[] = {
+    {"头发", "頭髮"}, {"发展", "發展"}, {"计算机", "計算機"}, {"后来", "後來"}, {"皇后", "皇后"},
+    {"干燥", "乾燥"}, {"干部", "幹部"}, {"台湾", "臺灣"},     {"台风", "颱風"}, {"理发", "理髮"},
+};
+
+ByteString Gb(const ByteString& text) { return Encoded(text, "GB2312"); }
+ByteString Big5(const ByteString& text) { return Encoded(text, "BIG5"); }
+
+TEST(Words, EachWordBothWays) {
+    for (const auto& w : kWords) {
+        const CliResult t = RunWith({"-t", "--words", "--raw"}, Gb(w.simplified));
+        EXPECT_EQ(t.status, kSuccess) << w.simplified;
+        EXPECT_EQ(t.out, Big5(w.traditional)) << w.simplified;
+        EXPECT_EQ(t.err, "") << w.simplified;
+        const CliResult s = RunWith({"-s", "--words", "--raw"}, Big5(w.traditional));
+        EXPECT_EQ(s.out, Gb(w.simplified)) << w.traditional;
+        EXPECT_EQ(s.err, "") << w.traditional;
+    }
+    // Characters that both sets hold, and which the tables keep as they are.
+    EXPECT_EQ(RunWith({"-s", "--words", "--raw"}, Big5("台灣")).out, Gb("台湾"));
+    EXPECT_EQ(RunWith({"-t", "--raw"}, Gb("后来")).out, Big5("后來"));
+}
+
+TEST(Words, LossesAreCountedReportedAndStrict) {
+    TempDir dir;
+    const ByteString source = Big5("頭髮") + kLostBig5 + "\n" + kLostBig5 + Big5("發展");
+    WriteFile(dir / "a.txt", source);
+    const CliResult r = RunWith({"-s", "--words", "--report", dir / "a.txt"});
+    EXPECT_EQ(r.status, kSuccess);
+    const ByteString p = dir / "a.txt";
+    EXPECT_EQ(r.err, p + ":1:5: 0xF9D6 -> filler\n" + p + ":2:1: 0xF9D6 -> filler\n" + p +
+                         ": 2 characters lost to the filler\n");
+    EXPECT_EQ(r.out, Gb("头发") + "\xA1\xA1\r\n\xA1\xA1" + Gb("发展") + "\r\n");
+
+    const CliResult strict = RunWith({"-s", "--words", "--strict", "--in-place", p});
+    EXPECT_EQ(strict.status, kCharactersLost);
+    EXPECT_EQ(ReadFile(p), source);
+
+    WriteFile(dir / "b.txt", Gb("计算机") + kLostGb);
+    const CliResult t = RunWith({"-t", "--words", "--in-place", dir / "b.txt"});
+    EXPECT_EQ(t.status, kSuccess);
+    EXPECT_EQ(t.err, "ziqiao-cli: " + dir / "b.txt" + ": 1 character lost to the filler\n");
+    EXPECT_EQ(ReadFile(dir / "b.txt"), Big5("計算機") + "\xA1\x40\r\n");
+}
+
+TEST(Words, SuspiciousInputIsStillRefused) {
+    const CliResult utf8 = RunWith({"-s", "--words"}, "头发 and 發展, in UTF-8");
+    EXPECT_EQ(utf8.status, kSuspicious);
+    EXPECT_EQ(utf8.out, "");
+    const CliResult forced = RunWith({"-t", "--words", "--raw", "--force", "-q"}, "\xEF\xBB\xBF");
+    EXPECT_EQ(forced.status, kSuccess);
+}
+
+// Every word meets a split: cut at every offset, and in pieces of every size
+// down to one byte, the output is that of the whole source.
+TEST(Words, StreamingAtEverySplitGivesTheWholeResult) {
+    const WindowApp window;
+    for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+        ByteString source = "x\xA4\t";
+        for (const auto& w : kWords)
+            source += d == ToSimplified ? Big5(w.traditional) : Gb(w.simplified);
+        source += "\r\n" + source + (d == ToSimplified ? kLostBig5 : kLostGb) + "\xB0";
+        const WordConverter words(WordsOf(d), window.Table(d),
+                                  d == ToSimplified ? WordConverter::Direction::ToSimplified
+                                                    : WordConverter::Direction::ToTraditional);
+        const auto convert = [&](LineForm form, std::size_t piece, std::size_t cut) {
+            StreamConverter converter(window.Table(d), d, form, piece);
+            converter.SetWords(&words);
+            ByteString out;
+            const auto append = [&](std::span<const unsigned char> bytes) {
+                out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            };
+            for (std::size_t from = 0; from < source.size();) {
+                const auto space = converter.Space();
+                const std::size_t end = from < cut ? cut : source.size();
+                const std::size_t n = std::min(space.size(), end - from);
+                std::memcpy(space.data(), source.data() + from, n);
+                from += n;
+                append(converter.Convert(n));
+            }
+            append(converter.Finish());
+            EXPECT_EQ(converter.Lost(), 1u);
+            return out;
+        };
+        for (const LineForm form : {LineForm::Raw, LineForm::Window}) {
+            const ByteString whole = convert(form, source.size() + 1, 0);
+            for (std::size_t cut = 0; cut <= source.size(); ++cut)
+                ASSERT_EQ(convert(form, source.size() + 1, cut), whole) << "cut at " << cut;
+            for (std::size_t piece = 1; piece <= source.size(); ++piece)
+                ASSERT_EQ(convert(form, piece, 0), whole) << "pieces of " << piece;
+        }
+        // And the whole is the word scan over all of it.
+        ByteString raw = source;
+        words.Scan(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), true);
+        EXPECT_EQ(convert(LineForm::Raw, source.size() + 1, 0), raw);
+    }
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test
