@@ -18,12 +18,17 @@ _ziqiao_cli()
             return
             ;;
     esac
+    if $split && [[ $prev == --report ]]; then
+        COMPREPLY=($(compgen -W 'all' -- "$cur"))
+        return
+    fi
 
     $split && return
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
-            -o --output= -d --output-dir= --in-place --raw --report --strict
+            -o --output= -d --output-dir= --in-place --raw --report --report=all --strict
+            --words
             -q --quiet --force -h --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
