@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "CliOptions.h"
@@ -174,11 +176,17 @@ private:
         }
         m_progress.Begin(name, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
 
+        std::optional<SourceCheck> check;
+        ByteString malformedLines;
+        if (!m_options.force) check.emplace(MakeCheck(name, report ? &malformedLines : nullptr));
+
         std::uint64_t total = 0;
-        auto pump = [&](std::size_t n) {
-            sink->Write(converter.Convert(n));
+        auto pump = [&](std::span<const unsigned char> piece) {
+            if (check) check->Feed(piece);
+            sink->Write(converter.Convert(piece.size()));
             if (report) report->Flush();
-            total += n;
+            if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
+            total += piece.size();
             m_progress.Update(total);
         };
         for (std::size_t from = 0; from < prefix.size();) {
@@ -186,7 +194,7 @@ private:
             const std::size_t n = std::min(space.size(), prefix.size() - from);
             std::memcpy(space.data(), prefix.data() + from, n);
             from += n;
-            pump(n);
+            pump(space.first(n));
         }
         prefix = {};
         if (!whole) {
@@ -194,11 +202,22 @@ private:
                 const std::span<unsigned char> space = converter.Space();
                 const std::size_t n = Read(source.get(), space.data(), space.size(), name);
                 if (n == 0) break;
-                pump(n);
+                pump(space.first(n));
             }
         }
         sink->Write(converter.Finish());
         m_progress.Clear();
+        if (check) {
+            check->Finish();
+            if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
+        }
+        const bool malformed = check && check->MalformedCount() > 0;
+        if (malformed && sink->CanTakeBack()) {
+            Say(ByteString(kProgram) + ": " + name + ": " +
+                MalformedText(*check, m_options.direction) + "; " + sink->Name() +
+                " left as it was; --force converts it anyway\n");
+            return kSuspicious;  // the sink goes without replacing anything
+        }
 
         const std::uint64_t lost = converter.Lost();
         const bool strictLoss = m_options.strict && lost > 0;
@@ -217,7 +236,29 @@ private:
         } else if (lost > 0 && !m_options.quiet) {
             Say(ByteString(kProgram) + ": " + name + ": " + LossCounts(lost, nullptr) + "\n");
         }
+        if (malformed) {
+            // Written already where nothing can be taken back: said at the end.
+            Say(ByteString(kProgram) + ": " + name + ": " +
+                MalformedText(*check, m_options.direction) +
+                "; converted as it came (--force converts it without this)\n");
+            return kSuspicious;
+        }
         return strictLoss ? kCharactersLost : kSuccess;
+    }
+
+    // The whole-input check, with a report line for each place under --report.
+    SourceCheck MakeCheck(const ByteString& name, ByteString* lines) const {
+        SourceCheck check(m_options.direction);
+        if (lines != nullptr) {
+            const ByteString set = m_options.direction == ToSimplified ? "BIG5" : "GB2312";
+            check.SetObserver([lines, name, set](const SourceCheck::Malformed& place) {
+                char code[16];
+                std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
+                *lines += name + ":" + std::to_string(place.line) + ":" +
+                          std::to_string(place.column) + ": " + code + " -> not " + set + "\n";
+            });
+        }
+        return check;
     }
 
     // Held as the window holds its source: shared for reading, so other

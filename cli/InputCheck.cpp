@@ -1,5 +1,10 @@
 #include "InputCheck.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
 namespace ziqiao::cli {
 namespace {
 
@@ -169,6 +174,207 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
             return "looks like BIG5 already, not GB2312";
     }
     return {};
+}
+
+namespace {
+
+// The codes of one set, a bit each, and its lead bytes.
+struct CodeSet {
+    std::array<std::uint64_t, 1024> codes{};
+    std::array<bool, 256> leads{};
+
+    constexpr void Add(unsigned lead, unsigned from, unsigned to) {
+        leads[lead] = true;
+        for (unsigned t = from; t <= to; ++t) {
+            const unsigned code = lead << 8 | t;
+            codes[code >> 6] |= std::uint64_t{1} << (code & 63);
+        }
+    }
+    constexpr bool Has(unsigned lead, unsigned trail) const {
+        const unsigned code = lead << 8 | trail;
+        return (codes[code >> 6] >> (code & 63) & 1) != 0;
+    }
+};
+
+// BIG5 as code page 950 has it, without the user-defined areas: rows
+// 0xA1..0xF9, trails 0x40..0x7E and 0xA1..0xFE, none in 0xA3C0..0xA3FE but
+// the euro sign.
+constexpr CodeSet MakeBig5() {
+    CodeSet set;
+    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
+        set.Add(lead, 0x40, 0x7E);
+        if (lead == 0xA3) {
+            set.Add(lead, 0xA1, 0xBF);
+            set.Add(lead, 0xE1, 0xE1);
+        } else {
+            set.Add(lead, 0xA1, 0xFE);
+        }
+    }
+    return set;
+}
+
+// GB2312's 7,445 codes: the symbol rows 1..9 with their gaps, the hanzi
+// rows 16..87 (row 55 ends at 0xD7F9).
+constexpr CodeSet MakeGb2312() {
+    CodeSet set;
+    constexpr struct {
+        unsigned lead, from, to;
+    } kSymbols[] = {
+        {0xA1, 0xA1, 0xFE}, {0xA2, 0xB1, 0xE2}, {0xA2, 0xE5, 0xEE}, {0xA2, 0xF1, 0xFC},
+        {0xA3, 0xA1, 0xFE}, {0xA4, 0xA1, 0xF3}, {0xA5, 0xA1, 0xF6}, {0xA6, 0xA1, 0xB8},
+        {0xA6, 0xC1, 0xD8}, {0xA7, 0xA1, 0xC1}, {0xA7, 0xD1, 0xF1}, {0xA8, 0xA1, 0xBA},
+        {0xA8, 0xC5, 0xE9}, {0xA9, 0xA4, 0xEF},
+    };
+    for (const auto& r : kSymbols) set.Add(r.lead, r.from, r.to);
+    for (unsigned lead = 0xB0; lead <= 0xF7; ++lead)
+        set.Add(lead, 0xA1, lead == 0xD7 ? 0xF9 : 0xFE);
+    return set;
+}
+
+constexpr CodeSet kBig5 = MakeBig5();
+constexpr CodeSet kGb2312 = MakeGb2312();
+
+bool AllBelow0x80(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
+SourceCheck::SourceCheck(ConversionDirection direction) : m_direction(direction) {}
+
+void SourceCheck::CountLines(const unsigned char* upTo) {
+    for (const unsigned char* p = m_counted; p < upTo; ++p) {
+        p = static_cast<const unsigned char*>(
+            std::memchr(p, '\n', static_cast<std::size_t>(upTo - p)));
+        if (p == nullptr) break;
+        ++m_line;
+        m_lineStart = m_offset + static_cast<std::uint64_t>(p - m_piece) + 1;
+    }
+    m_counted = upTo;
+}
+
+void SourceCheck::Report(std::uint64_t offset, unsigned code, bool pair) {
+    ++m_count;
+    if (m_first && !m_observer) return;
+    if (offset >= m_offset) CountLines(m_piece + (offset - m_offset));
+    const Malformed place{m_line, offset - m_lineStart + 1, code, pair};
+    if (!m_first) m_first = place;
+    if (m_observer) m_observer(place);
+}
+
+void SourceCheck::Feed(std::span<const unsigned char> piece) {
+    const CodeSet& own = m_direction == ToSimplified ? kBig5 : kGb2312;
+    const CodeSet& other = m_direction == ToSimplified ? kGb2312 : kBig5;
+    const unsigned char* const p = piece.data();
+    const std::size_t n = piece.size();
+    m_piece = p;
+    m_counted = p;
+    if (n == 0) return;
+
+    std::size_t j = 0;
+    if (m_pending >= 0) {
+        const auto b = static_cast<unsigned>(m_pending);
+        const unsigned t = p[0];
+        m_pending = -1;
+        if (own.leads[b] && own.Has(b, t)) {
+            j = 1;
+        } else if (t >= 0x40) {
+            Report(m_offset - 1, b << 8 | t, true);
+            j = 1;
+        } else {
+            Report(m_offset - 1, b, false);
+        }
+    }
+    while (j < n) {
+        if (j + 8 <= n && AllBelow0x80(p + j)) {
+            j += 8;
+            continue;
+        }
+        const unsigned b = p[j];
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        if (j + 1 == n) {
+            m_pending = static_cast<int>(b);
+            break;
+        }
+        const unsigned t = p[j + 1];
+        if (own.leads[b] && own.Has(b, t)) {
+            j += 2;
+        } else if (t >= 0x40) {
+            Report(m_offset + j, b << 8 | t, true);
+            j += 2;
+        } else {
+            Report(m_offset + j, b, false);
+            ++j;
+        }
+    }
+
+    // The other set: only whether all of it is clean.
+    if (m_otherClean) {
+        std::size_t k = 0;
+        if (m_otherPending >= 0) {
+            const auto b = static_cast<unsigned>(m_otherPending);
+            m_otherPending = -1;
+            m_otherClean = other.leads[b] && other.Has(b, p[0]);
+            m_otherPairs += m_otherClean ? 1 : 0;
+            k = 1;
+        }
+        while (m_otherClean && k < n) {
+            if (k + 8 <= n && AllBelow0x80(p + k)) {
+                k += 8;
+                continue;
+            }
+            const unsigned b = p[k];
+            if (b < 0x80) {
+                ++k;
+                continue;
+            }
+            if (k + 1 == n) {
+                m_otherPending = static_cast<int>(b);
+                break;
+            }
+            m_otherClean = other.leads[b] && other.Has(b, p[k + 1]);
+            ++m_otherPairs;
+            k += 2;
+        }
+    }
+
+    if (!m_first || m_observer) CountLines(p + n);
+    m_offset += n;
+    m_piece = nullptr;
+    m_counted = nullptr;
+}
+
+void SourceCheck::Finish() {
+    if (m_pending >= 0) {
+        m_piece = nullptr;
+        Report(m_offset - 1, static_cast<unsigned>(m_pending), false);
+        m_pending = -1;
+    }
+    if (m_otherPending >= 0) m_otherClean = false;
+    m_otherPending = -1;
+}
+
+ByteString MalformedText(const SourceCheck& check, ConversionDirection direction) {
+    const ByteString set = direction == ToSimplified ? "BIG5" : "GB2312";
+    const std::uint64_t n = check.MalformedCount();
+    ByteString text = "not clean " + set + ": " + std::to_string(n) +
+                      (n == 1 ? " place" : " places") + " outside it";
+    if (const auto& first = check.First()) {
+        char code[16];
+        std::snprintf(code, sizeof code, first->pair ? "0x%04X" : "0x%02X", first->code);
+        text += std::string(n == 1 ? ", at" : ", the first at") + " line " +
+                std::to_string(first->line) + ", column " + std::to_string(first->column) + " (" +
+                code + ")";
+    }
+    if (check.CleanInOtherSet())
+        text += direction == ToSimplified ? "; it is clean GB2312 text, which -t converts"
+                                          : "; it is clean BIG5 text, which -s converts";
+    return text;
 }
 
 }  // namespace ziqiao::cli

@@ -29,6 +29,7 @@ public:
     void Write(std::span<const unsigned char> bytes) override;
     void Commit() override;
     const ByteString& Name() const override { return m_name; }
+    bool CanTakeBack() const override { return true; }
 
     const ByteString& TemporaryPath() const { return m_temporary.path; }
 
