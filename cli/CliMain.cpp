@@ -123,6 +123,8 @@ private:
         } catch (const CFileException& e) {
             ByteString message;
             e.GetErrorMessage(message);
+            // Past the file-size limit (ulimit -f): not a full disk.
+            if (e.m_lOsError == EFBIG) message = e.m_strFileName + ": file too large";
             Say(ByteString(kProgram) + ": " + message + "\n");
             if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
         } catch (const std::bad_alloc&) {

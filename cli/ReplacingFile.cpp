@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Exceptions.h"
 #include "InterruptCleanup.h"
@@ -29,6 +32,32 @@ ByteString ResolveLink(const ByteString& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return path;
     return resolved;
+}
+
+// The ACL and the other extended attributes of the file replaced, as sed -i
+// and sort -o keep them. Without its ACL, the group bits of the mode (the
+// mask) would become the owning group's own rights. A name the new file may
+// not carry (trusted.*, security.* for a user) is left behind; the ACL is not.
+// Returns 0, or the error that kept the ACL from the new file.
+int CopyExtendedAttributes(const ByteString& from, int to) {
+    const ssize_t length = ::listxattr(from.c_str(), nullptr, 0);
+    if (length <= 0) return 0;
+    std::vector<char> names(static_cast<std::size_t>(length));
+    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+    if (got <= 0) return 0;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + got;
+         name += std::strlen(name) + 1) {
+        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t read = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (read < 0) continue;
+        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0 &&
+            std::strcmp(name, "system.posix_acl_access") == 0 && errno != ENOTSUP)
+            return errno;
+    }
+    return 0;
 }
 
 mode_t NewFileMode() {
@@ -57,9 +86,14 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
 
     struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        // Only root may give a file away; anyone else keeps it as their own.
-        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+        // Only root may give a file away; anyone else keeps it as their own,
+        // and keeps its group where they belong to it.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
         if (::fchmod(fd, st.st_mode & 07777) != 0) Raise(errno);
+        // After the mode: an access ACL sets the group bits to its mask.
+        if (const int err = CopyExtendedAttributes(m_target, fd); err != 0) Raise(err);
     } else if (::fchmod(fd, NewFileMode()) != 0) {
         Raise(errno);
     }
