@@ -19,10 +19,12 @@
 #include "Exceptions.h"
 #include "FileIdentity.h"
 #include "InputCheck.h"
+#include "LinkResolution.h"
 #include "LossReport.h"
 #include "MessageBox.h"
 #include "OutputSink.h"
 #include "Progress.h"
+#include "QuotedName.h"
 #include "ReplacingFile.h"
 #include "StreamConverter.h"
 #include "UniqueFd.h"
@@ -76,6 +78,12 @@ struct OutputIsInput {
     ByteString path;
 };
 
+// A failure the command line words itself: "NAME: TEXT".
+struct PlainFailure {
+    ByteString path;
+    ByteString text;
+};
+
 class Run {
 public:
     Run(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
@@ -85,7 +93,7 @@ public:
           m_calls(calls),
           m_table(table),
           m_progress(calls, streams.err, streams.errIsTerminal && !options.quiet),
-          m_outputIdentity(IdentityOf(streams.out)) {}
+          m_outputIdentity(IdentityOfAnyFile(streams.out)) {}
 
     int All() {
         std::vector<ByteString> inputs = m_options.inputs;
@@ -117,14 +125,18 @@ private:
         } catch (const OutputIsInput& e) {
             // The window's own word for a file chosen as source and target.
             ByteString message;
-            CFileException(CFileException::sharingViolation, 0, e.path).GetErrorMessage(message);
+            CFileException(CFileException::sharingViolation, 0, QuotedName(e.path))
+                .GetErrorMessage(message);
             Say(ByteString(kProgram) + ": " + message +
                 " (the output is this input; --in-place converts it in place)\n");
+        } catch (const PlainFailure& e) {
+            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " + e.text + "\n");
         } catch (const CFileException& e) {
             ByteString message;
-            e.GetErrorMessage(message);
+            CFileException(e.m_cause, e.m_lOsError, QuotedName(e.m_strFileName))
+                .GetErrorMessage(message);
             // Past the file-size limit (ulimit -f): not a full disk.
-            if (e.m_lOsError == EFBIG) message = e.m_strFileName + ": file too large";
+            if (e.m_lOsError == EFBIG) message = QuotedName(e.m_strFileName) + ": file too large";
             Say(ByteString(kProgram) + ": " + message + "\n");
             if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
         } catch (const std::bad_alloc&) {
@@ -142,17 +154,22 @@ private:
     }
 
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
-        const UniqueFd source(standardInput ? m_streams.in : OpenInput(input, m_options.inPlace),
-                              !standardInput);
+        UniqueFd source(standardInput ? m_streams.in : OpenInput(input), !standardInput);
         struct stat st {};
         if (::fstat(source.get(), &st) != 0) RaiseErrno(errno, name);
-        if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, name);
+        if (S_ISDIR(st.st_mode)) throw PlainFailure{name, "Is a directory"};
+        if (m_options.inPlace && !S_ISREG(st.st_mode))
+            throw PlainFailure{name, "not a regular file; --in-place replaces regular files only"};
 
         const std::optional<ByteString> target = TargetOf(input);
-        if (const std::optional<FileIdentity> in = IdentityOf(source.get());
-            in && !m_options.inPlace) {
-            const std::optional<FileIdentity> out = target ? IdentityOf(*target) : m_outputIdentity;
-            if (out == in) throw OutputIsInput{target ? *target : name};
+        RefuseOutputThatIsInput(st, target, name);
+        if (!standardInput) {
+            if (SeenBefore(st)) {
+                Say(ByteString(kProgram) + ": " + QuotedName(name) +
+                    ": the same file as an input before it; converted once\n");
+                return kSuccess;
+            }
+            HoldInput(source, input, st);
         }
 
         std::vector<unsigned char> prefix = ReadPrefix(source.get(), name);
@@ -160,7 +177,7 @@ private:
         if (!m_options.force) {
             const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
             if (suspicion != Suspicion::None) {
-                Say(ByteString(kProgram) + ": " + name + ": " +
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
                     SuspicionText(suspicion, m_options.direction) +
                     "; --force converts it anyway\n");
                 return kSuspicious;
@@ -172,15 +189,17 @@ private:
                                   m_options.raw ? LineForm::Raw : LineForm::Window);
         std::optional<LossReport> report;
         if (m_options.report) {
-            report.emplace(name, m_options.direction,
+            report.emplace(QuotedName(name), m_options.direction,
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
-        m_progress.Begin(name, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
+        m_progress.Begin(QuotedName(name),
+                         S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
 
         std::optional<SourceCheck> check;
         ByteString malformedLines;
-        if (!m_options.force) check.emplace(MakeCheck(name, report ? &malformedLines : nullptr));
+        if (!m_options.force)
+            check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
 
         std::uint64_t total = 0;
         auto pump = [&](std::span<const unsigned char> piece) {
@@ -215,8 +234,8 @@ private:
         }
         const bool malformed = check && check->MalformedCount() > 0;
         if (malformed && sink->CanTakeBack()) {
-            Say(ByteString(kProgram) + ": " + name + ": " +
-                MalformedText(*check, m_options.direction) + "; " + sink->Name() +
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                MalformedText(*check, m_options.direction) + "; " + QuotedName(sink->Name()) +
                 " left as it was; --force converts it anyway\n");
             return kSuspicious;  // the sink goes without replacing anything
         }
@@ -224,23 +243,37 @@ private:
         const std::uint64_t lost = converter.Lost();
         const bool strictLoss = m_options.strict && lost > 0;
         if (strictLoss && m_options.inPlace) {
-            Say(ByteString(kProgram) + ": " + name + ": " + LossCounts(lost, nullptr) +
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
                 "; left as it was (--strict)\n");
             return kCharactersLost;  // the sink goes without replacing anything
         }
         sink->Commit();
+        if (m_options.inPlace) {
+            // The input is a new file now: a later name for it is still this one.
+            if (const std::optional<FileIdentity> now = IdentityOfAnyFile(input))
+                m_seen.push_back(*now);
+        }
+        if (const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
+            replaced != nullptr && replaced->OtherLinks() > 0) {
+            const std::uint64_t links = replaced->OtherLinks();
+            Say(ByteString(kProgram) + ": " + QuotedName(sink->Name()) + ": its " +
+                std::to_string(links) +
+                (links == 1 ? " other hard link keeps" : " other hard links keep") +
+                " the old contents (--keep-links writes into the file itself)\n");
+        }
 
         if (report) {
             const std::uint64_t wordDependent = report->WordDependent();
-            Say(name + ": " +
+            Say(QuotedName(name) + ": " +
                 LossCounts(lost, m_options.direction == ToTraditional ? &wordDependent : nullptr) +
                 "\n");
         } else if (lost > 0 && !m_options.quiet) {
-            Say(ByteString(kProgram) + ": " + name + ": " + LossCounts(lost, nullptr) + "\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
+                "\n");
         }
         if (malformed) {
             // Written already where nothing can be taken back: said at the end.
-            Say(ByteString(kProgram) + ": " + name + ": " +
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
                 MalformedText(*check, m_options.direction) +
                 "; converted as it came (--force converts it without this)\n");
             return kSuspicious;
@@ -263,35 +296,90 @@ private:
         return check;
     }
 
+    // Opened without waiting, so that a FIFO is looked at before anything
+    // blocks on it; links are followed only where that is safe.
+    static int OpenInput(const ByteString& path) {
+        const ByteString resolved = Resolve(path);
+        const int fd =
+            ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+        if (fd < 0) RaiseOpenError(errno, resolved, path);
+        return fd;
+    }
+
+    static ByteString Resolve(const ByteString& path) {
+        ResolvedPath resolved = ResolveLinks(path);
+        if (resolved.error != 0) RaiseErrno(resolved.error, path);
+        return std::move(resolved.path);
+    }
+
+    // A socket cannot be opened at all: say so, not "a hardware I/O error".
+    [[noreturn]] static void RaiseOpenError(int err, const ByteString& resolved,
+                                            const ByteString& path) {
+        struct stat st {};
+        if (err == ENXIO && ::stat(resolved.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            throw PlainFailure{path, "Is a socket"};
+        RaiseErrno(err, path);
+    }
+
     // Held as the window holds its source: shared for reading, so other
     // readers may go on, exclusive when the file is to be replaced. A file
-    // that another run holds is a sharing violation.
-    static int OpenInput(const ByteString& path, bool exclusive) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) RaiseErrno(errno, path);
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            const int err = errno;
-            ::close(fd);
-            RaiseErrno(err, path);
+    // that another run holds is a sharing violation. A FIFO is opened again
+    // to wait for its writer, as any reader of it does.
+    void HoldInput(UniqueFd& source, const ByteString& path, const struct stat& st) {
+        if (S_ISFIFO(st.st_mode)) {
+            const int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) RaiseErrno(errno, path);
+            source = UniqueFd(fd, true);
+            if (IdentityOfAnyFile(fd) != FileIdentity{st.st_dev, st.st_ino})
+                RaiseErrno(ENOENT, path);
+        } else {
+            const int flags = ::fcntl(source.get(), F_GETFL);
+            if (flags < 0 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+                RaiseErrno(errno, path);
         }
-        return fd;
+        if (::flock(source.get(), (m_options.inPlace ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+            RaiseErrno(errno, path);
+    }
+
+    // The output may not be the input, under any name, of any kind: a FIFO
+    // written while it is read never ends. Standard output that is a
+    // terminal and also the input is the ordinary interactive case.
+    void RefuseOutputThatIsInput(const struct stat& st, const std::optional<ByteString>& target,
+                                 const ByteString& name) const {
+        if (m_options.inPlace) return;
+        const FileIdentity in{st.st_dev, st.st_ino};
+        if (target) {
+            if (IdentityOfAnyFile(*target) == in) throw OutputIsInput{*target};
+        } else if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && m_outputIdentity == in) {
+            throw OutputIsInput{name};
+        }
+    }
+
+    // Inputs that are one file are converted once.
+    bool SeenBefore(const struct stat& st) {
+        const FileIdentity identity{st.st_dev, st.st_ino};
+        if (std::find(m_seen.begin(), m_seen.end(), identity) != m_seen.end()) return true;
+        m_seen.push_back(identity);
+        return false;
     }
 
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
         if (!target)
             return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput, false);
+        const ByteString resolved = Resolve(*target);
         struct stat st {};
-        if (::stat(target->c_str(), &st) == 0) {
+        if (::stat(resolved.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, *target);
             // A device or pipe cannot be replaced; it is written as it is.
             if (!S_ISREG(st.st_mode)) {
-                const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC);
-                if (fd < 0) RaiseErrno(errno, *target);
+                const int fd = ::open(resolved.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0) RaiseOpenError(errno, resolved, *target);
                 return std::make_unique<DescriptorSink>(m_calls, fd, *target, true);
             }
         }
         // In place, the input's own exclusive hold covers the target.
-        return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace);
+        return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace,
+                                               m_options.keepLinks);
     }
 
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name) {
@@ -321,6 +409,7 @@ private:
     ConversionTable m_table;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
+    std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
 };
 

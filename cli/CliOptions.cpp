@@ -78,9 +78,13 @@ private:
             std::string_view name;
             bool CliOptions::*member;
         } kFlags[] = {
-            {"raw", &CliOptions::raw},       {"in-place", &CliOptions::inPlace},
-            {"report", &CliOptions::report}, {"strict", &CliOptions::strict},
-            {"quiet", &CliOptions::quiet},   {"force", &CliOptions::force},
+            {"raw", &CliOptions::raw},
+            {"in-place", &CliOptions::inPlace},
+            {"report", &CliOptions::report},
+            {"strict", &CliOptions::strict},
+            {"quiet", &CliOptions::quiet},
+            {"force", &CliOptions::force},
+            {"keep-links", &CliOptions::keepLinks},
         };
         for (const auto& flag : kFlags) {
             if (flag.name == name) {
@@ -196,8 +200,15 @@ Output:
       --in-place         replace each input by its conversion
       --raw              convert the code pairs only: line ends, tabs and
                          the end of the file stay as they are
+      --keep-links       write the new contents into a file that is replaced,
+                         rather than rename a new file over it, so that its
+                         other hard links see them too; no longer
+                         all-or-nothing: a failure while it is written back
+                         leaves the file partly rewritten
   An output that is the same file as an input is refused, whatever its
-  spelling; a file is replaced only once all of its new contents are written.
+  spelling; a file is replaced only once all of its new contents are written,
+  as a new file (its other hard links keep the old contents: said when so).
+  --in-place takes regular files only; an input named twice converts once.
 
 Losses and checks:
       --report           list on standard error every character that had no

@@ -14,6 +14,7 @@
 
 #include "Exceptions.h"
 #include "InterruptCleanup.h"
+#include "LinkResolution.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -23,15 +24,6 @@ ByteString FolderOf(const ByteString& path) {
     if (slash == ByteString::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// Where a link points, so that the link itself survives the rename.
-ByteString ResolveLink(const ByteString& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return path;
-    return resolved;
 }
 
 // The ACL and the other extended attributes of the file replaced, as sed -i
@@ -68,10 +60,15 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget)
-    : m_calls(calls), m_name(std::move(target)), m_target(ResolveLink(m_name)) {
+ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget,
+                             bool writeInto)
+    : m_calls(calls), m_name(std::move(target)) {
+    // Where a link points, so that the link itself survives the rename.
+    ResolvedPath resolved = ResolveLinks(m_name);
+    if (resolved.error != 0) Raise(resolved.error);
+    m_target = std::move(resolved.path);
     if (lockTarget) {
-        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
         if (held >= 0) {
             m_targetLock = UniqueFd(held, true);
             if (::flock(held, LOCK_EX | LOCK_NB) != 0) Raise(errno);
@@ -86,6 +83,8 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
 
     struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        m_otherLinks = st.st_nlink > 1 ? st.st_nlink - 1 : 0;
+        m_writeInto = writeInto;
         // Only root may give a file away; anyone else keeps it as their own,
         // and keeps its group where they belong to it.
         if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -121,6 +120,7 @@ void ReplacingFile::Write(std::span<const unsigned char> bytes) {
 
 void ReplacingFile::Commit() {
     if (m_calls.fsync(m_temporary.fd) != 0) Raise(errno);
+    if (m_writeInto) return WriteInto();
     const int fd = m_temporary.fd;
     m_temporary.fd = -1;
     if (m_calls.close(fd) != 0) Raise(errno);
@@ -134,6 +134,24 @@ void ReplacingFile::Commit() {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void ReplacingFile::WriteInto() {
+    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) Raise(errno);
+    const UniqueFd target(fd, true);
+    std::vector<unsigned char> buffer(256 * 1024);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(m_temporary.fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Raise(errno);
+        if (n == 0) break;
+        WriteAll(m_calls, fd, {buffer.data(), static_cast<std::size_t>(n)}, m_name);
+        at += n;
+    }
+    if (::ftruncate(fd, at) != 0 || m_calls.fsync(fd) != 0) Raise(errno);
+    // The temporary file goes with this object.
 }
 
 void ReplacingFile::Raise(int err) const {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <vector>
 
 #include "CliMain.h"
@@ -20,6 +21,8 @@ int Guard(int fd, int flags) {
 
 int main(int argc, char** argv) {
     const std::vector<ByteString> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Only for telling which bytes of a file name the terminal can show.
+    std::setlocale(LC_CTYPE, "");
     ziqiao::cli::InstallInterruptCleanup();
     ziqiao::cli::CliStreams streams;
     streams.in = Guard(0, O_RDONLY);

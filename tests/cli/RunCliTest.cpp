@@ -125,7 +125,7 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
     const Case cases[] = {
         {dir / "missing", "ziqiao-cli: 没有找到 " + dir / "missing" + "。\n"},
         {dir / "no/such/file", "ziqiao-cli: " + dir / "no/such/file" + " 中包含无效的路径。\n"},
-        {dir / "folder", "ziqiao-cli: 对 " + dir / "folder" + " 的存取被拒绝。\n"},
+        {dir / "folder", "ziqiao-cli: " + dir / "folder" + ": Is a directory\n"},
     };
     for (const Case& c : cases) {
         const CliResult r = RunWith({"-s", c.input, dir / "good"});

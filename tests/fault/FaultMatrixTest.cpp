@@ -781,7 +781,8 @@ TEST_F(CommandLineMatrix, CommandLine) {
              Usual();
              ::mkdir(d("folder").c_str(), 0755);
              return Expect(Call(Args({"-o", d("out.txt"), d("folder")})), "", d("out.txt"), 1,
-                           CliLine("对 %1 的存取被拒绝。", d("folder")), TargetState::Untouched);
+                           "ziqiao-cli: " + d("folder") + ": Is a directory\n",
+                           TargetState::Untouched);
          }},
         {"source unreadable (mode 0000)",
          [&](const TempDir&) {
