@@ -232,6 +232,18 @@ private:
             check->Finish();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
         }
+        if (const ByteString why = ChangedWhileRead(source.get(), st, input, standardInput, total);
+            !why.empty()) {
+            if (sink->CanTakeBack()) {
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+                    QuotedName(sink->Name()) + " left as it was\n");
+                return kFileFailed;
+            }
+            sink->Commit();
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why +
+                "; the output holds what was read\n");
+            return kFileFailed;
+        }
         const bool malformed = check && check->MalformedCount() > 0;
         if (malformed && sink->CanTakeBack()) {
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
@@ -353,6 +365,23 @@ private:
         } else if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && m_outputIdentity == in) {
             throw OutputIsInput{name};
         }
+    }
+
+    // A regular file that another program changed while it was read: the
+    // output would mix old and new, or, in place, undo the other's work.
+    static ByteString ChangedWhileRead(int fd, const struct stat& before, const ByteString& path,
+                                       bool standardInput, std::uint64_t read) {
+        if (!S_ISREG(before.st_mode)) return {};
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return {};
+        // Standard input may have been read in part before the program began.
+        if ((!standardInput && static_cast<std::uint64_t>(now.st_size) != read) ||
+            now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            return "changed while it was read";
+        if (!standardInput && IdentityOfAnyFile(path) != FileIdentity{now.st_dev, now.st_ino})
+            return "replaced by another file while it was read";
+        return {};
     }
 
     // Inputs that are one file are converted once.
