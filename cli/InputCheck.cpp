@@ -1,7 +1,12 @@
 #include "InputCheck.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -178,22 +183,21 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
 
 namespace {
 
-// The codes of one set, a bit each, and its lead bytes.
+// The codes of one set, a bit each.
 struct CodeSet {
     std::array<std::uint64_t, 1024> codes{};
-    std::array<bool, 256> leads{};
 
     constexpr void Add(unsigned lead, unsigned from, unsigned to) {
-        leads[lead] = true;
         for (unsigned t = from; t <= to; ++t) {
             const unsigned code = lead << 8 | t;
             codes[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
     }
-    constexpr bool Has(unsigned lead, unsigned trail) const {
+    constexpr unsigned Bit(unsigned lead, unsigned trail) const {
         const unsigned code = lead << 8 | trail;
-        return (codes[code >> 6] >> (code & 63) & 1) != 0;
+        return static_cast<unsigned>(codes[code >> 6] >> (code & 63)) & 1;
     }
+    constexpr bool Has(unsigned lead, unsigned trail) const { return Bit(lead, trail) != 0; }
 };
 
 // BIG5 as code page 950 has it, without the user-defined areas: rows
@@ -234,23 +238,62 @@ constexpr CodeSet MakeGb2312() {
 constexpr CodeSet kBig5 = MakeBig5();
 constexpr CodeSet kGb2312 = MakeGb2312();
 
-bool AllBelow0x80(const unsigned char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080u) == 0;
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline __m128i Between(__m128i v, int low, int high) {
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(static_cast<short>(low - 1))),
+                         _mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(high + 1))));
 }
+
+// The pairs of eight lanes that are codes by the ranges alone, as a
+// movemask (two bits a lane); a lane not set may still be a code.
+[[gnu::always_inline]] inline unsigned VectorCodes(bool big5, __m128i lead, __m128i trail) {
+    __m128i ok;
+    if (big5) {
+        const __m128i gap =
+            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)),
+                          _mm_andnot_si128(_mm_cmpeq_epi16(trail, _mm_set1_epi16(0xE1)),
+                                           Between(trail, 0xC0, 0xFE)));
+        ok = _mm_and_si128(Between(lead, 0xA1, 0xF9),
+                           _mm_or_si128(Between(trail, 0x40, 0x7E), Between(trail, 0xA1, 0xFE)));
+        ok = _mm_andnot_si128(gap, ok);
+    } else {
+        const __m128i fullRow = _mm_or_si128(
+            Between(lead, 0xB0, 0xF7), _mm_or_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA1)),
+                                                    _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3))));
+        const __m128i shortRow = _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD7)),
+                                               _mm_cmpgt_epi16(trail, _mm_set1_epi16(0xF9)));
+        ok = _mm_andnot_si128(shortRow, _mm_and_si128(fullRow, Between(trail, 0xA1, 0xFE)));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(ok));
+}
+#endif
 
 }  // namespace
 
 SourceCheck::SourceCheck(ConversionDirection direction) : m_direction(direction) {}
 
 void SourceCheck::CountLines(const unsigned char* upTo) {
-    for (const unsigned char* p = m_counted; p < upTo; ++p) {
-        p = static_cast<const unsigned char*>(
-            std::memchr(p, '\n', static_cast<std::size_t>(upTo - p)));
-        if (p == nullptr) break;
-        ++m_line;
-        m_lineStart = m_offset + static_cast<std::uint64_t>(p - m_piece) + 1;
+    const unsigned char* p = m_counted;
+    std::uint64_t lines = 0;
+    const unsigned char* last = nullptr;  // the last line feed seen
+#if defined(__SSE2__)
+    for (; p + 16 <= upTo; p += 16) {
+        const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'))));
+        if (feeds == 0) continue;
+        lines += static_cast<unsigned>(std::popcount(feeds));
+        last = p + 31 - std::countl_zero(feeds);
+    }
+#endif
+    for (; p < upTo; ++p) {
+        if (*p == '\n') {
+            ++lines;
+            last = p;
+        }
+    }
+    if (last != nullptr) {
+        m_line += lines;
+        m_lineStart = m_offset + static_cast<std::uint64_t>(last - m_piece) + 1;
     }
     m_counted = upTo;
 }
@@ -267,81 +310,89 @@ void SourceCheck::Report(std::uint64_t offset, unsigned code, bool pair) {
 void SourceCheck::Feed(std::span<const unsigned char> piece) {
     const CodeSet& own = m_direction == ToSimplified ? kBig5 : kGb2312;
     const CodeSet& other = m_direction == ToSimplified ? kGb2312 : kBig5;
+    [[maybe_unused]] const bool ownIsBig5 = m_direction == ToSimplified;
     const unsigned char* const p = piece.data();
     const std::size_t n = piece.size();
     m_piece = p;
     m_counted = p;
     if (n == 0) return;
 
+    // One pass for both sets: while the other set is clean, its pairs stand
+    // where the source set's do (neither has a trail below 0x40).
+    bool otherClean = m_otherClean;
+    std::uint64_t otherPairs = 0;
+    auto pair = [&](unsigned b, unsigned t, std::uint64_t offset) {
+        if (otherClean) {
+            otherClean = other.Has(b, t);
+            ++otherPairs;
+        }
+        if (own.Has(b, t)) return 2;  // codes only have lead bytes of the set
+        if (t >= 0x40) {
+            Report(offset, b << 8 | t, true);
+            return 2;
+        }
+        Report(offset, b, false);
+        return 1;
+    };
+
     std::size_t j = 0;
     if (m_pending >= 0) {
-        const auto b = static_cast<unsigned>(m_pending);
-        const unsigned t = p[0];
+        j = static_cast<std::size_t>(pair(static_cast<unsigned>(m_pending), p[0], m_offset - 1)) -
+            1;
         m_pending = -1;
-        if (own.leads[b] && own.Has(b, t)) {
-            j = 1;
-        } else if (t >= 0x40) {
-            Report(m_offset - 1, b << 8 | t, true);
-            j = 1;
-        } else {
-            Report(m_offset - 1, b, false);
-        }
     }
-    while (j < n) {
-        if (j + 8 <= n && AllBelow0x80(p + j)) {
-            j += 8;
-            continue;
+    while (j + 1 < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a run of ASCII is skipped whole, and the
+        // pairs of a run of them are looked up side by side.
+        if (j + 16 <= n) {
+            const auto high = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j))));
+            if ((high & 1) == 0) {
+                j += high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+                continue;
+            }
+            const auto count =
+                static_cast<std::size_t>(std::countr_one((high & 0x5555u) | 0xAAAAu)) / 2;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const __m128i lead = _mm_and_si128(bytes, _mm_set1_epi16(0xFF));
+            const __m128i trail = _mm_srli_epi16(bytes, 8);
+            // Lanes taken, two mask bits each.
+            const unsigned taken = (1u << (2 * count)) - 1;
+            const unsigned ownFast = VectorCodes(ownIsBig5, lead, trail) & taken;
+            // Once the other set has failed, it costs nothing more.
+            const unsigned otherFast =
+                otherClean ? VectorCodes(!ownIsBig5, lead, trail) & taken : taken;
+            unsigned ownBits = 1, otherBits = 1;
+            // What the ranges do not settle (symbol rows with gaps) goes by the bits.
+            unsigned rest = ((ownFast & otherFast) ^ taken) & 0x5555u;  // a bit a lane
+            while (rest != 0) {
+                const auto i = static_cast<unsigned>(std::countr_zero(rest));
+                rest &= rest - 1;
+                const unsigned b = p[j + i], t = p[j + i + 1];
+                if ((ownFast >> i & 1) == 0) ownBits &= own.Bit(b, t);
+                if ((otherFast >> i & 1) == 0) otherBits &= other.Bit(b, t);
+            }
+            if (ownBits != 0) {
+                if (otherClean) {
+                    otherClean = otherBits != 0;
+                    otherPairs += count;
+                }
+                j += 2 * count;
+                continue;
+            }
         }
+#endif
         const unsigned b = p[j];
         if (b < 0x80) {
             ++j;
             continue;
         }
-        if (j + 1 == n) {
-            m_pending = static_cast<int>(b);
-            break;
-        }
-        const unsigned t = p[j + 1];
-        if (own.leads[b] && own.Has(b, t)) {
-            j += 2;
-        } else if (t >= 0x40) {
-            Report(m_offset + j, b << 8 | t, true);
-            j += 2;
-        } else {
-            Report(m_offset + j, b, false);
-            ++j;
-        }
+        j += static_cast<std::size_t>(pair(b, p[j + 1], m_offset + j));
     }
-
-    // The other set: only whether all of it is clean.
-    if (m_otherClean) {
-        std::size_t k = 0;
-        if (m_otherPending >= 0) {
-            const auto b = static_cast<unsigned>(m_otherPending);
-            m_otherPending = -1;
-            m_otherClean = other.leads[b] && other.Has(b, p[0]);
-            m_otherPairs += m_otherClean ? 1 : 0;
-            k = 1;
-        }
-        while (m_otherClean && k < n) {
-            if (k + 8 <= n && AllBelow0x80(p + k)) {
-                k += 8;
-                continue;
-            }
-            const unsigned b = p[k];
-            if (b < 0x80) {
-                ++k;
-                continue;
-            }
-            if (k + 1 == n) {
-                m_otherPending = static_cast<int>(b);
-                break;
-            }
-            m_otherClean = other.leads[b] && other.Has(b, p[k + 1]);
-            ++m_otherPairs;
-            k += 2;
-        }
-    }
+    if (j + 1 == n && p[j] >= 0x80) m_pending = p[j];
+    m_otherClean = otherClean;
+    m_otherPairs += otherPairs;
 
     if (!m_first || m_observer) CountLines(p + n);
     m_offset += n;
@@ -354,9 +405,8 @@ void SourceCheck::Finish() {
         m_piece = nullptr;
         Report(m_offset - 1, static_cast<unsigned>(m_pending), false);
         m_pending = -1;
+        m_otherClean = false;
     }
-    if (m_otherPending >= 0) m_otherClean = false;
-    m_otherPending = -1;
 }
 
 ByteString MalformedText(const SourceCheck& check, ConversionDirection direction) {

@@ -78,9 +78,8 @@ private:
     std::uint64_t m_count = 0;
     std::optional<Malformed> m_first;
 
-    // A lead byte waiting for the next piece, in each set (-1: none).
+    // A byte from 0x80 on waiting for the next piece (-1: none).
     int m_pending = -1;
-    int m_otherPending = -1;
     bool m_otherClean = true;
     std::uint64_t m_otherPairs = 0;
 
