@@ -311,17 +311,17 @@ private:
     // Opened without waiting, so that a FIFO is looked at before anything
     // blocks on it; links are followed only where that is safe.
     static int OpenInput(const ByteString& path) {
-        const ByteString resolved = Resolve(path);
-        const int fd =
-            ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-        if (fd < 0) RaiseOpenError(errno, resolved, path);
+        const ResolvedPath resolved = Resolve(path);
+        const int fd = ::open(resolved.path.c_str(),
+                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | resolved.NoFollow());
+        if (fd < 0) RaiseOpenError(errno, resolved.path, path);
         return fd;
     }
 
-    static ByteString Resolve(const ByteString& path) {
+    static ResolvedPath Resolve(const ByteString& path) {
         ResolvedPath resolved = ResolveLinks(path);
         if (resolved.error != 0) RaiseErrno(resolved.error, path);
-        return std::move(resolved.path);
+        return resolved;
     }
 
     // A socket cannot be opened at all: say so, not "a hardware I/O error".
@@ -339,7 +339,9 @@ private:
     // to wait for its writer, as any reader of it does.
     void HoldInput(UniqueFd& source, const ByteString& path, const struct stat& st) {
         if (S_ISFIFO(st.st_mode)) {
-            const int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            const ResolvedPath resolved = Resolve(path);
+            const int fd =
+                ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | resolved.NoFollow());
             if (fd < 0) RaiseErrno(errno, path);
             source = UniqueFd(fd, true);
             if (IdentityOfAnyFile(fd) != FileIdentity{st.st_dev, st.st_ino})
@@ -395,14 +397,15 @@ private:
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
         if (!target)
             return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput, false);
-        const ByteString resolved = Resolve(*target);
+        const ResolvedPath resolved = Resolve(*target);
         struct stat st {};
-        if (::stat(resolved.c_str(), &st) == 0) {
+        if (::stat(resolved.path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, *target);
             // A device or pipe cannot be replaced; it is written as it is.
             if (!S_ISREG(st.st_mode)) {
-                const int fd = ::open(resolved.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-                if (fd < 0) RaiseOpenError(errno, resolved, *target);
+                const int fd = ::open(resolved.path.c_str(),
+                                      O_WRONLY | O_CLOEXEC | O_NOCTTY | resolved.NoFollow());
+                if (fd < 0) RaiseOpenError(errno, resolved.path, *target);
                 return std::make_unique<DescriptorSink>(m_calls, fd, *target, true);
             }
         }

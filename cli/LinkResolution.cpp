@@ -1,6 +1,9 @@
 #include "LinkResolution.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,7 +43,23 @@ bool MayFollow(const ByteString& folder, const struct stat& link) {
     return !sticky || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
+// The kernel's own links (/proc/self/fd/1 behind /dev/stdout) name what
+// may not be a path at all ("pipe:[1234]"): followed by their text only
+// where that names a file, else left to the kernel to follow.
+bool OnProc(const ByteString& folder) {
+    struct statfs fs {};
+    return ::statfs(folder.empty() ? "/" : folder.c_str(), &fs) == 0 &&
+           fs.f_type == PROC_SUPER_MAGIC;
+}
+
+ByteString Joined(ByteString path, const std::deque<ByteString>& rest) {
+    for (const ByteString& part : rest) path += "/" + part;
+    return path;
+}
+
 }  // namespace
+
+int ResolvedPath::NoFollow() const { return kernelLink ? 0 : O_NOFOLLOW; }
 
 ResolvedPath ResolveLinks(const ByteString& path) {
     if (path.empty()) return {path, ENOENT};
@@ -72,6 +91,13 @@ ResolvedPath ResolveLinks(const ByteString& path) {
         const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
         if (n < 0) return {next, errno};
         target.resize(static_cast<std::size_t>(n));
+        if (OnProc(done)) {
+            struct stat named {};
+            const ByteString namedPath =
+                !target.empty() && target[0] == '/' ? target : done + "/" + target;
+            if (target.empty() || ::lstat(namedPath.c_str(), &named) != 0)
+                return {Joined(next, todo), 0, true};
+        }
         if (!target.empty() && target[0] == '/') done = "";
         Split(target, todo);
     }

@@ -13,6 +13,11 @@ namespace ziqiao::cli {
 struct ResolvedPath {
     ByteString path;
     int error = 0;  // errno when it cannot be resolved: EACCES for a refused link
+    // A link of the kernel's own is left in the path for open() to follow.
+    bool kernelLink = false;
+
+    // O_NOFOLLOW, unless the kernel is to follow the rest.
+    int NoFollow() const;
 };
 ResolvedPath ResolveLinks(const ByteString& path);
 

@@ -66,9 +66,10 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
     // Where a link points, so that the link itself survives the rename.
     ResolvedPath resolved = ResolveLinks(m_name);
     if (resolved.error != 0) Raise(resolved.error);
+    m_noFollow = resolved.NoFollow();
     m_target = std::move(resolved.path);
     if (lockTarget) {
-        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | m_noFollow);
         if (held >= 0) {
             m_targetLock = UniqueFd(held, true);
             if (::flock(held, LOCK_EX | LOCK_NB) != 0) Raise(errno);
@@ -137,7 +138,7 @@ void ReplacingFile::Commit() {
 }
 
 void ReplacingFile::WriteInto() {
-    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | m_noFollow);
     if (fd < 0) Raise(errno);
     const UniqueFd target(fd, true);
     std::vector<unsigned char> buffer(256 * 1024);

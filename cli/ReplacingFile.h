@@ -59,6 +59,7 @@ private:
     const SystemCalls& m_calls;
     ByteString m_name;    // as the user gave it: what messages show
     ByteString m_target;  // what is renamed over
+    int m_noFollow = 0;   // O_NOFOLLOW where the path holds no link
     UniqueFd m_targetLock;
     Temporary m_temporary;
     std::uint64_t m_otherLinks = 0;

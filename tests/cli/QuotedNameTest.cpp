@@ -99,5 +99,27 @@ TEST(LinkResolution, FollowsLinksAndRefusesTheStickyFolderOnes) {
     EXPECT_EQ(ResolveLinks(dir / "sticky/theirs").path, dir / "real/a.txt");
 }
 
+// The kernel's own links: a pipe behind /proc/self/fd is left for open() to
+// follow; a file behind it is named by its path.
+TEST(LinkResolution, TheKernelsOwnLinks) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", "a");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int file = ::open((dir / "a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    const ResolvedPath pipe = ResolveLinks("/proc/self/fd/" + std::to_string(fds[0]));
+    const ResolvedPath named = ResolveLinks("/proc/self/fd/" + std::to_string(file));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::close(file);
+    EXPECT_EQ(pipe.error, 0);
+    EXPECT_TRUE(pipe.kernelLink);
+    EXPECT_TRUE(pipe.path.starts_with("/proc/")) << pipe.path;
+    EXPECT_EQ(named.error, 0);
+    EXPECT_FALSE(named.kernelLink);
+    EXPECT_EQ(named.path, dir / "a.txt");
+}
+
 }  // namespace
 }  // namespace ziqiao::cli::test
