@@ -219,14 +219,19 @@ Losses and checks:
                          --in-place the input then stays as it was
   -q, --quiet            no summary line for a file that lost characters
       --force            convert input that looks like UTF-8, has a
-                         byte-order mark or is in the output encoding already
+                         byte-order mark, is in the output encoding already,
+                         or holds bytes anywhere that are not text of the
+                         source set (a lead byte outside it, a pair that is
+                         no code of it: listed by --report)
 
   -h, --help             show this help and exit
       --version          show the version and exit
 
 Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
-were lost under --strict; 4 an input was refused as suspicious. With several
-inputs, the first of 1, 4, 3 that applies to any of them.
+were lost under --strict; 4 an input was refused as suspicious, or was not
+clean source text: a file it was to replace is left as it was, standard
+output has it converted. With several inputs, the first of 1, 4, 3 that
+applies to any of them.
 )";
 }
 

@@ -17,7 +17,8 @@ ByteString Switches(const CliOptions& o) {
                                     {o.report, "report"},
                                     {o.strict, "strict"},
                                     {o.quiet, "quiet"},
-                                    {o.force, "force"}})
+                                    {o.force, "force"},
+                                    {o.keepLinks, "keep-links"}})
         if (set) on += on.empty() ? name : ByteString(" ") + name;
     return on;
 }
@@ -48,6 +49,12 @@ TEST(CliOptions, AcceptedSpellings) {
          "raw report strict quiet force"},
         {{"-s", "--quiet"}, ToSimplified, {}, {}, {}, "quiet"},
         {{"-s", "--in-place", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, "in-place"},
+        {{"-s", "--in-place", "--keep-links", "a"},
+         ToSimplified,
+         {"a"},
+         {},
+         {},
+         "in-place keep-links"},
         {{"-s", "-s"}, ToSimplified, {}, {}, {}, ""},
         {{"-s", "--", "-t", "--raw"}, ToSimplified, {"-t", "--raw"}, {}, {}, ""},
     };
