@@ -1291,13 +1291,30 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         Check(c.fault, c.prepare(dir));
     }
 
-    // SIGQUIT mid-run: killed by it, and neither output nor temporary file.
-    {
+    // SIGQUIT and SIGTERM mid-run, once the temporary file is there: killed
+    // by it, and neither output nor temporary file.
+    for (const int signal : {SIGQUIT, SIGTERM}) {
         Fresh();
         Usual();
         ::mkfifo((dir / "fifo").c_str(), 0644);
         ProgramCall call = Call(Args({"-o", dir / "out.txt", dir / "fifo"}));
-        call.whileRunning = fedWithSignal(SIGQUIT);
+        bool seen = false;
+        call.whileRunning = [&](pid_t pid) {
+            const int fd = OpenFifoWriter(dir / "fifo", pid);
+            // More than the look at the start takes, so that the output is open.
+            const ByteString text = Big5Text(1536 * 1024);
+            if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
+            for (int i = 0; i < 2000 && !seen; ++i) {
+                seen = !TemporaryFilesIn(dir.path()).empty();
+                if (!seen) ::usleep(1000);
+            }
+            ::kill(pid, signal);
+            void (*previous)(int) = ::signal(SIGPIPE, SIG_IGN);
+            if (fd >= 0 && ::write(fd, text.data(), 1000) < 0) {
+            }
+            if (fd >= 0) ::close(fd);
+            ::signal(SIGPIPE, previous);
+        };
         call.setup = [] {
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
@@ -1306,10 +1323,13 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         const bool kept = ReadFile(dir / "out.txt") == kOldTarget;
         const auto left = TemporaryFilesIn(dir.path());
         Record(
-            {"SIGQUIT mid-run", "ziqiao-cli", run.Describe(), "-",
+            {ByteString(signal == SIGQUIT ? "SIGQUIT" : "SIGTERM") +
+                 " mid-run, with the temporary file written",
+             "ziqiao-cli", run.Describe() + (seen ? "" : "; NO TEMPORARY FILE SEEN"), "-",
              ByteString(kept ? "untouched" : "CHANGED") + (left.empty() ? "" : "; LEFT " + left[0]),
-             !run.exited && run.status == SIGQUIT && kept && left.empty() ? MatrixRow::Pass
-                                                                          : MatrixRow::Fail});
+             seen && !run.exited && run.status == signal && kept && left.empty()
+                 ? MatrixRow::Pass
+                 : MatrixRow::Fail});
     }
 
     // A replaced file keeps its ACL: the group bits stay the mask, not a widening.
