@@ -343,42 +343,46 @@ void SourceCheck::Feed(std::span<const unsigned char> piece) {
     }
     while (j + 1 < n) {
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: a run of ASCII is skipped whole, and the
-        // pairs of a run of them are looked up side by side.
-        if (j + 16 <= n) {
-            const auto high = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j))));
-            if ((high & 1) == 0) {
-                j += high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+        // Sixteen bytes at a time. Each byte from 0x80 on at an even distance
+        // from the start of its run of such bytes is a lead (j is never inside
+        // a pair); the pairs at even and at odd places are checked side by side.
+        if (j + 17 <= n) {
+            const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(even));
+            if (high == 0) {
+                j += 16;
                 continue;
             }
-            const auto count =
-                static_cast<std::size_t>(std::countr_one((high & 0x5555u) | 0xAAAAu)) / 2;
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-            const __m128i lead = _mm_and_si128(bytes, _mm_set1_epi16(0xFF));
-            const __m128i trail = _mm_srli_epi16(bytes, 8);
-            // Lanes taken, two mask bits each.
-            const unsigned taken = (1u << (2 * count)) - 1;
-            const unsigned ownFast = VectorCodes(ownIsBig5, lead, trail) & taken;
+            const unsigned starts = high & ~(high << 1);
+            const unsigned evenRuns = high & ~((starts & 0x5555u) + high);
+            const unsigned leads = ((evenRuns & 0x5555u) | (high & ~evenRuns & 0xAAAAu)) & 0xFFFFu;
+            const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1));
+            const __m128i evenLead = _mm_and_si128(even, _mm_set1_epi16(0xFF));
+            const __m128i evenTrail = _mm_srli_epi16(even, 8);
+            const __m128i oddLead = _mm_and_si128(odd, _mm_set1_epi16(0xFF));
+            const __m128i oddTrail = _mm_srli_epi16(odd, 8);
+            auto codes = [&](bool big5) {
+                return (VectorCodes(big5, evenLead, evenTrail) & 0x5555u) |
+                       (VectorCodes(big5, oddLead, oddTrail) & 0x5555u) << 1;
+            };
+            unsigned ownOpen = leads & ~codes(ownIsBig5);
             // Once the other set has failed, it costs nothing more.
-            const unsigned otherFast =
-                otherClean ? VectorCodes(!ownIsBig5, lead, trail) & taken : taken;
-            unsigned ownBits = 1, otherBits = 1;
+            unsigned otherOpen = otherClean ? leads & ~codes(!ownIsBig5) : 0;
             // What the ranges do not settle (symbol rows with gaps) goes by the bits.
-            unsigned rest = ((ownFast & otherFast) ^ taken) & 0x5555u;  // a bit a lane
-            while (rest != 0) {
+            bool ownClean = true, otherStill = true;
+            for (unsigned rest = ownOpen | otherOpen; rest != 0; rest &= rest - 1) {
                 const auto i = static_cast<unsigned>(std::countr_zero(rest));
-                rest &= rest - 1;
                 const unsigned b = p[j + i], t = p[j + i + 1];
-                if ((ownFast >> i & 1) == 0) ownBits &= own.Bit(b, t);
-                if ((otherFast >> i & 1) == 0) otherBits &= other.Bit(b, t);
+                if ((ownOpen >> i & 1) != 0) ownClean = ownClean && own.Has(b, t);
+                if ((otherOpen >> i & 1) != 0) otherStill = otherStill && other.Has(b, t);
             }
-            if (ownBits != 0) {
+            if (ownClean) {
                 if (otherClean) {
-                    otherClean = otherBits != 0;
-                    otherPairs += count;
+                    otherClean = otherStill;
+                    otherPairs += static_cast<unsigned>(std::popcount(leads));
                 }
-                j += 2 * count;
+                // A lead in the last place takes its trail from the next block.
+                j += 16 + (leads >> 15);
                 continue;
             }
         }

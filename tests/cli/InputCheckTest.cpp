@@ -251,6 +251,107 @@ TEST(SourceCheck, CodesAreTheSetsOfTheSystemsConverters) {
     }
 }
 
+// The codes of a set as glibc's converter knows them: one character from
+// the two bytes.
+std::vector<bool> SystemCodes(const char* set) {
+    std::vector<bool> codes(65536);
+    const iconv_t cd = ::iconv_open("WCHAR_T", set);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return codes;
+    for (unsigned code = 0x8000; code < 0x10000; ++code) {
+        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        wchar_t out[4];
+        char* ip = in;
+        char* op = reinterpret_cast<char*>(out);
+        std::size_t il = 2, ol = sizeof out;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        codes[code] = ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
+                      op == reinterpret_cast<char*>(out + 1);
+    }
+    ::iconv_close(cd);
+    return codes;
+}
+
+// Byte by byte, the plain way.
+Checked Reference(const ByteString& text, const std::vector<bool>& own,
+                  const std::vector<bool>& other) {
+    Checked r{0, std::nullopt, true};
+    std::uint64_t line = 1, lineStart = 0, otherPairs = 0;
+    bool otherClean = true;
+    for (std::size_t j = 0; j < text.size();) {
+        const auto b = static_cast<unsigned char>(text[j]);
+        if (b == '\n') {
+            ++line;
+            lineStart = j + 1;
+        }
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        const int t = j + 1 < text.size() ? static_cast<unsigned char>(text[j + 1]) : -1;
+        const unsigned code = b << 8 | static_cast<unsigned>(t < 0 ? 0 : t);
+        if (otherClean) {
+            otherClean = t >= 0 && other[code];
+            ++otherPairs;
+        }
+        std::size_t step = 2;
+        if (t < 0 || !own[code]) {
+            const bool pair = t >= 0x40;
+            if (!r.first)
+                r.first = SourceCheck::Malformed{line, j - lineStart + 1, pair ? code : b, pair};
+            ++r.malformed;
+            step = pair ? 2 : 1;
+        }
+        j += step;
+    }
+    r.otherClean = otherClean && otherPairs > 0;
+    return r;
+}
+
+// Random text, mostly of pairs and line ends, against the plain reading,
+// cut into pieces at random places.
+TEST(SourceCheck, AgreesWithAPlainReadingOnRandomText) {
+    const std::vector<bool> big5 = SystemCodes("BIG5"), gb = SystemCodes("GB2312");
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        ByteString text;
+        const std::size_t size = next() % 200;
+        const unsigned mix = next() % 4;
+        while (text.size() < size) {
+            const unsigned r = next() % 100;
+            if (r < 5) {
+                text += '\n';
+            } else if (r < 25 + 10 * mix) {
+                text += static_cast<char>('A' + next() % 60);
+            } else if (r < 97) {
+                // A code of the set, most of the time.
+                const std::vector<bool>& set = round % 2 == 0 ? big5 : gb;
+                unsigned code;
+                do code = 0xA100 + next() % 0x5E00;
+                while (!set[code] && next() % 8 != 0);
+                text += static_cast<char>(code >> 8);
+                text += static_cast<char>(code & 0xFF);
+            } else {
+                text += static_cast<char>(0x80 + next() % 128);
+            }
+        }
+        for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+            const Checked want =
+                Reference(text, d == ToSimplified ? big5 : gb, d == ToSimplified ? gb : big5);
+            const std::size_t cut = text.empty() ? 0 : next() % text.size();
+            const Checked got = Stream(text, d, {cut});
+            ASSERT_EQ(got.malformed, want.malformed) << round;
+            ASSERT_EQ(got.otherClean, want.otherClean) << round;
+            ASSERT_EQ(got.first.has_value(), want.first.has_value()) << round;
+            if (want.first) {
+                ASSERT_EQ(got.first->line, want.first->line) << round;
+                ASSERT_EQ(got.first->column, want.first->column) << round;
+                ASSERT_EQ(got.first->code, want.first->code) << round;
+            }
+        }
+    }
+}
+
 TEST(SourceCheck, TextNamesTheSetThePlaceAndTheOtherDirection) {
     SourceCheck check(ToTraditional);
     check.Feed(AsBytes("\xA4\x40\xA4\x40"));
