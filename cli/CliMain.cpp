@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "CliOptions.h"
@@ -17,10 +19,12 @@
 #include "Exceptions.h"
 #include "FileIdentity.h"
 #include "InputCheck.h"
+#include "LinkResolution.h"
 #include "LossReport.h"
 #include "MessageBox.h"
 #include "OutputSink.h"
 #include "Progress.h"
+#include "QuotedName.h"
 #include "ReplacingFile.h"
 #include "StreamConverter.h"
 #include "UniqueFd.h"
@@ -75,6 +79,12 @@ struct OutputIsInput {
     ByteString path;
 };
 
+// A failure the command line words itself: "NAME: TEXT".
+struct PlainFailure {
+    ByteString path;
+    ByteString text;
+};
+
 class Run {
 public:
     Run(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
@@ -85,7 +95,7 @@ public:
           m_table(table),
           m_words(words),
           m_progress(calls, streams.err, streams.errIsTerminal && !options.quiet),
-          m_outputIdentity(IdentityOf(streams.out)) {}
+          m_outputIdentity(IdentityOfAnyFile(streams.out)) {}
 
     int All() {
         std::vector<ByteString> inputs = m_options.inputs;
@@ -117,12 +127,18 @@ private:
         } catch (const OutputIsInput& e) {
             // The window's own word for a file chosen as source and target.
             ByteString message;
-            CFileException(CFileException::sharingViolation, 0, e.path).GetErrorMessage(message);
+            CFileException(CFileException::sharingViolation, 0, QuotedName(e.path))
+                .GetErrorMessage(message);
             Say(ByteString(kProgram) + ": " + message +
                 " (the output is this input; --in-place converts it in place)\n");
+        } catch (const PlainFailure& e) {
+            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " + e.text + "\n");
         } catch (const CFileException& e) {
             ByteString message;
-            e.GetErrorMessage(message);
+            CFileException(e.m_cause, e.m_lOsError, QuotedName(e.m_strFileName))
+                .GetErrorMessage(message);
+            // Past the file-size limit (ulimit -f): not a full disk.
+            if (e.m_lOsError == EFBIG) message = QuotedName(e.m_strFileName) + ": file too large";
             Say(ByteString(kProgram) + ": " + message + "\n");
             if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
         } catch (const std::bad_alloc&) {
@@ -140,17 +156,22 @@ private:
     }
 
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
-        const UniqueFd source(standardInput ? m_streams.in : OpenInput(input, m_options.inPlace),
-                              !standardInput);
+        UniqueFd source(standardInput ? m_streams.in : OpenInput(input), !standardInput);
         struct stat st {};
         if (::fstat(source.get(), &st) != 0) RaiseErrno(errno, name);
-        if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, name);
+        if (S_ISDIR(st.st_mode)) throw PlainFailure{name, "Is a directory"};
+        if (m_options.inPlace && !S_ISREG(st.st_mode))
+            throw PlainFailure{name, "not a regular file; --in-place replaces regular files only"};
 
         const std::optional<ByteString> target = TargetOf(input);
-        if (const std::optional<FileIdentity> in = IdentityOf(source.get());
-            in && !m_options.inPlace) {
-            const std::optional<FileIdentity> out = target ? IdentityOf(*target) : m_outputIdentity;
-            if (out == in) throw OutputIsInput{target ? *target : name};
+        RefuseOutputThatIsInput(st, target, name);
+        if (!standardInput) {
+            if (SeenBefore(st)) {
+                Say(ByteString(kProgram) + ": " + QuotedName(name) +
+                    ": the same file as an input before it; converted once\n");
+                return kSuccess;
+            }
+            HoldInput(source, input, st);
         }
 
         std::vector<unsigned char> prefix = ReadPrefix(source.get(), name);
@@ -158,7 +179,7 @@ private:
         if (!m_options.force) {
             const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
             if (suspicion != Suspicion::None) {
-                Say(ByteString(kProgram) + ": " + name + ": " +
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
                     SuspicionText(suspicion, m_options.direction) +
                     "; --force converts it anyway\n");
                 return kSuspicious;
@@ -172,17 +193,25 @@ private:
         std::optional<LossReport> report;
         if (m_options.report) {
             if (!m_display) m_display.emplace();
-            report.emplace(name, m_options.direction, m_options.reportAll, *m_display,
+            report.emplace(QuotedName(name), m_options.direction, m_options.reportAll, *m_display,
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
-        m_progress.Begin(name, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
+        m_progress.Begin(QuotedName(name),
+                         S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
+
+        std::optional<SourceCheck> check;
+        ByteString malformedLines;
+        if (!m_options.force)
+            check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
 
         std::uint64_t total = 0;
-        auto pump = [&](std::size_t n) {
-            sink->Write(converter.Convert(n));
+        auto pump = [&](std::span<const unsigned char> piece) {
+            if (check) check->Feed(piece);
+            sink->Write(converter.Convert(piece.size()));
             if (report) report->Flush();
-            total += n;
+            if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
+            total += piece.size();
             m_progress.Update(total);
         };
         for (std::size_t from = 0; from < prefix.size();) {
@@ -190,7 +219,7 @@ private:
             const std::size_t n = std::min(space.size(), prefix.size() - from);
             std::memcpy(space.data(), prefix.data() + from, n);
             from += n;
-            pump(n);
+            pump(space.first(n));
         }
         prefix = {};
         if (!whole) {
@@ -198,61 +227,195 @@ private:
                 const std::span<unsigned char> space = converter.Space();
                 const std::size_t n = Read(source.get(), space.data(), space.size(), name);
                 if (n == 0) break;
-                pump(n);
+                pump(space.first(n));
             }
         }
         sink->Write(converter.Finish());
         m_progress.Clear();
+        if (check) {
+            check->Finish();
+            if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
+        }
+        if (const ByteString why = ChangedWhileRead(source.get(), st, input, standardInput, total);
+            !why.empty()) {
+            if (sink->CanTakeBack()) {
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+                    QuotedName(sink->Name()) + " left as it was\n");
+                return kFileFailed;
+            }
+            sink->Commit();
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why +
+                "; the output holds what was read\n");
+            return kFileFailed;
+        }
+        const bool malformed = check && check->MalformedCount() > 0;
+        if (malformed && sink->CanTakeBack()) {
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                MalformedText(*check, m_options.direction) + "; " + QuotedName(sink->Name()) +
+                " left as it was; --force converts it anyway\n");
+            return kSuspicious;  // the sink goes without replacing anything
+        }
 
         const std::uint64_t lost = converter.Lost();
         const bool strictLoss = m_options.strict && lost > 0;
         if (strictLoss && m_options.inPlace) {
-            Say(ByteString(kProgram) + ": " + name + ": " + LossCounts(lost, nullptr) +
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
                 "; left as it was (--strict)\n");
             return kCharactersLost;  // the sink goes without replacing anything
         }
         sink->Commit();
+        if (m_options.inPlace) {
+            // The input is a new file now: a later name for it is still this one.
+            if (const std::optional<FileIdentity> now = IdentityOfAnyFile(input))
+                m_seen.push_back(*now);
+        }
+        if (const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
+            replaced != nullptr && replaced->OtherLinks() > 0) {
+            const std::uint64_t links = replaced->OtherLinks();
+            Say(ByteString(kProgram) + ": " + QuotedName(sink->Name()) + ": its " +
+                std::to_string(links) +
+                (links == 1 ? " other hard link keeps" : " other hard links keep") +
+                " the old contents (--keep-links writes into the file itself)\n");
+        }
 
         if (report) {
             const std::uint64_t wordDependent = report->WordDependent();
-            Say(name + ": " +
+            Say(QuotedName(name) + ": " +
                 LossCounts(lost, m_options.direction == ToTraditional ? &wordDependent : nullptr) +
                 "\n");
         } else if (lost > 0 && !m_options.quiet) {
-            Say(ByteString(kProgram) + ": " + name + ": " + LossCounts(lost, nullptr) + "\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
+                "\n");
+        }
+        if (malformed) {
+            // Written already where nothing can be taken back: said at the end.
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                MalformedText(*check, m_options.direction) +
+                "; converted as it came (--force converts it without this)\n");
+            return kSuspicious;
         }
         return strictLoss ? kCharactersLost : kSuccess;
     }
 
+    // The whole-input check, with a report line for each place under --report.
+    SourceCheck MakeCheck(const ByteString& name, ByteString* lines) const {
+        SourceCheck check(m_options.direction);
+        if (lines != nullptr) {
+            const ByteString set = m_options.direction == ToSimplified ? "BIG5" : "GB2312";
+            check.SetObserver([lines, name, set](const SourceCheck::Malformed& place) {
+                char code[16];
+                std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
+                *lines += name + ":" + std::to_string(place.line) + ":" +
+                          std::to_string(place.column) + ": " + code + " -> not " + set + "\n";
+            });
+        }
+        return check;
+    }
+
+    // Opened without waiting, so that a FIFO is looked at before anything
+    // blocks on it; links are followed only where that is safe.
+    static int OpenInput(const ByteString& path) {
+        const ResolvedPath resolved = Resolve(path);
+        const int fd = ::open(resolved.path.c_str(),
+                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | resolved.NoFollow());
+        if (fd < 0) RaiseOpenError(errno, resolved.path, path);
+        return fd;
+    }
+
+    static ResolvedPath Resolve(const ByteString& path) {
+        ResolvedPath resolved = ResolveLinks(path);
+        if (resolved.error != 0) RaiseErrno(resolved.error, path);
+        return resolved;
+    }
+
+    // A socket cannot be opened at all: say so, not "a hardware I/O error".
+    [[noreturn]] static void RaiseOpenError(int err, const ByteString& resolved,
+                                            const ByteString& path) {
+        struct stat st {};
+        if (err == ENXIO && ::stat(resolved.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            throw PlainFailure{path, "Is a socket"};
+        RaiseErrno(err, path);
+    }
+
     // Held as the window holds its source: shared for reading, so other
     // readers may go on, exclusive when the file is to be replaced. A file
-    // that another run holds is a sharing violation.
-    static int OpenInput(const ByteString& path, bool exclusive) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) RaiseErrno(errno, path);
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            const int err = errno;
-            ::close(fd);
-            RaiseErrno(err, path);
+    // that another run holds is a sharing violation. A FIFO is opened again
+    // to wait for its writer, as any reader of it does.
+    void HoldInput(UniqueFd& source, const ByteString& path, const struct stat& st) {
+        if (S_ISFIFO(st.st_mode)) {
+            const ResolvedPath resolved = Resolve(path);
+            const int fd =
+                ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | resolved.NoFollow());
+            if (fd < 0) RaiseErrno(errno, path);
+            source = UniqueFd(fd, true);
+            if (IdentityOfAnyFile(fd) != FileIdentity{st.st_dev, st.st_ino})
+                RaiseErrno(ENOENT, path);
+        } else {
+            const int flags = ::fcntl(source.get(), F_GETFL);
+            if (flags < 0 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+                RaiseErrno(errno, path);
         }
-        return fd;
+        if (::flock(source.get(), (m_options.inPlace ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+            RaiseErrno(errno, path);
+    }
+
+    // The output may not be the input, under any name, of any kind: a FIFO
+    // written while it is read never ends. Standard output that is a
+    // terminal and also the input is the ordinary interactive case.
+    void RefuseOutputThatIsInput(const struct stat& st, const std::optional<ByteString>& target,
+                                 const ByteString& name) const {
+        if (m_options.inPlace) return;
+        const FileIdentity in{st.st_dev, st.st_ino};
+        if (target) {
+            if (IdentityOfAnyFile(*target) == in) throw OutputIsInput{*target};
+        } else if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && m_outputIdentity == in) {
+            throw OutputIsInput{name};
+        }
+    }
+
+    // A regular file that another program changed while it was read: the
+    // output would mix old and new, or, in place, undo the other's work.
+    static ByteString ChangedWhileRead(int fd, const struct stat& before, const ByteString& path,
+                                       bool standardInput, std::uint64_t read) {
+        if (!S_ISREG(before.st_mode)) return {};
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return {};
+        // Standard input may have been read in part before the program began.
+        if ((!standardInput && static_cast<std::uint64_t>(now.st_size) != read) ||
+            now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            return "changed while it was read";
+        if (!standardInput && IdentityOfAnyFile(path) != FileIdentity{now.st_dev, now.st_ino})
+            return "replaced by another file while it was read";
+        return {};
+    }
+
+    // Inputs that are one file are converted once.
+    bool SeenBefore(const struct stat& st) {
+        const FileIdentity identity{st.st_dev, st.st_ino};
+        if (std::find(m_seen.begin(), m_seen.end(), identity) != m_seen.end()) return true;
+        m_seen.push_back(identity);
+        return false;
     }
 
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
         if (!target)
             return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput, false);
+        const ResolvedPath resolved = Resolve(*target);
         struct stat st {};
-        if (::stat(target->c_str(), &st) == 0) {
+        if (::stat(resolved.path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, *target);
             // A device or pipe cannot be replaced; it is written as it is.
             if (!S_ISREG(st.st_mode)) {
-                const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC);
-                if (fd < 0) RaiseErrno(errno, *target);
+                const int fd = ::open(resolved.path.c_str(),
+                                      O_WRONLY | O_CLOEXEC | O_NOCTTY | resolved.NoFollow());
+                if (fd < 0) RaiseOpenError(errno, resolved.path, *target);
                 return std::make_unique<DescriptorSink>(m_calls, fd, *target, true);
             }
         }
         // In place, the input's own exclusive hold covers the target.
-        return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace);
+        return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace,
+                                               m_options.keepLinks);
     }
 
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name) {
@@ -284,6 +447,7 @@ private:
     std::optional<CharacterDisplay> m_display;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
+    std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
 };
 

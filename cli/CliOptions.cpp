@@ -78,9 +78,13 @@ private:
             std::string_view name;
             bool CliOptions::*member;
         } kFlags[] = {
-            {"raw", &CliOptions::raw},       {"in-place", &CliOptions::inPlace},
-            {"report", &CliOptions::report}, {"strict", &CliOptions::strict},
-            {"quiet", &CliOptions::quiet},   {"force", &CliOptions::force},
+            {"raw", &CliOptions::raw},
+            {"in-place", &CliOptions::inPlace},
+            {"report", &CliOptions::report},
+            {"strict", &CliOptions::strict},
+            {"quiet", &CliOptions::quiet},
+            {"force", &CliOptions::force},
+            {"keep-links", &CliOptions::keepLinks},
             {"words", &CliOptions::words},
         };
         for (const auto& flag : kFlags) {
@@ -208,8 +212,15 @@ Output:
       --in-place         replace each input by its conversion
       --raw              convert the code pairs only: line ends, tabs and
                          the end of the file stay as they are
+      --keep-links       write the new contents into a file that is replaced,
+                         rather than rename a new file over it, so that its
+                         other hard links see them too; no longer
+                         all-or-nothing: a failure while it is written back
+                         leaves the file partly rewritten
   An output that is the same file as an input is refused, whatever its
-  spelling; a file is replaced only once all of its new contents are written.
+  spelling; a file is replaced only once all of its new contents are written,
+  as a new file (its other hard links keep the old contents: said when so).
+  --in-place takes regular files only; an input named twice converts once.
 
 Losses and checks:
       --report           list on standard error every character that had no
@@ -223,14 +234,19 @@ Losses and checks:
                          --in-place the input then stays as it was
   -q, --quiet            no summary line for a file that lost characters
       --force            convert input that looks like UTF-8, has a
-                         byte-order mark or is in the output encoding already
+                         byte-order mark, is in the output encoding already,
+                         or holds bytes anywhere that are not text of the
+                         source set (a lead byte outside it, a pair that is
+                         no code of it: listed by --report)
 
   -h, --help             show this help and exit
       --version          show the version and exit
 
 Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
-were lost under --strict; 4 an input was refused as suspicious. With several
-inputs, the first of 1, 4, 3 that applies to any of them.
+were lost under --strict; 4 an input was refused as suspicious, or was not
+clean source text: a file it was to replace is left as it was, standard
+output has it converted. With several inputs, the first of 1, 4, 3 that
+applies to any of them.
 )";
 }
 

@@ -19,6 +19,7 @@ struct CliOptions {
     std::optional<ByteString> outputDir;
     bool raw = false;
     bool inPlace = false;
+    bool keepLinks = false;  // write into a replaced file rather than rename over it
     bool report = false;
     bool reportAll = false;  // --report=all: also the forms that depend on the word
     bool words = false;      // --words: convert by OpenCC's words

@@ -22,4 +22,16 @@ std::optional<FileIdentity> IdentityOf(const ByteString& path) {
     return OfStat(st);
 }
 
+std::optional<FileIdentity> IdentityOfAnyFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FileIdentity> IdentityOfAnyFile(const ByteString& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 }  // namespace ziqiao::cli

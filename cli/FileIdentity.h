@@ -20,4 +20,8 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOf(int fd);
 std::optional<FileIdentity> IdentityOf(const ByteString& path);
 
+// Any kind of file: a FIFO or device named as input and as output too.
+std::optional<FileIdentity> IdentityOfAnyFile(int fd);
+std::optional<FileIdentity> IdentityOfAnyFile(const ByteString& path);
+
 }  // namespace ziqiao::cli

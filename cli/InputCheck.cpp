@@ -1,5 +1,15 @@
 #include "InputCheck.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
 namespace ziqiao::cli {
 namespace {
 
@@ -169,6 +179,256 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
             return "looks like BIG5 already, not GB2312";
     }
     return {};
+}
+
+namespace {
+
+// The codes of one set, a bit each.
+struct CodeSet {
+    std::array<std::uint64_t, 1024> codes{};
+
+    constexpr void Add(unsigned lead, unsigned from, unsigned to) {
+        for (unsigned t = from; t <= to; ++t) {
+            const unsigned code = lead << 8 | t;
+            codes[code >> 6] |= std::uint64_t{1} << (code & 63);
+        }
+    }
+    constexpr unsigned Bit(unsigned lead, unsigned trail) const {
+        const unsigned code = lead << 8 | trail;
+        return static_cast<unsigned>(codes[code >> 6] >> (code & 63)) & 1;
+    }
+    constexpr bool Has(unsigned lead, unsigned trail) const { return Bit(lead, trail) != 0; }
+};
+
+// BIG5 as code page 950 has it, without the user-defined areas: rows
+// 0xA1..0xF9, trails 0x40..0x7E and 0xA1..0xFE, none in 0xA3C0..0xA3FE but
+// the euro sign.
+constexpr CodeSet MakeBig5() {
+    CodeSet set;
+    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
+        set.Add(lead, 0x40, 0x7E);
+        if (lead == 0xA3) {
+            set.Add(lead, 0xA1, 0xBF);
+            set.Add(lead, 0xE1, 0xE1);
+        } else {
+            set.Add(lead, 0xA1, 0xFE);
+        }
+    }
+    return set;
+}
+
+// GB2312's 7,445 codes: the symbol rows 1..9 with their gaps, the hanzi
+// rows 16..87 (row 55 ends at 0xD7F9).
+constexpr CodeSet MakeGb2312() {
+    CodeSet set;
+    constexpr struct {
+        unsigned lead, from, to;
+    } kSymbols[] = {
+        {0xA1, 0xA1, 0xFE}, {0xA2, 0xB1, 0xE2}, {0xA2, 0xE5, 0xEE}, {0xA2, 0xF1, 0xFC},
+        {0xA3, 0xA1, 0xFE}, {0xA4, 0xA1, 0xF3}, {0xA5, 0xA1, 0xF6}, {0xA6, 0xA1, 0xB8},
+        {0xA6, 0xC1, 0xD8}, {0xA7, 0xA1, 0xC1}, {0xA7, 0xD1, 0xF1}, {0xA8, 0xA1, 0xBA},
+        {0xA8, 0xC5, 0xE9}, {0xA9, 0xA4, 0xEF},
+    };
+    for (const auto& r : kSymbols) set.Add(r.lead, r.from, r.to);
+    for (unsigned lead = 0xB0; lead <= 0xF7; ++lead)
+        set.Add(lead, 0xA1, lead == 0xD7 ? 0xF9 : 0xFE);
+    return set;
+}
+
+constexpr CodeSet kBig5 = MakeBig5();
+constexpr CodeSet kGb2312 = MakeGb2312();
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline __m128i Between(__m128i v, int low, int high) {
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(static_cast<short>(low - 1))),
+                         _mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(high + 1))));
+}
+
+// The pairs of eight lanes that are codes by the ranges alone, as a
+// movemask (two bits a lane); a lane not set may still be a code.
+[[gnu::always_inline]] inline unsigned VectorCodes(bool big5, __m128i lead, __m128i trail) {
+    __m128i ok;
+    if (big5) {
+        const __m128i gap =
+            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)),
+                          _mm_andnot_si128(_mm_cmpeq_epi16(trail, _mm_set1_epi16(0xE1)),
+                                           Between(trail, 0xC0, 0xFE)));
+        ok = _mm_and_si128(Between(lead, 0xA1, 0xF9),
+                           _mm_or_si128(Between(trail, 0x40, 0x7E), Between(trail, 0xA1, 0xFE)));
+        ok = _mm_andnot_si128(gap, ok);
+    } else {
+        const __m128i fullRow = _mm_or_si128(
+            Between(lead, 0xB0, 0xF7), _mm_or_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA1)),
+                                                    _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3))));
+        const __m128i shortRow = _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD7)),
+                                               _mm_cmpgt_epi16(trail, _mm_set1_epi16(0xF9)));
+        ok = _mm_andnot_si128(shortRow, _mm_and_si128(fullRow, Between(trail, 0xA1, 0xFE)));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(ok));
+}
+#endif
+
+}  // namespace
+
+SourceCheck::SourceCheck(ConversionDirection direction) : m_direction(direction) {}
+
+void SourceCheck::CountLines(const unsigned char* upTo) {
+    const unsigned char* p = m_counted;
+    std::uint64_t lines = 0;
+    const unsigned char* last = nullptr;  // the last line feed seen
+#if defined(__SSE2__)
+    for (; p + 16 <= upTo; p += 16) {
+        const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'))));
+        if (feeds == 0) continue;
+        lines += static_cast<unsigned>(std::popcount(feeds));
+        last = p + 31 - std::countl_zero(feeds);
+    }
+#endif
+    for (; p < upTo; ++p) {
+        if (*p == '\n') {
+            ++lines;
+            last = p;
+        }
+    }
+    if (last != nullptr) {
+        m_line += lines;
+        m_lineStart = m_offset + static_cast<std::uint64_t>(last - m_piece) + 1;
+    }
+    m_counted = upTo;
+}
+
+void SourceCheck::Report(std::uint64_t offset, unsigned code, bool pair) {
+    ++m_count;
+    if (m_first && !m_observer) return;
+    if (offset >= m_offset) CountLines(m_piece + (offset - m_offset));
+    const Malformed place{m_line, offset - m_lineStart + 1, code, pair};
+    if (!m_first) m_first = place;
+    if (m_observer) m_observer(place);
+}
+
+void SourceCheck::Feed(std::span<const unsigned char> piece) {
+    const CodeSet& own = m_direction == ToSimplified ? kBig5 : kGb2312;
+    const CodeSet& other = m_direction == ToSimplified ? kGb2312 : kBig5;
+    [[maybe_unused]] const bool ownIsBig5 = m_direction == ToSimplified;
+    const unsigned char* const p = piece.data();
+    const std::size_t n = piece.size();
+    m_piece = p;
+    m_counted = p;
+    if (n == 0) return;
+
+    // One pass for both sets: while the other set is clean, its pairs stand
+    // where the source set's do (neither has a trail below 0x40).
+    bool otherClean = m_otherClean;
+    std::uint64_t otherPairs = 0;
+    auto pair = [&](unsigned b, unsigned t, std::uint64_t offset) {
+        if (otherClean) {
+            otherClean = other.Has(b, t);
+            ++otherPairs;
+        }
+        if (own.Has(b, t)) return 2;  // codes only have lead bytes of the set
+        if (t >= 0x40) {
+            Report(offset, b << 8 | t, true);
+            return 2;
+        }
+        Report(offset, b, false);
+        return 1;
+    };
+
+    std::size_t j = 0;
+    if (m_pending >= 0) {
+        j = static_cast<std::size_t>(pair(static_cast<unsigned>(m_pending), p[0], m_offset - 1)) -
+            1;
+        m_pending = -1;
+    }
+    while (j + 1 < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time. Each byte from 0x80 on at an even distance
+        // from the start of its run of such bytes is a lead (j is never inside
+        // a pair); the pairs at even and at odd places are checked side by side.
+        if (j + 17 <= n) {
+            const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(even));
+            if (high == 0) {
+                j += 16;
+                continue;
+            }
+            const unsigned starts = high & ~(high << 1);
+            const unsigned evenRuns = high & ~((starts & 0x5555u) + high);
+            const unsigned leads = ((evenRuns & 0x5555u) | (high & ~evenRuns & 0xAAAAu)) & 0xFFFFu;
+            const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1));
+            const __m128i evenLead = _mm_and_si128(even, _mm_set1_epi16(0xFF));
+            const __m128i evenTrail = _mm_srli_epi16(even, 8);
+            const __m128i oddLead = _mm_and_si128(odd, _mm_set1_epi16(0xFF));
+            const __m128i oddTrail = _mm_srli_epi16(odd, 8);
+            auto codes = [&](bool big5) {
+                return (VectorCodes(big5, evenLead, evenTrail) & 0x5555u) |
+                       (VectorCodes(big5, oddLead, oddTrail) & 0x5555u) << 1;
+            };
+            unsigned ownOpen = leads & ~codes(ownIsBig5);
+            // Once the other set has failed, it costs nothing more.
+            unsigned otherOpen = otherClean ? leads & ~codes(!ownIsBig5) : 0;
+            // What the ranges do not settle (symbol rows with gaps) goes by the bits.
+            bool ownClean = true, otherStill = true;
+            for (unsigned rest = ownOpen | otherOpen; rest != 0; rest &= rest - 1) {
+                const auto i = static_cast<unsigned>(std::countr_zero(rest));
+                const unsigned b = p[j + i], t = p[j + i + 1];
+                if ((ownOpen >> i & 1) != 0) ownClean = ownClean && own.Has(b, t);
+                if ((otherOpen >> i & 1) != 0) otherStill = otherStill && other.Has(b, t);
+            }
+            if (ownClean) {
+                if (otherClean) {
+                    otherClean = otherStill;
+                    otherPairs += static_cast<unsigned>(std::popcount(leads));
+                }
+                // A lead in the last place takes its trail from the next block.
+                j += 16 + (leads >> 15);
+                continue;
+            }
+        }
+#endif
+        const unsigned b = p[j];
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        j += static_cast<std::size_t>(pair(b, p[j + 1], m_offset + j));
+    }
+    if (j + 1 == n && p[j] >= 0x80) m_pending = p[j];
+    m_otherClean = otherClean;
+    m_otherPairs += otherPairs;
+
+    if (!m_first || m_observer) CountLines(p + n);
+    m_offset += n;
+    m_piece = nullptr;
+    m_counted = nullptr;
+}
+
+void SourceCheck::Finish() {
+    if (m_pending >= 0) {
+        m_piece = nullptr;
+        Report(m_offset - 1, static_cast<unsigned>(m_pending), false);
+        m_pending = -1;
+        m_otherClean = false;
+    }
+}
+
+ByteString MalformedText(const SourceCheck& check, ConversionDirection direction) {
+    const ByteString set = direction == ToSimplified ? "BIG5" : "GB2312";
+    const std::uint64_t n = check.MalformedCount();
+    ByteString text = "not clean " + set + ": " + std::to_string(n) +
+                      (n == 1 ? " place" : " places") + " outside it";
+    if (const auto& first = check.First()) {
+        char code[16];
+        std::snprintf(code, sizeof code, first->pair ? "0x%04X" : "0x%02X", first->code);
+        text += std::string(n == 1 ? ", at" : ", the first at") + " line " +
+                std::to_string(first->line) + ", column " + std::to_string(first->column) + " (" +
+                code + ")";
+    }
+    if (check.CleanInOtherSet())
+        text += direction == ToSimplified ? "; it is clean GB2312 text, which -t converts"
+                                          : "; it is clean BIG5 text, which -s converts";
+    return text;
 }
 
 }  // namespace ziqiao::cli

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "ByteString.h"
@@ -32,5 +35,63 @@ Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
 
 // What to tell the user, e.g. "looks like UTF-8, not BIG5".
 ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction);
+
+}  // namespace ziqiao::cli
+
+namespace ziqiao::cli {
+
+// Where the whole of an input leaves its source set: a byte from 0x80 on
+// that does not lead a pair of the set (taken with the byte after it, when
+// that could be a trail), or a pair that is no code of the set. Fed each
+// piece of the input as it is read, before it is converted; real text of
+// the set passes whatever the pieces.
+class SourceCheck {
+public:
+    struct Malformed {
+        std::uint64_t line;    // from 1, counted by line feeds
+        std::uint64_t column;  // from 1, in bytes
+        unsigned code;         // the byte, or the two bytes lead first
+        bool pair;
+    };
+    using Observer = std::function<void(const Malformed&)>;
+
+    explicit SourceCheck(ConversionDirection direction);
+
+    void Feed(std::span<const unsigned char> piece);
+    // The end of the input: a lead byte still waiting is malformed.
+    void Finish();
+    // Told of every malformed place, for the report.
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
+    std::uint64_t MalformedCount() const { return m_count; }
+    const std::optional<Malformed>& First() const { return m_first; }
+    // Whether all of it is clean text of the other set, holding some pairs:
+    // what the other direction would have converted cleanly.
+    bool CleanInOtherSet() const { return m_otherClean && m_otherPairs > 0; }
+
+private:
+    void Report(std::uint64_t offset, unsigned code, bool pair);
+    void CountLines(const unsigned char* upTo);
+
+    ConversionDirection m_direction;
+    Observer m_observer;
+    std::uint64_t m_count = 0;
+    std::optional<Malformed> m_first;
+
+    // A byte from 0x80 on waiting for the next piece (-1: none).
+    int m_pending = -1;
+    bool m_otherClean = true;
+    std::uint64_t m_otherPairs = 0;
+
+    // Position: lines are counted up to a cursor only when a place is reported.
+    std::uint64_t m_offset = 0;  // of the current piece's first byte
+    const unsigned char* m_piece = nullptr;
+    const unsigned char* m_counted = nullptr;
+    std::uint64_t m_line = 1;
+    std::uint64_t m_lineStart = 0;
+};
+
+// "not clean BIG5: 2 places outside it, the first at line 3, column 7 (0x8140)"
+ByteString MalformedText(const SourceCheck& check, ConversionDirection direction);
 
 }  // namespace ziqiao::cli

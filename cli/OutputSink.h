@@ -18,6 +18,8 @@ public:
     // whatever replaces a file leaves it as it was.
     virtual void Commit() = 0;
     virtual const ByteString& Name() const = 0;
+    // Whether going without Commit leaves the output as it was.
+    virtual bool CanTakeBack() const { return false; }
 };
 
 // Writes all of `bytes` to `fd`, resuming after short writes and signals.

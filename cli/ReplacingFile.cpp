@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Exceptions.h"
 #include "InterruptCleanup.h"
+#include "LinkResolution.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -22,13 +26,30 @@ ByteString FolderOf(const ByteString& path) {
     return path.substr(0, slash);
 }
 
-// Where a link points, so that the link itself survives the rename.
-ByteString ResolveLink(const ByteString& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return path;
-    return resolved;
+// The ACL and the other extended attributes of the file replaced, as sed -i
+// and sort -o keep them. Without its ACL, the group bits of the mode (the
+// mask) would become the owning group's own rights. A name the new file may
+// not carry (trusted.*, security.* for a user) is left behind; the ACL is not.
+// Returns 0, or the error that kept the ACL from the new file.
+int CopyExtendedAttributes(const ByteString& from, int to) {
+    const ssize_t length = ::listxattr(from.c_str(), nullptr, 0);
+    if (length <= 0) return 0;
+    std::vector<char> names(static_cast<std::size_t>(length));
+    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+    if (got <= 0) return 0;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + got;
+         name += std::strlen(name) + 1) {
+        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t read = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (read < 0) continue;
+        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0 &&
+            std::strcmp(name, "system.posix_acl_access") == 0 && errno != ENOTSUP)
+            return errno;
+    }
+    return 0;
 }
 
 mode_t NewFileMode() {
@@ -39,10 +60,16 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget)
-    : m_calls(calls), m_name(std::move(target)), m_target(ResolveLink(m_name)) {
+ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget,
+                             bool writeInto)
+    : m_calls(calls), m_name(std::move(target)) {
+    // Where a link points, so that the link itself survives the rename.
+    ResolvedPath resolved = ResolveLinks(m_name);
+    if (resolved.error != 0) Raise(resolved.error);
+    m_noFollow = resolved.NoFollow();
+    m_target = std::move(resolved.path);
     if (lockTarget) {
-        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | m_noFollow);
         if (held >= 0) {
             m_targetLock = UniqueFd(held, true);
             if (::flock(held, LOCK_EX | LOCK_NB) != 0) Raise(errno);
@@ -57,9 +84,16 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
 
     struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        // Only root may give a file away; anyone else keeps it as their own.
-        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+        m_otherLinks = st.st_nlink > 1 ? st.st_nlink - 1 : 0;
+        m_writeInto = writeInto;
+        // Only root may give a file away; anyone else keeps it as their own,
+        // and keeps its group where they belong to it.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
         if (::fchmod(fd, st.st_mode & 07777) != 0) Raise(errno);
+        // After the mode: an access ACL sets the group bits to its mask.
+        if (const int err = CopyExtendedAttributes(m_target, fd); err != 0) Raise(err);
     } else if (::fchmod(fd, NewFileMode()) != 0) {
         Raise(errno);
     }
@@ -87,6 +121,7 @@ void ReplacingFile::Write(std::span<const unsigned char> bytes) {
 
 void ReplacingFile::Commit() {
     if (m_calls.fsync(m_temporary.fd) != 0) Raise(errno);
+    if (m_writeInto) return WriteInto();
     const int fd = m_temporary.fd;
     m_temporary.fd = -1;
     if (m_calls.close(fd) != 0) Raise(errno);
@@ -100,6 +135,24 @@ void ReplacingFile::Commit() {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void ReplacingFile::WriteInto() {
+    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | m_noFollow);
+    if (fd < 0) Raise(errno);
+    const UniqueFd target(fd, true);
+    std::vector<unsigned char> buffer(256 * 1024);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(m_temporary.fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Raise(errno);
+        if (n == 0) break;
+        WriteAll(m_calls, fd, {buffer.data(), static_cast<std::size_t>(n)}, m_name);
+        at += n;
+    }
+    if (::ftruncate(fd, at) != 0 || m_calls.fsync(fd) != 0) Raise(errno);
+    // The temporary file goes with this object.
 }
 
 void ReplacingFile::Raise(int err) const {

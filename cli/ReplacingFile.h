@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include "OutputSink.h"
 #include "UniqueFd.h"
 
@@ -21,7 +23,12 @@ namespace ziqiao::cli {
 // owner, where allowed); a new one gets those of any new file.
 class ReplacingFile final : public OutputSink {
 public:
-    ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget = true);
+    // `writeInto`: an existing file gets the new contents written into
+    // itself at Commit, from the finished temporary file, so that its other
+    // hard links see them; a failure while it is written leaves it partly
+    // rewritten.
+    ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget = true,
+                  bool writeInto = false);
     ~ReplacingFile() override;
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -29,8 +36,11 @@ public:
     void Write(std::span<const unsigned char> bytes) override;
     void Commit() override;
     const ByteString& Name() const override { return m_name; }
+    bool CanTakeBack() const override { return true; }
 
     const ByteString& TemporaryPath() const { return m_temporary.path; }
+    // Other hard links of the file replaced, which keep its old contents.
+    std::uint64_t OtherLinks() const { return m_writeInto ? 0 : m_otherLinks; }
 
 private:
     // Owns the temporary file, so that it goes even when construction fails.
@@ -44,12 +54,16 @@ private:
     };
 
     [[noreturn]] void Raise(int err) const;
+    void WriteInto();
 
     const SystemCalls& m_calls;
     ByteString m_name;    // as the user gave it: what messages show
     ByteString m_target;  // what is renamed over
+    int m_noFollow = 0;   // O_NOFOLLOW where the path holds no link
     UniqueFd m_targetLock;
     Temporary m_temporary;
+    std::uint64_t m_otherLinks = 0;
+    bool m_writeInto = false;
 };
 
 }  // namespace ziqiao::cli

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <clocale>
-
 #include <vector>
 
 #include "CliMain.h"
@@ -22,8 +21,9 @@ int Guard(int fd, int flags) {
 
 int main(int argc, char** argv) {
     const std::vector<ByteString> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // The report shows characters in the terminal's character set.
-    std::setlocale(LC_ALL, "");
+    // The character set of the terminal: which bytes of a file name it can
+    // show, and how the report writes characters.
+    std::setlocale(LC_CTYPE, "");
     ziqiao::cli::InstallInterruptCleanup();
     ziqiao::cli::CliStreams streams;
     streams.in = Guard(0, O_RDONLY);

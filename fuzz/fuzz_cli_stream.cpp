@@ -2,16 +2,19 @@
 // for every input, piece size and read size, the same bytes come out as
 // from the window's run (its own core, and the plain reference), and for
 // --raw as from the plain pair scan of the whole input; the count of lost
-// characters is the plain scan's, however the input was cut.
+// characters is the plain scan's, however the input was cut; and the
+// whole-input check finds the same places however its pieces fall.
 //
 // Input: [flags] [piece] [read size, two bytes] source...
 //   flags bit 0: to simplified; bit 1: raw; bit 2: with a pair observer.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "ConverterCore.h"
 #include "FuzzTables.h"
+#include "InputCheck.h"
 #include "ReferenceScan.h"
 #include "StreamConverter.h"
 
@@ -110,6 +113,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ByteString window = ziqiao::testing::ReferenceRun(table, source, simplified);
         FUZZ_CHECK(streamed.out == window);
         FUZZ_CHECK(streamed.out == CoreOutput(source, simplified));
+    }
+
+    // The whole-input check, fed in reads of `readSize`, finds what it finds
+    // in one piece, where it finds it.
+    auto check = [&](std::size_t step) {
+        auto c = std::make_unique<ziqiao::cli::SourceCheck>(direction);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
+        for (std::size_t at = 0; at < source.size(); at += step)
+            c->Feed({bytes + at, std::min(step, source.size() - at)});
+        c->Finish();
+        return c;
+    };
+    const auto pieces = check(readSize), one = check(source.size() + 1);
+    FUZZ_CHECK(pieces->MalformedCount() == one->MalformedCount());
+    FUZZ_CHECK(pieces->CleanInOtherSet() == one->CleanInOtherSet());
+    FUZZ_CHECK(pieces->First().has_value() == one->First().has_value());
+    if (one->First()) {
+        FUZZ_CHECK(pieces->First()->line == one->First()->line);
+        FUZZ_CHECK(pieces->First()->column == one->First()->column);
+        FUZZ_CHECK(pieces->First()->code == one->First()->code);
     }
     return 0;
 }

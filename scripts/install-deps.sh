@@ -14,7 +14,7 @@ packages="
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
-  acl
+  acl attr
 "
 
 missing=""

@@ -19,7 +19,8 @@ ByteString Switches(const CliOptions& o) {
                                     {o.words, "words"},
                                     {o.strict, "strict"},
                                     {o.quiet, "quiet"},
-                                    {o.force, "force"}})
+                                    {o.force, "force"},
+                                    {o.keepLinks, "keep-links"}})
         if (set) on += on.empty() ? name : ByteString(" ") + name;
     return on;
 }
@@ -51,6 +52,12 @@ TEST(CliOptions, AcceptedSpellings) {
         {{"-s", "--quiet"}, ToSimplified, {}, {}, {}, "quiet"},
         {{"-t", "--words", "--report=all"}, ToTraditional, {}, {}, {}, "report report=all words"},
         {{"-s", "--in-place", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, "in-place"},
+        {{"-s", "--in-place", "--keep-links", "a"},
+         ToSimplified,
+         {"a"},
+         {},
+         {},
+         "in-place keep-links"},
         {{"-s", "-s"}, ToSimplified, {}, {}, {}, ""},
         {{"-s", "--", "-t", "--raw"}, ToSimplified, {"-t", "--raw"}, {}, {}, ""},
     };

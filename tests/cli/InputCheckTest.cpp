@@ -1,6 +1,7 @@
 #include "InputCheck.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "CliTestSupport.h"
 
@@ -116,6 +117,248 @@ TEST(InputCheck, OtherSetNeedsEnoughPairsToTell) {
 TEST(InputCheck, TextsNameTheSourceSet) {
     EXPECT_EQ(SuspicionText(Suspicion::Utf8, ToSimplified), "looks like UTF-8, not BIG5");
     EXPECT_EQ(SuspicionText(Suspicion::Utf8, ToTraditional), "looks like UTF-8, not GB2312");
+}
+
+struct Checked {
+    std::uint64_t malformed;
+    std::optional<SourceCheck::Malformed> first;
+    bool otherClean;
+};
+
+// Fed in pieces cut at `cuts`, as the read loop hands them over.
+Checked Stream(const ByteString& text, ConversionDirection direction,
+               std::initializer_list<std::size_t> cuts = {}) {
+    SourceCheck check(direction);
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        check.Feed(AsBytes(text.substr(from, cut - from)));
+        from = cut;
+    }
+    check.Feed(AsBytes(text.substr(from)));
+    check.Finish();
+    return {check.MalformedCount(), check.First(), check.CleanInOtherSet()};
+}
+
+// Real text of each set, and every prefix of it, cut into two pieces at
+// every point: never a malformed place.
+TEST(SourceCheck, RealTextOfEachSetAndEveryPrefixIsClean) {
+    struct Case {
+        const char* file;
+        ConversionDirection direction;
+    };
+    for (const Case& c :
+         {Case{"taohuayuan-big5.txt", ToSimplified}, Case{"taohuayuan-gb2312.txt", ToTraditional},
+          Case{"settings-big5.ini", ToSimplified}, Case{"settings-gb2312.ini", ToTraditional}}) {
+        const ByteString text = Sample(c.file);
+        ASSERT_EQ(Stream(text, c.direction).malformed, 0u) << c.file;
+        for (std::size_t end = 0; end <= text.size(); ++end) {
+            // A prefix cut inside a pair ends in a lone lead byte: that one
+            // place, at the very end, and nothing before it.
+            const ByteString prefix = text.substr(0, end);
+            const Checked whole = Stream(prefix, c.direction);
+            if (whole.malformed != 0) {
+                ASSERT_EQ(whole.malformed, 1u) << c.file << " " << end;
+                ASSERT_FALSE(whole.first->pair) << c.file << " " << end;
+                ASSERT_TRUE(static_cast<unsigned char>(prefix.back()) >= 0xA1) << end;
+            }
+            const Checked cut = Stream(prefix, c.direction, {end / 2});
+            ASSERT_EQ(cut.malformed, whole.malformed) << c.file << " " << end;
+        }
+    }
+}
+
+#ifdef ZIQIAO_CLI_CORPUS_DIR
+TEST(SourceCheck, GeneratedCorporaAreCleanInTheirOwnSetOnly) {
+    const ByteString big5 = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/big5.txt");
+    const ByteString gb = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/gb2312.txt");
+    EXPECT_EQ(Stream(big5, ToSimplified, {1000, 1001, 500000}).malformed, 0u);
+    EXPECT_EQ(Stream(gb, ToTraditional, {7, 300001}).malformed, 0u);
+    EXPECT_GT(Stream(big5, ToTraditional).malformed, 0u);
+    // BIG5 given as GB2312 is told to be BIG5. GB2312's codes are BIG5 codes
+    // too, so the other way round is the start check's to tell.
+    EXPECT_TRUE(Stream(big5, ToTraditional).otherClean);
+    EXPECT_EQ(Stream(gb, ToSimplified).malformed, 0u);
+}
+#endif
+
+// What is not clean text of the source set, wherever it stands.
+TEST(SourceCheck, MalformedPlacesAndWhereTheFirstIs) {
+    const ByteString mib(1024 * 1024, 'a');
+    struct Case {
+        const char* name;
+        ByteString text;
+        ConversionDirection direction;
+        std::uint64_t malformed;
+        std::uint64_t line, column;
+        unsigned code;
+        bool otherClean;
+    };
+    const Case cases[] = {
+        // GBK's 镕 (0xE946) and a lead below 0xA1 given as GB2312.
+        {"GBK to traditional", "\xB9\xFA\n\xE9\x46\x81\x40", ToTraditional, 2, 2, 1, 0xE946, false},
+        {"GBK that is also BIG5", "\xB9\xFA\n\xE9\x46", ToTraditional, 1, 2, 1, 0xE946, true},
+        {"Big5-HKSCS lead to simplified", "ab\x88\x40\xA4\x40", ToSimplified, 1, 1, 3, 0x8840,
+         false},
+        {"BIG5 user-defined row", "\xFA\x40", ToSimplified, 1, 1, 1, 0xFA40, false},
+        {"BIG5 gap 0xA3C0", "\xA3\xC0", ToSimplified, 1, 1, 1, 0xA3C0, true},
+        {"GB2312 row without codes", "\xAA\xA1", ToTraditional, 1, 1, 1, 0xAAA1, true},
+        {"GB2312 gap in row 2", "\xA2\xA1", ToTraditional, 1, 1, 1, 0xA2A1, true},
+        {"stray byte before a line end", "x\r\n\x80\n", ToSimplified, 1, 2, 1, 0x80, false},
+        {"lead byte at the end", "abc\xA4", ToSimplified, 1, 1, 4, 0xA4, false},
+        {"BIG5 given as GB2312", "\xA4\x40\xA4\xA4", ToTraditional, 1, 1, 1, 0xA440, true},
+        {"UTF-8 after the first MiB", mib + "\n\xE4\xB8\xAD\xE6\x96\x87", ToSimplified, 1, 2, 5,
+         0x9687, false},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{3}, c.text.size() - 1}) {
+            if (cut >= c.text.size()) continue;
+            const Checked r = Stream(c.text, c.direction, {cut});
+            EXPECT_EQ(r.malformed, c.malformed) << c.name << " cut " << cut;
+            ASSERT_TRUE(r.first.has_value()) << c.name;
+            EXPECT_EQ(r.first->line, c.line) << c.name << " cut " << cut;
+            EXPECT_EQ(r.first->column, c.column) << c.name << " cut " << cut;
+            EXPECT_EQ(r.first->code, c.code) << c.name << " cut " << cut;
+            EXPECT_EQ(r.otherClean, c.otherClean) << c.name << " cut " << cut;
+        }
+    }
+}
+
+// The code sets are those of glibc's converters, code for code.
+TEST(SourceCheck, CodesAreTheSetsOfTheSystemsConverters) {
+    for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+        const char* set = d == ToSimplified ? "BIG5" : "GB2312";
+        const iconv_t cd = ::iconv_open("WCHAR_T", set);
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << set;
+        int differ = 0;
+        for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                wchar_t out[4];
+                char* ip = in;
+                char* op = reinterpret_cast<char*>(out);
+                std::size_t il = 2, ol = sizeof out;
+                ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                const bool known =
+                    ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
+                    op == reinterpret_cast<char*>(out + 1);  // one character, not two
+                const bool clean = Stream(ByteString(in, 2), d).malformed == 0;
+                if (known != clean && ++differ < 5)
+                    ADD_FAILURE() << set << std::hex << " 0x" << (lead << 8 | trail) << ": system "
+                                  << known << ", ours " << clean;
+            }
+        }
+        ::iconv_close(cd);
+    }
+}
+
+// The codes of a set as glibc's converter knows them: one character from
+// the two bytes.
+std::vector<bool> SystemCodes(const char* set) {
+    std::vector<bool> codes(65536);
+    const iconv_t cd = ::iconv_open("WCHAR_T", set);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return codes;
+    for (unsigned code = 0x8000; code < 0x10000; ++code) {
+        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        wchar_t out[4];
+        char* ip = in;
+        char* op = reinterpret_cast<char*>(out);
+        std::size_t il = 2, ol = sizeof out;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        codes[code] = ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
+                      op == reinterpret_cast<char*>(out + 1);
+    }
+    ::iconv_close(cd);
+    return codes;
+}
+
+// Byte by byte, the plain way.
+Checked Reference(const ByteString& text, const std::vector<bool>& own,
+                  const std::vector<bool>& other) {
+    Checked r{0, std::nullopt, true};
+    std::uint64_t line = 1, lineStart = 0, otherPairs = 0;
+    bool otherClean = true;
+    for (std::size_t j = 0; j < text.size();) {
+        const auto b = static_cast<unsigned char>(text[j]);
+        if (b == '\n') {
+            ++line;
+            lineStart = j + 1;
+        }
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        const int t = j + 1 < text.size() ? static_cast<unsigned char>(text[j + 1]) : -1;
+        const unsigned code = b << 8 | static_cast<unsigned>(t < 0 ? 0 : t);
+        if (otherClean) {
+            otherClean = t >= 0 && other[code];
+            ++otherPairs;
+        }
+        std::size_t step = 2;
+        if (t < 0 || !own[code]) {
+            const bool pair = t >= 0x40;
+            if (!r.first)
+                r.first = SourceCheck::Malformed{line, j - lineStart + 1, pair ? code : b, pair};
+            ++r.malformed;
+            step = pair ? 2 : 1;
+        }
+        j += step;
+    }
+    r.otherClean = otherClean && otherPairs > 0;
+    return r;
+}
+
+// Random text, mostly of pairs and line ends, against the plain reading,
+// cut into pieces at random places.
+TEST(SourceCheck, AgreesWithAPlainReadingOnRandomText) {
+    const std::vector<bool> big5 = SystemCodes("BIG5"), gb = SystemCodes("GB2312");
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        ByteString text;
+        const std::size_t size = next() % 200;
+        const unsigned mix = next() % 4;
+        while (text.size() < size) {
+            const unsigned r = next() % 100;
+            if (r < 5) {
+                text += '\n';
+            } else if (r < 25 + 10 * mix) {
+                text += static_cast<char>('A' + next() % 60);
+            } else if (r < 97) {
+                // A code of the set, most of the time.
+                const std::vector<bool>& set = round % 2 == 0 ? big5 : gb;
+                unsigned code;
+                do code = 0xA100 + next() % 0x5E00;
+                while (!set[code] && next() % 8 != 0);
+                text += static_cast<char>(code >> 8);
+                text += static_cast<char>(code & 0xFF);
+            } else {
+                text += static_cast<char>(0x80 + next() % 128);
+            }
+        }
+        for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+            const Checked want =
+                Reference(text, d == ToSimplified ? big5 : gb, d == ToSimplified ? gb : big5);
+            const std::size_t cut = text.empty() ? 0 : next() % text.size();
+            const Checked got = Stream(text, d, {cut});
+            ASSERT_EQ(got.malformed, want.malformed) << round;
+            ASSERT_EQ(got.otherClean, want.otherClean) << round;
+            ASSERT_EQ(got.first.has_value(), want.first.has_value()) << round;
+            if (want.first) {
+                ASSERT_EQ(got.first->line, want.first->line) << round;
+                ASSERT_EQ(got.first->column, want.first->column) << round;
+                ASSERT_EQ(got.first->code, want.first->code) << round;
+            }
+        }
+    }
+}
+
+TEST(SourceCheck, TextNamesTheSetThePlaceAndTheOtherDirection) {
+    SourceCheck check(ToTraditional);
+    check.Feed(AsBytes("\xA4\x40\xA4\x40"));
+    check.Finish();
+    EXPECT_EQ(MalformedText(check, ToTraditional),
+              "not clean GB2312: 2 places outside it, the first at line 1, column 1 (0xA440); it "
+              "is clean BIG5 text, which -s converts");
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ private:
 };
 
 // 发 0xB7A2, whose traditional form depends on the word; 0xF9D6, a code
-// BIG5 readers know as 碁 but which the tables leave empty; 0xAAA1, in a
-// GB2312 row without characters, which no locale can show.
+// BIG5 readers know as 碁 but which the tables leave empty; 0xA1A7 ¨, a
+// GB2312 symbol that BIG5 lacks.
 TEST(Report, ShowsCharactersWhereTheLocaleCanWriteThem) {
     const ByteString fa = "\xB7\xA2";
     struct Case {
@@ -47,9 +47,9 @@ TEST(Report, ShowsCharactersWhereTheLocaleCanWriteThem) {
          "<stdin>: 1 character lost to the filler\n"},
         {"C.UTF-8",
          {"-t", "--report=all"},
-         fa + "\xAA\xA1",
+         fa + "\xA1\xA7",
          "<stdin>:1:1: 发 0xB7A2 -> 發 0xB56F, depends on the word: 發 髮\n"
-         "<stdin>:1:3: 0xAAA1 -> filler\n"
+         "<stdin>:1:3: ¨ 0xA1A7 -> filler\n"
          "<stdin>: 1 character lost to the filler, 1 whose form depends on the word\n"},
         {"C",
          {"-t", "--report=all"},
@@ -59,8 +59,8 @@ TEST(Report, ShowsCharactersWhereTheLocaleCanWriteThem) {
         // Without =all only the losses are listed; both are still counted.
         {"C.UTF-8",
          {"-t", "--report"},
-         fa + fa + "\n\xAA\xA1",
-         "<stdin>:2:1: 0xAAA1 -> filler\n"
+         fa + fa + "\n\xA1\xA7",
+         "<stdin>:2:1: ¨ 0xA1A7 -> filler\n"
          "<stdin>: 1 character lost to the filler, 2 whose form depends on the word\n"},
     };
     for (const Case& c : cases) {

@@ -16,11 +16,12 @@
 namespace ziqiao::cli::test {
 namespace {
 
-// Codes that hold the filler whatever the tables say (an empty BIG5
-// position, a GB2312 row without entries), and text that loses nothing.
+// Codes of each set that have no counterpart in the other, and text of each
+// that loses nothing (with the source set's ideographic space).
 const ByteString kLostBig5 = "\xF9\xD6";
-const ByteString kLostGb = "\xAA\xA1";
+const ByteString kLostGb = "\xA1\xA7";
 const ByteString kPlain = "line one\r\n\tline two\n\xA1\x40 ideographic space\r";
+const ByteString kPlainGb = "line one\r\n\tline two\n\xA1\xA1 ideographic space\r";
 
 ByteString RawOutput(ByteString source, ConversionDirection direction) {
     const WindowApp window;
@@ -68,45 +69,47 @@ TEST(RunCli, HelpAndVersionGoToStandardOutput) {
 TEST(RunCli, StandardInputToStandardOutputInBothForms) {
     for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
         const ByteString flag = d == ToSimplified ? "-s" : "-t";
-        const CliResult window = RunWith({flag}, kPlain);
+        const ByteString& plain = d == ToSimplified ? kPlain : kPlainGb;
+        const CliResult window = RunWith({flag}, plain);
         EXPECT_EQ(window.status, kSuccess);
-        EXPECT_EQ(window.out, WindowOutput(kPlain, d));
+        EXPECT_EQ(window.out, WindowOutput(plain, d));
         EXPECT_EQ(window.err, "");
-        const CliResult dash = RunWith({flag, "-"}, kPlain);
+        const CliResult dash = RunWith({flag, "-"}, plain);
         EXPECT_EQ(dash.out, window.out);
-        const CliResult raw = RunWith({flag, "--raw"}, kPlain);
+        const CliResult raw = RunWith({flag, "--raw"}, plain);
         EXPECT_EQ(raw.status, kSuccess);
-        EXPECT_EQ(raw.out, RawOutput(kPlain, d));
+        EXPECT_EQ(raw.out, RawOutput(plain, d));
     }
 }
 
 TEST(RunCli, SeveralInputsEachConvertOnItsOwn) {
     TempDir dir;
-    // The first ends in a lone lead byte: it must not pair with the next file.
+    // The first ends in a lone lead byte: it must not pair with the next file
+    // (each is malformed on its own, hence --force).
     WriteFile(dir / "a", "first\xA4");
     WriteFile(dir / "b", "\x40second");
-    const CliResult r = RunWith({"-s", dir / "a", dir / "b"});
+    const CliResult r = RunWith({"-s", "--force", dir / "a", dir / "b"});
     EXPECT_EQ(r.status, kSuccess);
     EXPECT_EQ(r.out,
               WindowOutput("first\xA4", ToSimplified) + WindowOutput("\x40second", ToSimplified));
-    const CliResult raw = RunWith({"-s", "--raw", dir / "a", dir / "b"});
+    const CliResult raw = RunWith({"-s", "--force", "--raw", dir / "a", dir / "b"});
     EXPECT_EQ(raw.out, "first\xA4\x40second");
 }
 
 TEST(RunCli, OutputFileAndOutputFolder) {
     TempDir dir;
-    WriteFile(dir / "a.txt", kPlain);
+    WriteFile(dir / "a.txt", kPlainGb);
     WriteFile(dir / "b.txt", "b\n");
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
 
     const CliResult one = RunWith({"-t", "-o", dir / "one.txt", dir / "a.txt"});
     EXPECT_EQ(one.status, kSuccess);
     EXPECT_EQ(one.out, "");
-    EXPECT_EQ(ReadFile(dir / "one.txt"), WindowOutput(kPlain, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "one.txt"), WindowOutput(kPlainGb, ToTraditional));
 
     const CliResult many = RunWith({"-t", "-d", dir / "out", dir / "a.txt", dir / "b.txt"});
     EXPECT_EQ(many.status, kSuccess);
-    EXPECT_EQ(ReadFile(dir / "out/a.txt"), WindowOutput(kPlain, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "out/a.txt"), WindowOutput(kPlainGb, ToTraditional));
     EXPECT_EQ(ReadFile(dir / "out/b.txt"), "b\r\n\r\n");
     EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt"}));
 }
@@ -122,7 +125,7 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
     const Case cases[] = {
         {dir / "missing", "ziqiao-cli: 没有找到 " + dir / "missing" + "。\n"},
         {dir / "no/such/file", "ziqiao-cli: " + dir / "no/such/file" + " 中包含无效的路径。\n"},
-        {dir / "folder", "ziqiao-cli: 对 " + dir / "folder" + " 的存取被拒绝。\n"},
+        {dir / "folder", "ziqiao-cli: " + dir / "folder" + ": Is a directory\n"},
     };
     for (const Case& c : cases) {
         const CliResult r = RunWith({"-s", c.input, dir / "good"});
@@ -196,7 +199,7 @@ TEST(RunCli, StandardOutputThatIsTheInputFileIsRefused) {
 
 TEST(RunCli, InPlaceReplacesTheInputAndKeepsItsModeAndLinks) {
     TempDir dir;
-    WriteFile(dir / "a.txt", kPlain);
+    WriteFile(dir / "a.txt", kPlainGb);
     ASSERT_EQ(::chmod((dir / "a.txt").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("a.txt", (dir / "link").c_str()), 0);
     WriteFile(dir / "b.txt", "b");
@@ -204,7 +207,7 @@ TEST(RunCli, InPlaceReplacesTheInputAndKeepsItsModeAndLinks) {
     const CliResult r = RunWith({"-t", "--in-place", dir / "link", dir / "b.txt"});
     EXPECT_EQ(r.status, kSuccess);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(kPlain, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(kPlainGb, ToTraditional));
     EXPECT_EQ(ReadFile(dir / "b.txt"), "b\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
@@ -366,7 +369,7 @@ TEST(RunCli, ReportToTraditionalNamesWordDependentForms) {
         line += expected;
     }
     EXPECT_EQ(r.err, line +
-                         "\n<stdin>:1:4: 0xAAA1 -> filler\n"
+                         "\n<stdin>:1:4: 0xA1A7 -> filler\n"
                          "<stdin>: 1 character lost to the filler, 1 whose form depends on "
                          "the word\n");
 }
@@ -453,6 +456,56 @@ TEST(RunCli, ProgressOnlyOnATerminalAndOnlyForSlowWork) {
     SystemCalls fast = SystemCalls::Real();
     fast.now = [] { return SystemCalls::Clock::time_point{}; };
     EXPECT_EQ(RunWith({"-s", "--raw"}, big, fast, true).err, "");
+}
+
+// Not clean text of the source set anywhere in it: a file target stays as it
+// was, standard output has it converted and says so at the end; both exit 4.
+TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
+    TempDir dir;
+    const ByteString late = ByteString(2 * 1024 * 1024, 'a') + "\n\x81\x40 GBK";
+    WriteFile(dir / "late.txt", late);
+    WriteFile(dir / "out.txt", "old");
+    const ByteString why = ": not clean GB2312: 1 place outside it, at line 2, column 1 (0x8140)";
+    struct Case {
+        std::vector<ByteString> args;
+        ByteString err;
+        ByteString out;  // standard output
+        ByteString target;
+    };
+    const Case cases[] = {
+        {{"-t", "-o", dir / "out.txt", dir / "late.txt"},
+         "ziqiao-cli: " + dir / "late.txt" + why + "; " + dir / "out.txt" +
+             " left as it was; --force converts it anyway\n",
+         "",
+         "old"},
+        {{"-t", dir / "late.txt"},
+         "ziqiao-cli: " + dir / "late.txt" + why +
+             "; converted as it came (--force converts it without this)\n",
+         WindowOutput(late, ToTraditional),
+         "old"},
+        {{"-t", "--report", "-o", dir / "out.txt", dir / "late.txt"},
+         dir / "late.txt" + ":2:1: 0x8140 -> not GB2312\nziqiao-cli: " + dir / "late.txt" + why +
+             "; " + dir / "out.txt" + " left as it was; --force converts it anyway\n",
+         "",
+         "old"},
+        {{"-t", "--force", "-o", dir / "out.txt", dir / "late.txt"},
+         "",
+         "",
+         WindowOutput(late, ToTraditional)},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunWith(c.args);
+        const ByteString args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, c.err.empty() ? kSuccess : kSuspicious) << args;
+        EXPECT_EQ(r.err, c.err) << args;
+        EXPECT_TRUE(r.out == c.out) << args;
+        EXPECT_TRUE(ReadFile(dir / "out.txt") == c.target) << args;
+        EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"late.txt", "out.txt"})) << args;
+    }
+    // In place, the input itself is kept.
+    const CliResult inPlace = RunWith({"-t", "--in-place", dir / "late.txt"});
+    EXPECT_EQ(inPlace.status, kSuspicious);
+    EXPECT_TRUE(ReadFile(dir / "late.txt") == late);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 // Codes that hold the filler whatever the tables and words say: an empty
 // BIG5 position and a GB2312 row without entries.
 const ByteString kLostBig5 = "\xF9\xD6";
-const ByteString kLostGb = "\xAA\xA1";
+const ByteString kLostGb = "\xA1\xA7";  // ¨, which BIG5 lacks
 
 // Each word as a reader of either script writes it.
 const struct {

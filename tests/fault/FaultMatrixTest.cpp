@@ -7,7 +7,14 @@
 #include <filesystem>
 #include <map>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+
 #include "AllocationFaults.h"
+#include "CliMain.h"
 #include "ConverterCore.h"
 #include "FaultSupport.h"
 #include "FileHelpers.h"
@@ -843,7 +850,8 @@ TEST_F(CommandLineMatrix, CommandLine) {
              Usual();
              ::mkdir(d("folder").c_str(), 0755);
              return Expect(Call(Args({"-o", d("out.txt"), d("folder")})), "", d("out.txt"), 1,
-                           CliLine("对 %1 的存取被拒绝。", d("folder")), TargetState::Untouched);
+                           "ziqiao-cli: " + d("folder") + ": Is a directory\n",
+                           TargetState::Untouched);
          }},
         {"source unreadable (mode 0000)",
          [&](const TempDir&) {
@@ -1157,6 +1165,377 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
                 (other != 0 ? "; " + std::to_string(other) + " OTHER" + otherText : ""),
             "unchanged", "untouched when out of memory, no temporary file left",
             other == 0 && converts != 0 ? MatrixRow::Pass : MatrixRow::Fail});
+}
+
+// ---- The command line: what an attack from outside tried -------------------
+
+ByteString XattrOf(const ByteString& path, const char* name) {
+    char value[512];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? ByteString("none") : ByteString(value, static_cast<std::size_t>(n));
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST_F(CommandLineMatrix, CommandLineAttacks) {
+    const auto d = [this](const char* name) { return dir / name; };
+    const ByteString cli = "ziqiao-cli: ";
+    const bool root = ::geteuid() == 0;
+    const ByteString notRoot = root ? "" : "needs root (chown to another user)";
+
+    // A FIFO input fed in two halves with a signal between them.
+    auto fedWithSignal = [this](int signal) {
+        return [this, signal](pid_t pid) {
+            const int fd = OpenFifoWriter(dir / "fifo", pid);
+            const ByteString text = Big5Text(300);
+            const std::size_t half = text.size() / 2;
+            if (fd >= 0 && ::write(fd, text.data(), half) < 0) ADD_FAILURE() << "fifo";
+            ::usleep(50000);  // read and written to the temporary file by now
+            ::kill(pid, signal);
+            ::usleep(50000);
+            // The program may be gone: no SIGPIPE for the test itself.
+            void (*previous)(int) = ::signal(SIGPIPE, SIG_IGN);
+            if (fd >= 0 && ::write(fd, text.data() + half, text.size() - half) < 0) {
+            }
+            if (fd >= 0) ::close(fd);
+            ::signal(SIGPIPE, previous);
+        };
+    };
+
+    const std::vector<CliCase> cases = {
+        {"--in-place f ./f link-to-f: one file, converted once",
+         [&](const TempDir&) {
+             Usual();
+             ::symlink("in.txt", d("link").c_str());
+             return Expect(
+                 Call(Args({"--in-place", d("in.txt"), d("./in.txt"), d("link")})), "", d("in.txt"),
+                 0,
+                 cli + d("./in.txt") + ": the same file as an input before it; converted once\n" +
+                     cli + d("link") + ": the same file as an input before it; converted once\n",
+                 TargetState::Complete);
+         }},
+        {"GBK given to -t, -o: target kept, exit 4",
+         [&](const TempDir&) {
+             Usual();
+             WriteFile(d("gbk.txt"), "\xB9\xFA\xE9\x46\x81\x40\n");
+             return Expect(Call({"-t", "-o", d("out.txt"), d("gbk.txt")}), d("gbk.txt"),
+                           d("out.txt"), 4,
+                           cli + d("gbk.txt") +
+                               ": not clean GB2312: 2 places outside it, the first at line 1, "
+                               "column 3 (0xE946); " +
+                               d("out.txt") + " left as it was; --force converts it anyway\n",
+                           TargetState::Untouched);
+         }},
+        {"BIG5 given to -t --in-place: kept, and -s named",
+         [&](const TempDir&) {
+             // Too short for the look at its start to tell; the whole-input check tells.
+             WriteFile(d("in.txt"), "\xA4\x40\xA4\xA4\r\n");
+             return Expect(Call({"-t", "--in-place", d("in.txt")}), d("in.txt"), d("in.txt"), 4,
+                           cli + d("in.txt") +
+                               ": not clean GB2312: 1 place outside it, at line 1, column 1 "
+                               "(0xA440); it is clean BIG5 text, which -s converts; " +
+                               d("in.txt") + " left as it was; --force converts it anyway\n",
+                           TargetState::Untouched);
+         }},
+        {"a stray byte after the first MiB, to standard output: exit 4 at the end",
+         [&](const TempDir&) {
+             WriteFile(d("in.txt"), Big5Text(1100 * 1024) + "\x80\r\n");
+             return Expect(Call({"-s", d("in.txt")}), d("in.txt"), "", 4,
+                           cli + d("in.txt") + ": not clean BIG5: 1 place outside it, at line " +
+                               std::to_string(1100 * 1024 / 16 + 1) +
+                               ", column 1 (0x80); converted as it came (--force converts it "
+                               "without this)\n",
+                           TargetState::Complete);
+         }},
+        {"-o onto a file with another hard link: said",
+         [&](const TempDir&) {
+             Usual();
+             ::link(d("out.txt").c_str(), d("other.txt").c_str());
+             return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
+                           0,
+                           cli + d("out.txt") +
+                               ": its 1 other hard link keeps the old contents (--keep-links "
+                               "writes into the file itself)\n",
+                           TargetState::Complete);
+         }},
+        {"--in-place --keep-links: the other hard link sees the new text",
+         [&](const TempDir&) {
+             Usual();
+             ::link(d("in.txt").c_str(), d("other.txt").c_str());
+             return Expect(Call(Args({"--in-place", "--keep-links", d("in.txt")})), "",
+                           d("other.txt"), 0, "", TargetState::Complete);
+         }},
+        {"--in-place on a FIFO: refused",
+         [&](const TempDir&) {
+             Usual();
+             ::mkfifo(d("fifo").c_str(), 0644);
+             return Expect(
+                 Call(Args({"--in-place", d("fifo")})), "", "", 1,
+                 cli + d("fifo") + ": not a regular file; --in-place replaces regular files only\n",
+                 TargetState::Absent);
+         }},
+        {"-o fifo fifo: refused",
+         [&](const TempDir&) {
+             Usual();
+             ::mkfifo(d("fifo").c_str(), 0644);
+             return Expect(Call(Args({"-o", d("fifo"), d("fifo")})), "", "", 1,
+                           SameFileLine(d("fifo")), TargetState::Absent);
+         }},
+        {"SIGHUP under SIG_IGN (nohup): the run goes on",
+         [&](const TempDir&) {
+             Usual();
+             ::mkfifo(d("fifo").c_str(), 0644);
+             CliSetup c = Expect(
+                 Call(Args({"-o", d("out.txt"), d("fifo")}), [] { ::signal(SIGHUP, SIG_IGN); }), "",
+                 d("out.txt"), 0, "", TargetState::Complete);
+             c.call.whileRunning = fedWithSignal(SIGHUP);
+             return c;
+         }},
+        {"SIGXFSZ under ulimit -f 64: file too large, target kept",
+         [&](const TempDir&) {
+             Usual();
+             WriteFile(d("big.txt"), Big5Text(200 * 1024));
+             return Expect(Call(Args({"-o", d("out.txt"), d("big.txt")}),
+                                [] {
+                                    const rlimit limit{64 << 10, 64 << 10};
+                                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                                }),
+                           d("big.txt"), d("out.txt"), 1, cli + d("out.txt") + ": file too large\n",
+                           TargetState::Untouched);
+         }},
+        {"a name with a newline: quoted, one line",
+         [&](const TempDir&) {
+             Usual();
+             return Expect(Call(Args({"-o", d("no\nwhere/out.txt"), d("in.txt")})), d("in.txt"), "",
+                           1, cli + "'" + d("no") + "'$'\\n''where/out.txt' 中包含无效的路径。\n",
+                           TargetState::Absent);
+         }},
+        {"-o a link nobody made in a sticky world-writable folder: not followed",
+         [&](const TempDir&) {
+             Usual();
+             ::mkdir(d("sticky").c_str(), 0777);
+             ::chmod(d("sticky").c_str(), 01777);
+             WriteFile(d("secret.txt"), "root's own\n");
+             ::chmod(d("secret.txt").c_str(), 0600);
+             ::symlink(d("secret.txt").c_str(), d("sticky/link").c_str());
+             if (::lchown(d("sticky/link").c_str(), kNobody, kNobody) != 0) {
+             }
+             CliSetup c = Expect(
+                 Call(Args({"-o", d("sticky/link"), d("in.txt")})), d("in.txt"), d("secret.txt"), 1,
+                 CliLine("对 %1 的存取被拒绝。", d("sticky/link")), TargetState::Untouched);
+             c.skip = notRoot;
+             return c;
+         }},
+        {"-o a dangling link: the file it names is created",
+         [&](const TempDir&) {
+             Usual();
+             ::symlink("new.txt", d("dangling").c_str());
+             return Expect(Call(Args({"-o", d("dangling"), d("in.txt")})), d("in.txt"),
+                           d("new.txt"), 0, "", TargetState::Complete);
+         }},
+        {"a socket as input: Is a socket",
+         [&](const TempDir&) {
+             Usual();
+             const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", d("sock").c_str());
+             if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                 ADD_FAILURE() << "bind";
+             ::close(sock);
+             return Expect(Call(Args({"-o", d("out.txt"), d("sock")})), "", d("out.txt"), 1,
+                           cli + d("sock") + ": Is a socket\n", TargetState::Untouched);
+         }},
+    };
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Fresh();
+        Check(c.fault, c.prepare(dir));
+    }
+
+    // SIGQUIT and SIGTERM mid-run, once the temporary file is there: killed
+    // by it, and neither output nor temporary file.
+    for (const int signal : {SIGQUIT, SIGTERM}) {
+        Fresh();
+        Usual();
+        ::mkfifo((dir / "fifo").c_str(), 0644);
+        ProgramCall call = Call(Args({"-o", dir / "out.txt", dir / "fifo"}));
+        bool seen = false;
+        call.whileRunning = [&](pid_t pid) {
+            const int fd = OpenFifoWriter(dir / "fifo", pid);
+            // More than the look at the start takes, so that the output is open.
+            const ByteString text = Big5Text(1536 * 1024);
+            if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
+            for (int i = 0; i < 2000 && !seen; ++i) {
+                seen = !TemporaryFilesIn(dir.path()).empty();
+                if (!seen) ::usleep(1000);
+            }
+            ::kill(pid, signal);
+            void (*previous)(int) = ::signal(SIGPIPE, SIG_IGN);
+            if (fd >= 0 && ::write(fd, text.data(), 1000) < 0) {
+            }
+            if (fd >= 0) ::close(fd);
+            ::signal(SIGPIPE, previous);
+        };
+        call.setup = [] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        };
+        const ProgramRun run = RunProgram(kCli, call);
+        const bool kept = ReadFile(dir / "out.txt") == kOldTarget;
+        const auto left = TemporaryFilesIn(dir.path());
+        Record(
+            {ByteString(signal == SIGQUIT ? "SIGQUIT" : "SIGTERM") +
+                 " mid-run, with the temporary file written",
+             "ziqiao-cli", run.Describe() + (seen ? "" : "; NO TEMPORARY FILE SEEN"), "-",
+             ByteString(kept ? "untouched" : "CHANGED") + (left.empty() ? "" : "; LEFT " + left[0]),
+             seen && !run.exited && run.status == signal && kept && left.empty()
+                 ? MatrixRow::Pass
+                 : MatrixRow::Fail});
+    }
+
+    // A replaced file keeps its ACL: the group bits stay the mask, not a widening.
+    {
+        Fresh();
+        Usual();
+        const ByteString out = dir / "out.txt";
+        ::chmod(out.c_str(), 0640);
+        const ByteString command = "setfacl -m u:nobody:rw '" + out + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            Skip("-o onto a file with an ACL", "ziqiao-cli", "setfacl failed (no acl package?)");
+        } else {
+            const ByteString acl = XattrOf(out, "system.posix_acl_access");
+            ::setxattr(out.c_str(), "user.note", "kept", 4, 0);
+            struct stat before {};
+            ::stat(out.c_str(), &before);
+            const ProgramRun run = RunProgram(kCli, Call(Args({"-o", out, dir / "in.txt"})));
+            struct stat after {};
+            ::stat(out.c_str(), &after);
+            const bool same = XattrOf(out, "system.posix_acl_access") == acl &&
+                              XattrOf(out, "user.note") == "kept" &&
+                              (after.st_mode & 07777) == (before.st_mode & 07777);
+            Record({"-o onto a file with an ACL (setfacl) and a user xattr", "ziqiao-cli",
+                    run.Describe() + (run.err.empty() ? "" : ": " + run.err), "unchanged",
+                    same ? "converted; ACL, xattr and mode kept" : "ACL, XATTR OR MODE LOST",
+                    run.exited && run.status == 0 && same ? MatrixRow::Pass : MatrixRow::Fail});
+        }
+    }
+
+    // A user who may write the file but not give it away keeps its group.
+    if (!root) {
+        Skip("replaced by a non-owner in its group", "ziqiao-cli", notRoot);
+    } else {
+        Fresh();
+        ::chmod(dir.path().c_str(), 0755);
+        const ByteString shared = dir / "shared";
+        ::mkdir(shared.c_str(), 0777);
+        ::chmod(shared.c_str(), 0777);
+        WriteFile(shared + "/in.txt", Big5Text(300));
+        WriteFile(shared + "/out.txt", kOldTarget);
+        constexpr gid_t kGroup = 100;  // not nobody's own
+        ::chown((shared + "/out.txt").c_str(), 0, kGroup);
+        ::chmod((shared + "/out.txt").c_str(), 0664);
+        const ProgramRun run = RunProgram(
+            kCli, Call(Args({"-o", shared + "/out.txt", shared + "/in.txt"}), [] {
+                const gid_t groups[] = {kGroup};
+                if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(125);
+            }));
+        struct stat st {};
+        ::stat((shared + "/out.txt").c_str(), &st);
+        const bool grouped = st.st_gid == kGroup && st.st_uid == kNobody;
+        Record({"replaced by a non-owner in its group (nobody, group 100)", "ziqiao-cli",
+                run.Describe() + (run.err.empty() ? "" : ": " + run.err), "unchanged",
+                "owner " + std::to_string(st.st_uid) + ", group " + std::to_string(st.st_gid),
+                run.exited && run.status == 0 && grouped ? MatrixRow::Pass : MatrixRow::Fail});
+    }
+}
+
+// The source under another program's hands while it is read, and a read
+// error half-way: in this process, through read calls that act on cue.
+TEST_F(CommandLineMatrix, CommandLineSourceChangesDuringTheRun) {
+    const ByteString text = Big5Text(600 * 1024);  // several reads
+    struct Case {
+        const char* fault;
+        std::function<void(const ByteString&)> act;  // on the second read
+        int status;
+        const char* why;  // what standard error says of the source
+    };
+    const Case cases[] = {
+        {"source grows during the run",
+         [](const ByteString& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND);
+             if (::write(fd, "more\n", 5) != 5) ADD_FAILURE();
+             ::close(fd);
+         },
+         1, "changed while it was read"},
+        {"source shrinks during the run",
+         [](const ByteString& p) {
+             if (::truncate(p.c_str(), 1000) != 0) ADD_FAILURE();
+         },
+         1, "changed while it was read"},
+        {"source replaced (renamed over) during the run",
+         [](const ByteString& p) {
+             WriteFile(p + ".new", "another program's file\n");
+             ::rename((p + ".new").c_str(), p.c_str());
+         },
+         1, "replaced by another file while it was read"},
+        {"read error (EIO) in the middle of the file", {}, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool inPlace : {false, true}) {
+            Fresh();
+            const ByteString in = dir / "in.txt", out = dir / "out.txt";
+            WriteFile(in, text);
+            WriteFile(out, kOldTarget);
+            ziqiao::cli::SystemCalls calls = ziqiao::cli::SystemCalls::Real();
+            int reads = 0;
+            calls.read = [&](int fd, void* buffer, std::size_t n) -> ssize_t {
+                if (++reads == 2) {
+                    if (!c.act) {
+                        errno = EIO;
+                        return -1;
+                    }
+                    c.act(in);
+                }
+                return ::read(fd, buffer, n);
+            };
+            const int err = ::memfd_create("err", MFD_CLOEXEC);
+            const int nul = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            std::vector<ByteString> args = {"-s", "--force"};
+            if (inPlace) {
+                args.push_back("--in-place");
+            } else {
+                args.push_back("-o");
+                args.push_back(out);
+            }
+            args.push_back(in);
+            const ByteString before = inPlace ? ReadFile(in) : ByteString();
+            const int status = ziqiao::cli::RunCli(args, {nul, nul, err, false}, calls);
+            const ByteString said = ReadAllFrom(err);
+            ::close(err);
+            ::close(nul);
+            const ByteString target = inPlace ? dir / "in.txt" : out;
+            const ByteString now = ReadFile(target);
+            // In place, what stands there is the other program's: kept.
+            const bool kept = inPlace ? now != ziqiao::testing::ReferenceRun(big5ToGb(), text, true)
+                                      : now == kOldTarget;
+            const ByteString expected =
+                c.why != nullptr
+                    ? "ziqiao-cli: " + in + ": " + c.why + "; " + target + " left as it was\n"
+                    : "ziqiao-cli: 在对 " + in + " 进行访问时发生了一个不明错误。\n";
+            ByteString shown = said;
+            if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+            Record({ByteString(c.fault) + (inPlace ? " (--in-place)" : " (-o)"),
+                    "ziqiao-cli in process", "exit " + std::to_string(status) + ": " + shown, "-",
+                    kept ? "not replaced" : "REPLACED",
+                    status == c.status && said == expected && kept &&
+                            TemporaryFilesIn(dir.path()).empty()
+                        ? MatrixRow::Pass
+                        : MatrixRow::Fail});
+            (void)before;
+        }
+    }
 }
 
 }  // namespace

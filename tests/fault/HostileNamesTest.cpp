@@ -2,6 +2,9 @@
 // through the programs byte for byte, and nothing is ever run through a shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -105,6 +108,41 @@ TEST_P(HostileNameTest, WindowReportNamesThePathUnchanged) {
 }
 
 // The command line, the real program: names as arguments, in -o and -d.
+// Reads back a name as a shell would: '...' and $'...' pieces, or plain.
+ByteString Unquoted(const ByteString& shown) {
+    if (shown.empty() || (shown[0] != '\'' && !shown.starts_with("$'"))) return shown;
+    ByteString out;
+    for (std::size_t i = 0; i < shown.size();) {
+        if (shown[i] == '\'') {
+            const auto end = shown.find('\'', i + 1);
+            if (end == ByteString::npos) return "<unbalanced>";
+            out += shown.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else if (shown.compare(i, 2, "$'") == 0) {
+            for (i += 2; i < shown.size() && shown[i] != '\'';) {
+                if (shown[i] != '\\' || i + 1 >= shown.size()) return "<bad escape>";
+                const char c = shown[i + 1];
+                const char* named = "a\ab\bf\fn\nr\rt\tv\v\\\\''";
+                const char* at = std::strchr(named, c);
+                if (c != 0 && at != nullptr && (at - named) % 2 == 0) {
+                    out += at[1];
+                    i += 2;
+                } else {
+                    out += static_cast<char>(std::stoi(shown.substr(i + 1, 3), nullptr, 8));
+                    i += 4;
+                }
+            }
+            ++i;
+        } else if (shown.compare(i, 2, "\\'") == 0) {
+            out += '\'';
+            i += 2;
+        } else {
+            return "<stray " + shown.substr(i) + ">";
+        }
+    }
+    return out;
+}
+
 TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
     const ByteString& name = GetParam().name;
     const ByteString expected =
@@ -129,12 +167,19 @@ TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
     EXPECT_EQ(NamesIn(dir / name), std::set<ByteString>{name});
     EXPECT_EQ(NamesIn(dir.path()), (std::set<ByteString>{"src", name})) << "nothing was run";
 
-    // A failure names the path byte for byte.
+    // A failure names the path on one line, quoted for a shell where it must
+    // be, and it reads back byte for byte.
     ziqiao::fault::ProgramCall missing;
-    missing.args = {"-s", "--force", "--", dir / name + "/missing " + name};
+    const ByteString path = dir / name + "/missing " + name;
+    missing.args = {"-s", "--force", "--", path};
     const ziqiao::fault::ProgramRun three = ziqiao::fault::RunProgram(ZIQIAO_CLI_PATH, missing);
     EXPECT_EQ(three.Describe(), "exit 1");
-    EXPECT_EQ(three.err, "ziqiao-cli: 没有找到 " + dir / name + "/missing " + name + "。\n");
+    const ByteString head = "ziqiao-cli: 没有找到 ", tail = "。\n";
+    ASSERT_TRUE(three.err.starts_with(head) && three.err.ends_with(tail)) << three.err;
+    EXPECT_EQ(std::count(three.err.begin(), three.err.end(), '\n'), 1) << three.err;
+    const ByteString shown =
+        three.err.substr(head.size(), three.err.size() - head.size() - tail.size());
+    EXPECT_EQ(Unquoted(shown), path) << shown;
 }
 
 // Relative names that look like options, from inside the folder.
