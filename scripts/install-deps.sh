@@ -12,6 +12,7 @@ packages="
   xvfb xauth desktop-file-utils
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n appstream
+  manpages-zh fortunes-zh
 "
 
 missing=""
