@@ -6,6 +6,7 @@
 #include <span>
 
 #include "ConversionTable.h"
+#include "LineConverter.h"
 #include "TextTypes.h"
 
 namespace ziqiao::cli {
@@ -31,6 +32,12 @@ public:
     virtual void OnPair(const PairSeen& pair) = 0;
 };
 
+// Shapes converted bytes as the window writes its lines, in one pass: a
+// tab becomes eight blanks, a LF without a CR before it gets one.
+// `lastWasCr` says whether the byte before `in` was a CR, and is set for
+// the next call. `out` holds 8 bytes per byte of `in`; returns its length.
+std::size_t ShapeLines(std::span<const unsigned char> in, unsigned char* out, bool& lastWasCr);
+
 // Converts a source that arrives in pieces of any size and gives the same
 // bytes as converting it whole.
 //
@@ -41,7 +48,8 @@ public:
 // byte that could begin a pair is held back until the next piece decides.
 //
 // Memory: one piece plus the byte held back, and for the window's form an
-// output of at most eight bytes per source byte (a piece of tabs).
+// output of at most eight bytes per source byte (a piece of tabs); and the
+// table of every pair, 128 KiB.
 class StreamConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
@@ -66,9 +74,9 @@ private:
     std::span<const unsigned char> Shape(std::size_t n);
     void Observe(std::size_t done);
 
-    ConversionTable m_table;
     ConversionDirection m_direction;
     LineForm m_form;
+    PairTable m_pairs;
     std::size_t m_piece;
     std::unique_ptr<unsigned char[]> m_input;   // [held byte] + piece
     std::unique_ptr<unsigned char[]> m_output;  // the window's form only
