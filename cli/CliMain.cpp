@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CliOptions.h"
@@ -17,9 +18,11 @@
 #include "Exceptions.h"
 #include "FileIdentity.h"
 #include "InputCheck.h"
+#include "LineConverter.h"
 #include "LossReport.h"
 #include "MessageBox.h"
 #include "OutputSink.h"
+#include "ParallelConverter.h"
 #include "Progress.h"
 #include "ReplacingFile.h"
 #include "StreamConverter.h"
@@ -174,6 +177,31 @@ private:
         }
         m_progress.Begin(name, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
 
+        // A large file without a report goes through the threads; the
+        // rest, which they would gain nothing on, through one.
+        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        std::optional<std::uint64_t> parallelLost;
+        if (jobs > 1 && !whole && !report && S_ISREG(st.st_mode)) {
+            std::size_t from = 0;
+            parallelLost =
+                ParallelConverter(m_table, m_options.direction,
+                                  m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
+                    .Run(
+                        [&](unsigned char* buffer, std::size_t count) {
+                            if (from < prefix.size()) {
+                                const std::size_t n = std::min(count, prefix.size() - from);
+                                std::memcpy(buffer, prefix.data() + from, n);
+                                from += n;
+                                return n;
+                            }
+                            return Read(source.get(), buffer, count, name);
+                        },
+                        [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+                        [&](std::uint64_t total) { m_progress.Update(total); });
+        }
+        // Without threads to be had, one converts it all.
+        const bool parallel = parallelLost.has_value();
+
         std::uint64_t total = 0;
         auto pump = [&](std::size_t n) {
             sink->Write(converter.Convert(n));
@@ -181,7 +209,7 @@ private:
             total += n;
             m_progress.Update(total);
         };
-        for (std::size_t from = 0; from < prefix.size();) {
+        for (std::size_t from = 0; !parallel && from < prefix.size();) {
             const std::span<unsigned char> space = converter.Space();
             const std::size_t n = std::min(space.size(), prefix.size() - from);
             std::memcpy(space.data(), prefix.data() + from, n);
@@ -189,7 +217,7 @@ private:
             pump(n);
         }
         prefix = {};
-        if (!whole) {
+        if (!whole && !parallel) {
             for (;;) {
                 const std::span<unsigned char> space = converter.Space();
                 const std::size_t n = Read(source.get(), space.data(), space.size(), name);
@@ -197,10 +225,10 @@ private:
                 pump(n);
             }
         }
-        sink->Write(converter.Finish());
+        if (!parallel) sink->Write(converter.Finish());
         m_progress.Clear();
 
-        const std::uint64_t lost = converter.Lost();
+        const std::uint64_t lost = parallel ? *parallelLost : converter.Lost();
         const bool strictLoss = m_options.strict && lost > 0;
         if (strictLoss && m_options.inPlace) {
             Say(ByteString(kProgram) + ": " + name + ": " + LossCounts(lost, nullptr) +
@@ -296,9 +324,12 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
     }
     const CliOptions& options = *parsed.options;
     if (options.action != CliOptions::Action::Convert) {
-        const ByteString text = options.action == CliOptions::Action::Help
-                                    ? HelpText()
-                                    : ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n";
+        ByteString text = options.action == CliOptions::Action::Help
+                              ? HelpText()
+                              : ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n";
+        if (options.action == CliOptions::Action::Version && options.verbose)
+            text += ByteString("pair scan: ") + ScanPathName(ChosenScanPath()) +
+                    "\nthreads: " + std::to_string(DefaultJobs()) + " converters by default\n";
         return WriteText(streams.out, text) ? kSuccess : kFileFailed;
     }
 

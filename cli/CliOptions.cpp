@@ -1,10 +1,13 @@
 #include "CliOptions.h"
 
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace ziqiao::cli {
 namespace {
+
+constexpr unsigned kMaxJobs = 64;
 
 ByteString BaseName(const ByteString& path) {
     ByteString trimmed = path;
@@ -78,9 +81,10 @@ private:
             std::string_view name;
             bool CliOptions::*member;
         } kFlags[] = {
-            {"raw", &CliOptions::raw},       {"in-place", &CliOptions::inPlace},
-            {"report", &CliOptions::report}, {"strict", &CliOptions::strict},
-            {"quiet", &CliOptions::quiet},   {"force", &CliOptions::force},
+            {"raw", &CliOptions::raw},         {"in-place", &CliOptions::inPlace},
+            {"report", &CliOptions::report},   {"strict", &CliOptions::strict},
+            {"quiet", &CliOptions::quiet},     {"force", &CliOptions::force},
+            {"verbose", &CliOptions::verbose},
         };
         for (const auto& flag : kFlags) {
             if (flag.name == name) {
@@ -102,6 +106,21 @@ private:
         return true;
     }
 
+    void Jobs(const ByteString& shown, std::optional<ByteString> value) {
+        if (!value) return;
+        unsigned jobs = 0;
+        for (char c : *value) {
+            if (c < '0' || c > '9' || jobs > kMaxJobs)
+                return Fail("option '" + shown + "' needs a number from 1 to " +
+                            std::to_string(kMaxJobs));
+            jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (jobs < 1 || jobs > kMaxJobs)
+            return Fail("option '" + shown + "' needs a number from 1 to " +
+                        std::to_string(kMaxJobs));
+        m_options.jobs = jobs;
+    }
+
     void Long(const ByteString& arg) {
         const auto eq = arg.find('=');
         const ByteString name = arg.substr(2, eq == ByteString::npos ? ByteString::npos : eq - 2);
@@ -110,6 +129,7 @@ private:
         const ByteString shown = "--" + name;
         if (name == "output") return SetPath(m_options.output, shown, Value(shown, joined));
         if (name == "output-dir") return SetPath(m_options.outputDir, shown, Value(shown, joined));
+        if (name == "jobs") return Jobs(shown, Value(shown, joined));
         if (!Flag(name)) return Fail("unknown option '" + shown + "'");
         if (joined) Fail("option '" + shown + "' takes no value");
     }
@@ -137,6 +157,8 @@ private:
                     return SetPath(m_options.output, shown, Value(shown, joined));
                 case 'd':
                     return SetPath(m_options.outputDir, shown, Value(shown, joined));
+                case 'j':
+                    return Jobs(shown, Value(shown, joined));
                 default:
                     return Fail("unknown option '" + shown + "'");
             }
@@ -210,8 +232,13 @@ Losses and checks:
       --force            convert input that looks like UTF-8, has a
                          byte-order mark or is in the output encoding already
 
+Speed:
+  -j, --jobs=N           convert on N threads (default: one per processor,
+                         at most 8); -j 1 converts on one
+
   -h, --help             show this help and exit
-      --version          show the version and exit
+      --version          show the version and exit; with --verbose also
+                         the instruction set of the pair scan and the threads
 
 Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
 were lost under --strict; 4 an input was refused as suspicious. With several

@@ -1,0 +1,274 @@
+#include "ParallelConverter.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "LineConverter.h"
+
+namespace ziqiao::cli {
+namespace {
+
+struct Piece {
+    std::unique_ptr<unsigned char[]> input;
+    std::unique_ptr<unsigned char[]> output;  // the window's form only
+    std::size_t length = 0;
+    std::uint64_t sequence = 0;
+    bool afterCr = false;  // the byte before the piece was a CR
+    bool last = false;     // the end of the source: the line end follows
+    bool broken = false;   // the last before a failed read: its open byte waits
+    // Set by the converter.
+    std::span<const unsigned char> out;
+    std::uint64_t lost = 0;
+};
+
+class Pipeline {
+public:
+    Pipeline(const PairTable& pairs, LineForm form, unsigned workers, std::size_t piece)
+        : m_pairs(pairs), m_form(form), m_pieceSize(piece), m_pieces(workers + 2) {
+        for (Piece& p : m_pieces) {
+            p.input.reset(new unsigned char[piece]);
+            if (form == LineForm::Window) p.output.reset(new unsigned char[8 * piece + 2]);
+            m_free.push_back(&p);
+        }
+        m_carry.reset(new unsigned char[piece]);
+    }
+
+    std::optional<std::uint64_t> Run(unsigned workers, const ParallelConverter::Read& read,
+                                     const ParallelConverter::Write& write,
+                                     const ParallelConverter::Progress& progress) {
+        std::vector<std::thread> threads;
+        try {
+            threads.reserve(workers + 1);
+            for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Convert(); });
+            threads.emplace_back([this, &write] { WriteAll(write); });
+        } catch (const std::exception&) {
+            // Out of threads or memory for them: nothing is read yet.
+            Stop();
+            for (std::thread& t : threads) t.join();
+            return std::nullopt;
+        }
+        ReadAll(read, progress);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_noMoreWork = true;
+        }
+        m_workReady.notify_all();
+        for (std::thread& t : threads) t.join();
+        if (m_writeError) std::rethrow_exception(m_writeError);
+        if (m_readError) std::rethrow_exception(m_readError);
+        return m_lost;
+    }
+
+private:
+    void Stop() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_workReady.notify_all();
+        m_freeReady.notify_all();
+        m_doneReady.notify_all();
+    }
+
+    Piece* TakeFree() {
+        std::unique_lock lock(m_mutex);
+        m_freeReady.wait(lock, [this] { return m_stopped || !m_free.empty(); });
+        if (m_stopped) return nullptr;
+        Piece* p = m_free.front();
+        m_free.pop_front();
+        return p;
+    }
+
+    void Submit(Piece* p) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_work.push_back(p);
+        }
+        m_workReady.notify_one();
+    }
+
+    void ReadAll(const ParallelConverter::Read& read, const ParallelConverter::Progress& progress) {
+        std::size_t carried = 0;
+        bool afterCr = false;
+        std::uint64_t sequence = 0, total = 0;
+        for (;;) {
+            Piece* p = TakeFree();
+            if (p == nullptr) return;
+            std::memcpy(p->input.get(), m_carry.get(), carried);
+            std::size_t length = carried;
+            bool end = false;
+            try {
+                while (length < m_pieceSize) {
+                    const std::size_t n = read(p->input.get() + length, m_pieceSize - length);
+                    if (n == 0) {
+                        end = true;
+                        break;
+                    }
+                    length += n;
+                    total += n;
+                }
+            } catch (...) {
+                m_readError = std::current_exception();
+                p->broken = true;
+                end = true;
+            }
+            if (progress) progress(total);
+            p->sequence = sequence++;
+            p->afterCr = afterCr;
+            p->last = end && !p->broken;
+            std::size_t cut = length;
+            if (!end) {
+                const unsigned char* in = p->input.get();
+                cut = 0;
+                for (std::size_t i = length; i-- > 0;) {
+                    if (in[i] < 0xA1) {
+                        cut = i + 1;
+                        break;
+                    }
+                }
+                if (cut == 0) cut = length & ~std::size_t{1};
+            }
+            carried = length - cut;
+            std::memcpy(m_carry.get(), p->input.get() + cut, carried);
+            p->length = cut;
+            if (cut != 0) afterCr = p->input[cut - 1] == '\r';
+            Submit(p);
+            if (end) return;
+        }
+    }
+
+    void Convert() {
+        for (;;) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_workReady.wait(lock,
+                                 [this] { return m_stopped || m_noMoreWork || !m_work.empty(); });
+                if (m_stopped || m_work.empty()) return;
+                p = m_work.front();
+                m_work.pop_front();
+            }
+            ConvertPiece(*p);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_done.push_back(p);
+            }
+            m_doneReady.notify_one();
+        }
+    }
+
+    void ConvertPiece(Piece& p) {
+        unsigned char* in = p.input.get();
+        const ScanResult scan = Scan(m_pairs, in, p.length);
+        p.lost = scan.fillers;
+        // Only the last piece can end in a byte that waits for its trail:
+        // it stays as it is, or, before a failed read, is not written.
+        const std::size_t kept = p.broken ? scan.done : p.length;
+        if (m_form == LineForm::Raw) {
+            p.out = {in, kept};
+            return;
+        }
+        bool lastWasCr = p.afterCr;
+        std::size_t n = ShapeLines({in, kept}, p.output.get(), lastWasCr);
+        if (p.last) {
+            // The line feed the window appends to what it read.
+            if (!lastWasCr) p.output[n++] = '\r';
+            p.output[n++] = '\n';
+        }
+        p.out = {p.output.get(), n};
+    }
+
+    void WriteAll(const ParallelConverter::Write& write) {
+        for (std::uint64_t next = 0;; ++next) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                const auto ready = [&] {
+                    return std::find_if(m_done.begin(), m_done.end(),
+                                        [&](Piece* d) { return d->sequence == next; });
+                };
+                m_doneReady.wait(lock, [&] { return m_stopped || ready() != m_done.end(); });
+                if (m_stopped) return;
+                const auto at = ready();
+                p = *at;
+                m_done.erase(at);
+            }
+            try {
+                write(p->out);
+            } catch (...) {
+                m_writeError = std::current_exception();
+                Stop();
+                return;
+            }
+            m_lost += p->lost;
+            const bool finished = p->last || p->broken;
+            p->broken = p->last = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_free.push_back(p);
+            }
+            m_freeReady.notify_one();
+            if (finished) return;
+        }
+    }
+
+    const PairTable& m_pairs;
+    LineForm m_form;
+    std::size_t m_pieceSize;
+    std::vector<Piece> m_pieces;
+    std::unique_ptr<unsigned char[]> m_carry;
+
+    std::mutex m_mutex;
+    std::condition_variable m_freeReady, m_workReady, m_doneReady;
+    std::deque<Piece*> m_free, m_work, m_done;
+    bool m_noMoreWork = false;
+    bool m_stopped = false;
+
+    std::exception_ptr m_readError, m_writeError;
+    std::uint64_t m_lost = 0;  // the writer's, read after it is joined
+};
+
+}  // namespace
+
+ParallelConverter::ParallelConverter(ConversionTable table, ConversionDirection direction,
+                                     LineForm form, unsigned workers, std::size_t piece)
+    : m_direction(direction),
+      m_form(form),
+      m_pairs(direction == ToSimplified ? PairTable::ToSimplified(table)
+                                        : PairTable::ToTraditional(table)),
+      m_workers(std::max(workers, 1u)),
+      m_piece(std::max<std::size_t>(piece, 2)) {}
+
+std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Write& write,
+                                                    const Progress& progress) {
+    std::optional<Pipeline> pipeline;
+    try {
+        pipeline.emplace(m_pairs, m_form, m_workers, m_piece);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return pipeline->Run(m_workers, read, write, progress);
+}
+
+unsigned DefaultJobs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int available = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) available = CPU_COUNT(&set);
+    if (available <= 0) available = static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::clamp(available, 1, 8));
+}
+
+}  // namespace ziqiao::cli
