@@ -20,6 +20,9 @@
 namespace ziqiao::cli {
 namespace {
 
+// More converters than this only wait: memory stays bounded whatever -j says.
+constexpr unsigned kMostInFlight = 8;
+
 struct Piece {
     std::unique_ptr<unsigned char[]> input;
     std::unique_ptr<unsigned char[]> output;  // the window's form only
@@ -36,7 +39,10 @@ struct Piece {
 class Pipeline {
 public:
     Pipeline(const PairTable& pairs, LineForm form, unsigned workers, std::size_t piece)
-        : m_pairs(pairs), m_form(form), m_pieceSize(piece), m_pieces(workers + 2) {
+        : m_pairs(pairs),
+          m_form(form),
+          m_pieceSize(piece),
+          m_pieces(std::min(workers, kMostInFlight) + 2) {
         for (Piece& p : m_pieces) {
             p.input.reset(new unsigned char[piece]);
             if (form == LineForm::Window) p.output.reset(new unsigned char[8 * piece + 2]);
@@ -249,7 +255,9 @@ ParallelConverter::ParallelConverter(ConversionTable table, ConversionDirection 
       m_pairs(direction == ToSimplified ? PairTable::ToSimplified(table)
                                         : PairTable::ToTraditional(table)),
       m_workers(std::max(workers, 1u)),
-      m_piece(std::max<std::size_t>(piece, 2)) {}
+      m_piece(piece != 0              ? std::max<std::size_t>(piece, 2)
+              : form == LineForm::Raw ? kRawPiece
+                                      : kWindowPiece) {}
 
 std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Write& write,
                                                     const Progress& progress) {
