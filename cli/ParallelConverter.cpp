@@ -42,7 +42,8 @@ public:
         : m_pairs(pairs),
           m_form(form),
           m_pieceSize(piece),
-          m_pieces(std::min(workers, kMostInFlight) + 2) {
+          m_pieces(std::min(workers, kMostInFlight) + 2),
+          m_workers(workers) {
         for (Piece& p : m_pieces) {
             p.input.reset(new unsigned char[piece]);
             if (form == LineForm::Window) p.output.reset(new unsigned char[8 * piece + 2]);
@@ -90,19 +91,28 @@ private:
 
     Piece* TakeFree() {
         std::unique_lock lock(m_mutex);
+        m_readerWaits = true;
         m_freeReady.wait(lock, [this] { return m_stopped || !m_free.empty(); });
+        m_readerWaits = false;
         if (m_stopped) return nullptr;
         Piece* p = m_free.front();
         m_free.pop_front();
         return p;
     }
 
+    // Wakes a converter only when those awake will not take all the work
+    // queued: a wake-up costs the thread that gives it about as much as
+    // reading a piece, and the reader and the writer set the pace.
+    bool ConverterWanted() const { return m_asleep != 0 && m_work.size() > m_workers - m_asleep; }
+
     void Submit(Piece* p) {
+        bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
             m_work.push_back(p);
+            wake = ConverterWanted();
         }
-        m_workReady.notify_one();
+        if (wake) m_workReady.notify_one();
     }
 
     void ReadAll(const ParallelConverter::Read& read, const ParallelConverter::Progress& progress) {
@@ -160,18 +170,24 @@ private:
             Piece* p = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_workReady.wait(lock,
-                                 [this] { return m_stopped || m_noMoreWork || !m_work.empty(); });
+                while (!(m_stopped || m_noMoreWork || !m_work.empty())) {
+                    ++m_asleep;
+                    m_workReady.wait(lock);
+                    --m_asleep;
+                }
                 if (m_stopped || m_work.empty()) return;
                 p = m_work.front();
                 m_work.pop_front();
+                if (ConverterWanted()) m_workReady.notify_one();
             }
             ConvertPiece(*p);
+            bool wake = false;
             {
                 const std::lock_guard lock(m_mutex);
                 m_done.push_back(p);
+                wake = m_writerWaits && p->sequence == m_writerNext;
             }
-            m_doneReady.notify_one();
+            if (wake) m_doneReady.notify_one();
         }
     }
 
@@ -205,7 +221,10 @@ private:
                     return std::find_if(m_done.begin(), m_done.end(),
                                         [&](Piece* d) { return d->sequence == next; });
                 };
+                m_writerNext = next;
+                m_writerWaits = true;
                 m_doneReady.wait(lock, [&] { return m_stopped || ready() != m_done.end(); });
+                m_writerWaits = false;
                 if (m_stopped) return;
                 const auto at = ready();
                 p = *at;
@@ -221,11 +240,13 @@ private:
             m_lost += p->lost;
             const bool finished = p->last || p->broken;
             p->broken = p->last = false;
+            bool wake = false;
             {
                 const std::lock_guard lock(m_mutex);
                 m_free.push_back(p);
+                wake = m_readerWaits;
             }
-            m_freeReady.notify_one();
+            if (wake) m_freeReady.notify_one();
             if (finished) return;
         }
     }
@@ -240,6 +261,11 @@ private:
     std::condition_variable m_freeReady, m_workReady, m_doneReady;
     std::deque<Piece*> m_free, m_work, m_done;
     bool m_noMoreWork = false;
+    unsigned m_workers;
+    unsigned m_asleep = 0;  // converters waiting for work
+    bool m_readerWaits = false;
+    bool m_writerWaits = false;
+    std::uint64_t m_writerNext = 0;  // the piece the writer waits for
     bool m_stopped = false;
 
     std::exception_ptr m_readError, m_writeError;
