@@ -34,7 +34,12 @@ struct Piece {
     // Set by the converter.
     std::span<const unsigned char> out;
     std::uint64_t lost = 0;
+    bool more = false;  // `out` is a part; the converter waits to reuse the output
 };
+
+// The window's output of a piece: twice the piece. A piece of many tabs is
+// shaped in parts, each written before the next reuses the room.
+constexpr std::size_t OutputRoom(std::size_t piece) { return 2 * piece + 16; }
 
 class Pipeline {
 public:
@@ -46,7 +51,7 @@ public:
           m_workers(workers) {
         for (Piece& p : m_pieces) {
             p.input.reset(new unsigned char[piece]);
-            if (form == LineForm::Window) p.output.reset(new unsigned char[8 * piece + 2]);
+            if (form == LineForm::Window) p.output.reset(new unsigned char[OutputRoom(piece)]);
             m_free.push_back(&p);
         }
         m_carry.reset(new unsigned char[piece]);
@@ -87,6 +92,7 @@ private:
         m_workReady.notify_all();
         m_freeReady.notify_all();
         m_doneReady.notify_all();
+        m_partWritten.notify_all();
     }
 
     Piece* TakeFree() {
@@ -182,6 +188,7 @@ private:
             }
             ConvertPiece(*p);
             bool wake = false;
+            if (p->more) return;  // stopped while waiting on a part
             {
                 const std::lock_guard lock(m_mutex);
                 m_done.push_back(p);
@@ -203,7 +210,23 @@ private:
             return;
         }
         bool lastWasCr = p.afterCr;
-        std::size_t n = ShapeLines({in, kept}, p.output.get(), lastWasCr);
+        const unsigned char* from = in;
+        const unsigned char* const end = in + kept;
+        const std::size_t room = OutputRoom(m_pieceSize) - 2;  // 2 for the line end
+        std::size_t n = 0;
+        for (;;) {
+            // As many bytes as surely fit, at eight out for one in.
+            const auto left = static_cast<std::size_t>(end - from);
+            const std::size_t take = std::min(left, (room - n) / 8);
+            if (take < left && take < 256 && n != 0) {
+                if (!WritePart(p, n)) return;
+                n = 0;
+                continue;
+            }
+            n += ShapeLines({from, take}, p.output.get() + n, lastWasCr);
+            from += take;
+            if (from == end) break;
+        }
         if (p.last) {
             // The line feed the window appends to what it read.
             if (!lastWasCr) p.output[n++] = '\r';
@@ -212,8 +235,22 @@ private:
         p.out = {p.output.get(), n};
     }
 
+    // Hands the first `n` bytes of the output to the writer and waits until
+    // they are written; false when the run stopped instead. The writer
+    // takes pieces in order and this one was taken before any still
+    // queued, so it is never waiting on them.
+    bool WritePart(Piece& p, std::size_t n) {
+        p.out = {p.output.get(), n};
+        std::unique_lock lock(m_mutex);
+        p.more = true;
+        m_done.push_back(&p);
+        if (m_writerWaits && p.sequence == m_writerNext) m_doneReady.notify_one();
+        m_partWritten.wait(lock, [&] { return m_stopped || !p.more; });
+        return !m_stopped;
+    }
+
     void WriteAll(const ParallelConverter::Write& write) {
-        for (std::uint64_t next = 0;; ++next) {
+        for (std::uint64_t next = 0;;) {
             Piece* p = nullptr;
             {
                 std::unique_lock lock(m_mutex);
@@ -237,6 +274,15 @@ private:
                 Stop();
                 return;
             }
+            if (p->more) {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    p->more = false;
+                }
+                m_partWritten.notify_all();
+                continue;
+            }
+            ++next;
             m_lost += p->lost;
             const bool finished = p->last || p->broken;
             p->broken = p->last = false;
@@ -258,7 +304,7 @@ private:
     std::unique_ptr<unsigned char[]> m_carry;
 
     std::mutex m_mutex;
-    std::condition_variable m_freeReady, m_workReady, m_doneReady;
+    std::condition_variable m_freeReady, m_workReady, m_doneReady, m_partWritten;
     std::deque<Piece*> m_free, m_work, m_done;
     bool m_noMoreWork = false;
     unsigned m_workers;
@@ -281,9 +327,7 @@ ParallelConverter::ParallelConverter(ConversionTable table, ConversionDirection 
       m_pairs(direction == ToSimplified ? PairTable::ToSimplified(table)
                                         : PairTable::ToTraditional(table)),
       m_workers(std::max(workers, 1u)),
-      m_piece(piece != 0              ? std::max<std::size_t>(piece, 2)
-              : form == LineForm::Raw ? kRawPiece
-                                      : kWindowPiece) {}
+      m_piece(piece != 0 ? std::max<std::size_t>(piece, 2) : kDefaultPiece) {}
 
 std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Write& write,
                                                     const Progress& progress) {

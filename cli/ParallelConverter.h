@@ -23,15 +23,13 @@ namespace ziqiao::cli {
 // offsets, and it is cut at one. What the shaping needs of the piece before,
 // whether it ended in a CR, is known when the piece is cut.
 //
-// Memory: workers + 2 pieces (at most 10), each its input and, in the window's form, an
-// output of eight bytes per input byte; a piece's worth of carried bytes;
-// the table of every pair (128 KiB). With 8 workers: 2.8 MiB raw, 11.4 MiB
-// in the window's form (a source of tabs alone; real text touches a tenth).
+// Memory: workers + 2 pieces (at most 10), each its input and, in the
+// window's form, an output of twice its size (a piece that needs more is
+// written in parts); a piece's worth of carried bytes; the table of every
+// pair (128 KiB). With 8 workers: 2.8 MiB raw, 7.8 MiB in the window's form.
 class ParallelConverter {
 public:
-    // Pieces of the raw form are larger: they need no output of their own.
-    static constexpr std::size_t kRawPiece = 256 * 1024;
-    static constexpr std::size_t kWindowPiece = 128 * 1024;
+    static constexpr std::size_t kDefaultPiece = 256 * 1024;
 
     // Fills up to `count` bytes; 0 at the end. Failures throw.
     using Read = std::function<std::size_t(unsigned char* buffer, std::size_t count)>;
