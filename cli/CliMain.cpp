@@ -167,8 +167,7 @@ private:
         }
 
         std::unique_ptr<OutputSink> sink = OpenOutput(target);
-        StreamConverter converter(m_table, m_options.direction,
-                                  m_options.raw ? LineForm::Raw : LineForm::Window);
+        StreamConverter converter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window);
         std::optional<LossReport> report;
         if (m_options.report) {
             report.emplace(name, m_options.direction,
@@ -184,8 +183,7 @@ private:
         if (jobs > 1 && !whole && !report && S_ISREG(st.st_mode)) {
             std::size_t from = 0;
             parallelLost =
-                ParallelConverter(m_table, m_options.direction,
-                                  m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
+                ParallelConverter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
                     .Run(
                         [&](unsigned char* buffer, std::size_t count) {
                             if (from < prefix.size()) {
@@ -248,6 +246,15 @@ private:
         return strictLoss ? kCharactersLost : kSuccess;
     }
 
+    // The table of every pair, built once for all the inputs.
+    const PairTable& Pairs() {
+        if (!m_pairs)
+            m_pairs.emplace(m_options.direction == ToSimplified
+                                ? PairTable::ToSimplified(m_table)
+                                : PairTable::ToTraditional(m_table));
+        return *m_pairs;
+    }
+
     // Held as the window holds its source: shared for reading, so other
     // readers may go on, exclusive when the file is to be replaced. A file
     // that another run holds is a sharing violation.
@@ -304,6 +311,7 @@ private:
     const CliStreams& m_streams;
     const SystemCalls& m_calls;
     ConversionTable m_table;
+    std::optional<PairTable> m_pairs;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
     bool m_outputBroken = false;

@@ -322,10 +322,18 @@ private:
 
 ParallelConverter::ParallelConverter(ConversionTable table, ConversionDirection direction,
                                      LineForm form, unsigned workers, std::size_t piece)
-    : m_direction(direction),
+    : m_ownPairs(std::make_unique<PairTable>(direction == ToSimplified
+                                                 ? PairTable::ToSimplified(table)
+                                                 : PairTable::ToTraditional(table))),
+      m_pairs(*m_ownPairs),
       m_form(form),
-      m_pairs(direction == ToSimplified ? PairTable::ToSimplified(table)
-                                        : PairTable::ToTraditional(table)),
+      m_workers(std::max(workers, 1u)),
+      m_piece(piece != 0 ? std::max<std::size_t>(piece, 2) : kDefaultPiece) {}
+
+ParallelConverter::ParallelConverter(const PairTable& pairs, LineForm form, unsigned workers,
+                                     std::size_t piece)
+    : m_pairs(pairs),
+      m_form(form),
       m_workers(std::max(workers, 1u)),
       m_piece(piece != 0 ? std::max<std::size_t>(piece, 2) : kDefaultPiece) {}
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -40,6 +41,9 @@ public:
 
     ParallelConverter(ConversionTable table, ConversionDirection direction, LineForm form,
                       unsigned workers, std::size_t piece = 0);
+    // Through a table of every pair that outlives the converter.
+    ParallelConverter(const PairTable& pairs, LineForm form, unsigned workers,
+                      std::size_t piece = 0);
 
     // Reads the source to its end, converts and writes it; returns the
     // pairs lost. A failure to write wins over one to read, as it comes
@@ -50,9 +54,9 @@ public:
                                      const Progress& progress);
 
 private:
-    ConversionDirection m_direction;
+    std::unique_ptr<PairTable> m_ownPairs;
+    const PairTable& m_pairs;
     LineForm m_form;
-    PairTable m_pairs;
     unsigned m_workers;
     std::size_t m_piece;
 };

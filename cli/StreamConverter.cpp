@@ -31,10 +31,20 @@ DirectionRules RulesOf(ConversionDirection direction) {
 
 StreamConverter::StreamConverter(ConversionTable table, ConversionDirection direction,
                                  LineForm form, std::size_t piece)
-    : m_direction(direction),
+    : StreamConverter(
+          std::make_unique<PairTable>(direction == ToSimplified ? PairTable::ToSimplified(table)
+                                                                : PairTable::ToTraditional(table)),
+          nullptr, form, piece) {}
+
+StreamConverter::StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece)
+    : StreamConverter(nullptr, &pairs, form, piece) {}
+
+StreamConverter::StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs,
+                                 LineForm form, std::size_t piece)
+    : m_ownPairs(std::move(own)),
+      m_pairs(pairs != nullptr ? *pairs : *m_ownPairs),
+      m_direction(m_pairs.Simplified() ? ToSimplified : ToTraditional),
       m_form(form),
-      m_pairs(direction == ToSimplified ? PairTable::ToSimplified(table)
-                                        : PairTable::ToTraditional(table)),
       m_piece(piece == 0 ? 1 : piece),
       m_input(new unsigned char[m_piece + 1]) {
     if (m_form == LineForm::Window)

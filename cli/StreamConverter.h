@@ -56,6 +56,9 @@ public:
 
     StreamConverter(ConversionTable table, ConversionDirection direction, LineForm form,
                     std::size_t piece = kDefaultPiece);
+    // Through a table of every pair that outlives the converter, built once
+    // for many sources.
+    StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece = kDefaultPiece);
 
     // Where the next bytes of the source go: up to its size.
     std::span<unsigned char> Space();
@@ -71,12 +74,15 @@ public:
     void SetObserver(PairObserver* observer);
 
 private:
+    StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs, LineForm form,
+                    std::size_t piece);
     std::span<const unsigned char> Shape(std::size_t n);
     void Observe(std::size_t done);
 
+    std::unique_ptr<PairTable> m_ownPairs;
+    const PairTable& m_pairs;
     ConversionDirection m_direction;
     LineForm m_form;
-    PairTable m_pairs;
     std::size_t m_piece;
     std::unique_ptr<unsigned char[]> m_input;   // [held byte] + piece
     std::unique_ptr<unsigned char[]> m_output;  // the window's form only
