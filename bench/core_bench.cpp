@@ -1,6 +1,8 @@
-// Throughput of the split, the two converters and the whole run.
+// Throughput of the split, the two converters, the pair scan on each
+// instruction set and the whole run.
 //
-//   ziqiao_core_bench                      split and converters on 4 MB corpora
+//   ziqiao_core_bench                      split, converters and scans on 4 MB
+//                                          corpora, synthetic and real text
 //   ZIQIAO_RUN_FILE=big.big5 ziqiao_core_bench --benchmark_filter=WholeRun
 //                                          the window's whole run on that file
 #include <benchmark/benchmark.h>
@@ -8,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "ConverterApp.h"
 #include "ConverterCore.h"
+#include "LineConverter.h"
 #include "MessageBox.h"
 #include "WinApp.h"
 
@@ -74,6 +79,57 @@ BENCHMARK_TEMPLATE(BM_Convert, false)
     ->Name("BM_ConvertToTraditional")
     ->Unit(benchmark::kMillisecond);
 
+// The counting scan over a whole corpus in one span, as the command line
+// runs it: through the table of every pair on each instruction set, and
+// through the code table on the chosen one.
+void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPath path,
+             bool pairTable) {
+    if (!ziqiao::ScanPathSupported(path)) {
+        state.SkipWithError("this processor lacks the instruction set");
+        return;
+    }
+    Tables& t = GetTables();
+    const ConversionTable table = simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+    const ziqiao::PairTable pairs = simplified ? ziqiao::PairTable::ToSimplified(table)
+                                               : ziqiao::PairTable::ToTraditional(table);
+    const ByteString original = Slurp(real ? (simplified ? ZIQIAO_REAL_BIG5 : ZIQIAO_REAL_GB)
+                                           : (simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB));
+    ByteString text = original;
+    std::size_t lost = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(original.begin(), original.end(), text.begin());
+        state.ResumeTiming();
+        const ziqiao::ScanResult r =
+            ziqiao::ScanOnPath(path, simplified, table, pairTable ? &pairs : nullptr,
+                               reinterpret_cast<unsigned char*>(text.data()), text.size(), true);
+        lost = r.fillers;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(original.size()));
+    state.counters["lost"] = static_cast<double>(lost);
+    state.SetLabel(ziqiao::ScanPathName(path));
+}
+
+void RegisterScans() {
+    using ziqiao::ScanPath;
+    for (bool real : {true, false})
+        for (bool simplified : {true, false})
+            for (ScanPath path :
+                 {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2, ScanPath::Portable}) {
+                const std::string name = std::string("BM_Scan/") + (real ? "real/" : "synthetic/") +
+                                         (simplified ? "to_simplified/" : "to_traditional/") +
+                                         ziqiao::ScanPathName(path);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Scan, simplified, real, path, true)
+                    ->Unit(benchmark::kMillisecond);
+                if (path == ziqiao::ChosenScanPath())
+                    benchmark::RegisterBenchmark((name + "/code_table").c_str(), BM_Scan,
+                                                 simplified, real, path, false)
+                        ->Unit(benchmark::kMillisecond);
+            }
+}
+
 // One run of the window's conversion, file to file, on ZIQIAO_RUN_FILE.
 void BM_WholeRun(benchmark::State& state) {
     const char* source = std::getenv("ZIQIAO_RUN_FILE");
@@ -102,4 +158,12 @@ BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("scan_path", ziqiao::ScanPathName(ziqiao::ChosenScanPath()));
+    RegisterScans();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

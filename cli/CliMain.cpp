@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,10 +20,12 @@
 #include "Exceptions.h"
 #include "FileIdentity.h"
 #include "InputCheck.h"
+#include "LineConverter.h"
 #include "LinkResolution.h"
 #include "LossReport.h"
 #include "MessageBox.h"
 #include "OutputSink.h"
+#include "ParallelConverter.h"
 #include "Progress.h"
 #include "QuotedName.h"
 #include "ReplacingFile.h"
@@ -187,8 +190,7 @@ private:
         }
 
         std::unique_ptr<OutputSink> sink = OpenOutput(target);
-        StreamConverter converter(m_table, m_options.direction,
-                                  m_options.raw ? LineForm::Raw : LineForm::Window);
+        StreamConverter converter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window);
         if (m_words != nullptr) converter.SetWords(m_words);
         std::optional<LossReport> report;
         if (m_options.report) {
@@ -205,7 +207,37 @@ private:
         if (!m_options.force)
             check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
 
+        // A large file without a report goes through the threads; the
+        // rest, which they would gain nothing on, through one. Words cross
+        // the cut points the threads rely on, so they take one too.
+        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        std::optional<std::uint64_t> parallelLost;
         std::uint64_t total = 0;
+        if (jobs > 1 && !whole && !report && m_words == nullptr && S_ISREG(st.st_mode)) {
+            std::size_t from = 0;
+            parallelLost =
+                ParallelConverter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
+                    .Run(
+                        [&](unsigned char* buffer, std::size_t count) {
+                            std::size_t n = 0;
+                            if (from < prefix.size()) {
+                                n = std::min(count, prefix.size() - from);
+                                std::memcpy(buffer, prefix.data() + from, n);
+                                from += n;
+                            } else {
+                                n = Read(source.get(), buffer, count, name);
+                            }
+                            // Read on this thread, before any converter sees it.
+                            if (check) check->Feed({buffer, n});
+                            total += n;
+                            return n;
+                        },
+                        [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+                        [&](std::uint64_t read) { m_progress.Update(read); });
+        }
+        // Without threads to be had, one converts it all.
+        const bool parallel = parallelLost.has_value();
+
         auto pump = [&](std::span<const unsigned char> piece) {
             if (check) check->Feed(piece);
             sink->Write(converter.Convert(piece.size()));
@@ -214,7 +246,7 @@ private:
             total += piece.size();
             m_progress.Update(total);
         };
-        for (std::size_t from = 0; from < prefix.size();) {
+        for (std::size_t from = 0; !parallel && from < prefix.size();) {
             const std::span<unsigned char> space = converter.Space();
             const std::size_t n = std::min(space.size(), prefix.size() - from);
             std::memcpy(space.data(), prefix.data() + from, n);
@@ -222,7 +254,7 @@ private:
             pump(space.first(n));
         }
         prefix = {};
-        if (!whole) {
+        if (!whole && !parallel) {
             for (;;) {
                 const std::span<unsigned char> space = converter.Space();
                 const std::size_t n = Read(source.get(), space.data(), space.size(), name);
@@ -230,7 +262,7 @@ private:
                 pump(space.first(n));
             }
         }
-        sink->Write(converter.Finish());
+        if (!parallel) sink->Write(converter.Finish());
         m_progress.Clear();
         if (check) {
             check->Finish();
@@ -256,7 +288,7 @@ private:
             return kSuspicious;  // the sink goes without replacing anything
         }
 
-        const std::uint64_t lost = converter.Lost();
+        const std::uint64_t lost = parallel ? *parallelLost : converter.Lost();
         const bool strictLoss = m_options.strict && lost > 0;
         if (strictLoss && m_options.inPlace) {
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
@@ -335,6 +367,15 @@ private:
         if (err == ENXIO && ::stat(resolved.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
             throw PlainFailure{path, "Is a socket"};
         RaiseErrno(err, path);
+    }
+
+    // The table of every pair, built once for all the inputs.
+    const PairTable& Pairs() {
+        if (!m_pairs)
+            m_pairs.emplace(m_options.direction == ToSimplified
+                                ? PairTable::ToSimplified(m_table)
+                                : PairTable::ToTraditional(m_table));
+        return *m_pairs;
     }
 
     // Held as the window holds its source: shared for reading, so other
@@ -445,6 +486,7 @@ private:
     ConversionTable m_table;
     const WordConverter* m_words;
     std::optional<CharacterDisplay> m_display;
+    std::optional<PairTable> m_pairs;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
     std::vector<FileIdentity> m_seen;  // the named inputs so far
@@ -466,9 +508,12 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
     }
     const CliOptions& options = *parsed.options;
     if (options.action != CliOptions::Action::Convert) {
-        const ByteString text = options.action == CliOptions::Action::Help
-                                    ? HelpText()
-                                    : ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n";
+        ByteString text = options.action == CliOptions::Action::Help
+                              ? HelpText()
+                              : ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n";
+        if (options.action == CliOptions::Action::Version && options.verbose)
+            text += ByteString("pair scan: ") + ScanPathName(ChosenScanPath()) +
+                    "\nthreads: " + std::to_string(DefaultJobs()) + " converters by default\n";
         return WriteText(streams.out, text) ? kSuccess : kFileFailed;
     }
 

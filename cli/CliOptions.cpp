@@ -1,10 +1,13 @@
 #include "CliOptions.h"
 
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace ziqiao::cli {
 namespace {
+
+constexpr unsigned kMaxJobs = 64;
 
 ByteString BaseName(const ByteString& path) {
     ByteString trimmed = path;
@@ -86,6 +89,7 @@ private:
             {"force", &CliOptions::force},
             {"keep-links", &CliOptions::keepLinks},
             {"words", &CliOptions::words},
+            {"verbose", &CliOptions::verbose},
         };
         for (const auto& flag : kFlags) {
             if (flag.name == name) {
@@ -107,6 +111,21 @@ private:
         return true;
     }
 
+    void Jobs(const ByteString& shown, std::optional<ByteString> value) {
+        if (!value) return;
+        unsigned jobs = 0;
+        for (char c : *value) {
+            if (c < '0' || c > '9' || jobs > kMaxJobs)
+                return Fail("option '" + shown + "' needs a number from 1 to " +
+                            std::to_string(kMaxJobs));
+            jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (jobs < 1 || jobs > kMaxJobs)
+            return Fail("option '" + shown + "' needs a number from 1 to " +
+                        std::to_string(kMaxJobs));
+        m_options.jobs = jobs;
+    }
+
     void Long(const ByteString& arg) {
         const auto eq = arg.find('=');
         const ByteString name = arg.substr(2, eq == ByteString::npos ? ByteString::npos : eq - 2);
@@ -120,6 +139,7 @@ private:
             m_options.report = m_options.reportAll = true;
             return;
         }
+        if (name == "jobs") return Jobs(shown, Value(shown, joined));
         if (!Flag(name)) return Fail("unknown option '" + shown + "'");
         if (joined) Fail("option '" + shown + "' takes no value");
     }
@@ -147,6 +167,8 @@ private:
                     return SetPath(m_options.output, shown, Value(shown, joined));
                 case 'd':
                     return SetPath(m_options.outputDir, shown, Value(shown, joined));
+                case 'j':
+                    return Jobs(shown, Value(shown, joined));
                 default:
                     return Fail("unknown option '" + shown + "'");
             }
@@ -239,8 +261,13 @@ Losses and checks:
                          source set (a lead byte outside it, a pair that is
                          no code of it: listed by --report)
 
+Speed:
+  -j, --jobs=N           convert on N threads (default: one per processor,
+                         at most 8); -j 1 converts on one
+
   -h, --help             show this help and exit
-      --version          show the version and exit
+      --version          show the version and exit; with --verbose also
+                         the instruction set of the pair scan and the threads
 
 Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
 were lost under --strict; 4 an input was refused as suspicious, or was not

@@ -26,6 +26,8 @@ struct CliOptions {
     bool strict = false;
     bool quiet = false;
     bool force = false;
+    bool verbose = false;  // --version also says how the scan and threads run
+    unsigned jobs = 0;     // converter threads; 0 for as many as there are processors, up to 8
 };
 
 struct ParsedOptions {

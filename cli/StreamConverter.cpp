@@ -1,7 +1,12 @@
 #include "StreamConverter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "LineConverter.h"
 
@@ -27,8 +32,19 @@ DirectionRules RulesOf(ConversionDirection direction) {
 
 StreamConverter::StreamConverter(ConversionTable table, ConversionDirection direction,
                                  LineForm form, std::size_t piece)
-    : m_table(table),
-      m_direction(direction),
+    : StreamConverter(
+          std::make_unique<PairTable>(direction == ToSimplified ? PairTable::ToSimplified(table)
+                                                                : PairTable::ToTraditional(table)),
+          nullptr, form, piece) {}
+
+StreamConverter::StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece)
+    : StreamConverter(nullptr, &pairs, form, piece) {}
+
+StreamConverter::StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs,
+                                 LineForm form, std::size_t piece)
+    : m_ownPairs(std::move(own)),
+      m_pairs(pairs != nullptr ? *pairs : *m_ownPairs),
+      m_direction(m_pairs.Simplified() ? ToSimplified : ToTraditional),
       m_form(form),
       m_piece(piece == 0 ? 1 : piece),
       m_input(new unsigned char[m_piece + m_hold]) {
@@ -65,9 +81,7 @@ std::span<unsigned char> StreamConverter::Space() {
 ScanResult StreamConverter::Scan(std::size_t n, bool end) {
     if (m_observer != nullptr) std::memcpy(m_before.get(), m_input.get(), n);
     const ScanResult scan = m_words != nullptr ? m_words->Scan(m_input.get(), n, end)
-                            : m_direction == ToSimplified
-                                ? ScanToSimplified(m_table, m_input.get(), n)
-                                : ScanToTraditional(m_table, m_input.get(), n);
+                                               : ziqiao::Scan(m_pairs, m_input.get(), n);
     m_lost += scan.fillers;
     if (m_observer != nullptr) Observe(scan.done);
     return scan;
@@ -107,42 +121,59 @@ std::span<const unsigned char> StreamConverter::Finish() {
 
 std::span<const unsigned char> StreamConverter::Shape(std::size_t n) {
     if (m_form == LineForm::Raw) return {m_input.get(), n};
+    const std::size_t length = ShapeLines({m_input.get(), n}, m_output.get(), m_lastWasCr);
+    return {m_output.get(), length};
+}
 
-    const unsigned char* p = m_input.get();
-    const unsigned char* const end = p + n;
-    auto find = [end](const unsigned char* from, unsigned char byte) {
-        const void* at = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-        return at != nullptr ? static_cast<const unsigned char*>(at) : end;
-    };
-    // Tabs are rarer than line ends: each is looked for only once passed.
-    const unsigned char* lf = find(p, '\n');
-    const unsigned char* tab = find(p, '\t');
-    unsigned char* o = m_output.get();
-    for (;;) {
-        const unsigned char* const stop = lf < tab ? lf : tab;
-        if (stop != p) {
-            const auto length = static_cast<std::size_t>(stop - p);
-            std::memcpy(o, p, length);
-            o += length;
-            m_lastWasCr = stop[-1] == '\r';
-        }
-        if (stop == end) break;
-        if (stop == tab) {
-            std::memset(o, ' ', 8);
+std::size_t ShapeLines(std::span<const unsigned char> in, unsigned char* out, bool& lastWasCr) {
+    const unsigned char* p = in.data();
+    const unsigned char* const begin = p;
+    const unsigned char* const end = p + in.size();
+    unsigned char* o = out;
+    // A tab or a line feed at p: what the window makes of it.
+    const auto special = [&] {
+        if (*p == '\t') {
+            std::memcpy(o, "        ", 8);
             o += 8;
-            m_lastWasCr = false;
-            p = tab + 1;
-            tab = find(p, '\t');
         } else {
             // A CR directly before the LF is the window's own line end already.
-            if (!m_lastWasCr) *o++ = '\r';
+            const bool cr = p != begin ? p[-1] == '\r' : lastWasCr;
+            if (!cr) *o++ = '\r';
             *o++ = '\n';
-            m_lastWasCr = false;
-            p = lf + 1;
-            lf = find(p, '\n');
+        }
+        ++p;
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes copied at a time up to the next tab or line feed. The
+    // copy may run past what is kept, but never past 8 bytes out per byte
+    // in, since 16 more bytes are still to come.
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf))));
+        if (found == 0) {
+            p += 16;
+            o += 16;
+            continue;
+        }
+        const auto at = static_cast<unsigned>(std::countr_zero(found));
+        p += at;
+        o += at;
+        special();
+    }
+#endif
+    while (p != end) {
+        if (*p == '\t' || *p == '\n') {
+            special();
+        } else {
+            *o++ = *p++;
         }
     }
-    return {m_output.get(), static_cast<std::size_t>(o - m_output.get())};
+    if (end != begin) lastWasCr = end[-1] == '\r';
+    return static_cast<std::size_t>(o - out);
 }
 
 void StreamConverter::Observe(std::size_t done) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "ConversionTable.h"
+#include "LineConverter.h"
 #include "TextTypes.h"
 #include "WordConverter.h"
 
@@ -32,6 +33,12 @@ public:
     virtual void OnPair(const PairSeen& pair) = 0;
 };
 
+// Shapes converted bytes as the window writes its lines, in one pass: a
+// tab becomes eight blanks, a LF without a CR before it gets one.
+// `lastWasCr` says whether the byte before `in` was a CR, and is set for
+// the next call. `out` holds 8 bytes per byte of `in`; returns its length.
+std::size_t ShapeLines(std::span<const unsigned char> in, unsigned char* out, bool& lastWasCr);
+
 // Converts a source that arrives in pieces of any size and gives the same
 // bytes as converting it whole.
 //
@@ -43,13 +50,16 @@ public:
 //
 // Memory: one piece plus the bytes held back (one, or by words the longest
 // word), and for the window's form an output of at most eight bytes per
-// source byte (a piece of tabs).
+// source byte (a piece of tabs); and the table of every pair, 128 KiB.
 class StreamConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
 
     StreamConverter(ConversionTable table, ConversionDirection direction, LineForm form,
                     std::size_t piece = kDefaultPiece);
+    // Through a table of every pair that outlives the converter, built once
+    // for many sources.
+    StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece = kDefaultPiece);
 
     // Where the next bytes of the source go: up to its size.
     std::span<unsigned char> Space();
@@ -70,10 +80,13 @@ public:
 private:
     void TakePending();
     ScanResult Scan(std::size_t n, bool end);
+    StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs, LineForm form,
+                    std::size_t piece);
     std::span<const unsigned char> Shape(std::size_t n);
     void Observe(std::size_t done);
 
-    ConversionTable m_table;
+    std::unique_ptr<PairTable> m_ownPairs;
+    const PairTable& m_pairs;
     ConversionDirection m_direction;
     LineForm m_form;
     std::size_t m_piece;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "ConversionTable.h"
 
@@ -33,5 +35,38 @@ ScanResult ScanToTraditional(ConversionTable table, unsigned char* data, std::si
 // is the end, which begins no pair.
 void ConvertLineToSimplified(ConversionTable table, unsigned char* data, std::size_t n);
 void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::size_t n);
+
+// The instruction sets the scan is compiled for. Every one gives the same
+// bytes and the same count; the best the processor has is chosen once.
+enum class ScanPath { Portable, Sse2, Avx2, Avx512 };
+bool ScanPathSupported(ScanPath path);
+ScanPath ChosenScanPath();
+const char* ScanPathName(ScanPath path);  // "sse2", "avx2", "avx512bw", "portable"
+
+// A code table spread over every two-byte value, so that a pair's entry is
+// one load at the pair's own two bytes: 65,536 entries, 128 KiB. Built once
+// by whoever scans much text; the scan above reads the code table itself.
+class PairTable {
+public:
+    static PairTable ToSimplified(ConversionTable table);
+    static PairTable ToTraditional(ConversionTable table);
+
+    bool Simplified() const { return m_simplified; }
+    const std::uint16_t* Entries() const { return m_entries.get(); }
+
+private:
+    PairTable(ConversionTable table, bool simplified);
+
+    bool m_simplified;
+    std::unique_ptr<std::uint16_t[]> m_entries;
+};
+
+// The counting scan above, through a PairTable.
+ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n);
+
+// The same on the given path, for tests and benchmarks; the path must be
+// supported. A null `pairs` scans through `table` itself.
+ScanResult ScanOnPath(ScanPath path, bool simplified, ConversionTable table, const PairTable* pairs,
+                      unsigned char* data, std::size_t n, bool count);
 
 }  // namespace ziqiao

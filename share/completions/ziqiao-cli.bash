@@ -14,7 +14,11 @@ _ziqiao_cli()
             _filedir -d
             return
             ;;
-        -h | --help | --version)
+        -j | --jobs)
+            COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur"))
+            return
+            ;;
+        -h | --help)
             return
             ;;
     esac
@@ -29,7 +33,7 @@ _ziqiao_cli()
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
             -o --output= -d --output-dir= --in-place --raw --keep-links --report --report=all --strict
             --words
-            -q --quiet --force -h --help --version' -- "$cur"))
+            -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

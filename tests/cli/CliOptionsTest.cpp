@@ -75,6 +75,29 @@ TEST(CliOptions, AcceptedSpellings) {
     }
 }
 
+TEST(CliOptions, JobsAndVerbose) {
+    struct Case {
+        std::vector<ByteString> args;
+        unsigned jobs;
+    };
+    const Case cases[] = {
+        {{"-s"}, 0},
+        {{"-s", "-j", "1"}, 1},
+        {{"-sj3"}, 3},
+        {{"-s", "-j64"}, 64},
+        {{"--jobs=8", "-s"}, 8},
+        {{"-s", "--jobs", "2"}, 2},
+        {{"-s", "-j", "007"}, 7},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+        EXPECT_EQ(parsed.options->jobs, c.jobs) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_TRUE(Parse({"--version", "--verbose"}).options->verbose);
+    EXPECT_FALSE(Parse({"--version"}).options->verbose);
+}
+
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(Parse({"--help"}).options->action, CliOptions::Action::Help);
     EXPECT_EQ(Parse({"-h", "--bogus"}).options->action, CliOptions::Action::Help);
@@ -114,6 +137,12 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"-s", "-d", "dir"}, "-d needs named input files"},
         {{"-s", "-d", "dir", "a", "-"}, "-d needs named input files"},
         {{"-s", "-d", "dir", "x/a", "y/a"}, "two inputs named 'a'"},
+        {{"-s", "-j"}, "option '-j' needs a value"},
+        {{"-s", "-j", "0"}, "option '-j' needs a number from 1 to 64"},
+        {{"-s", "-j65"}, "needs a number from 1 to 64"},
+        {{"-s", "--jobs=2x"}, "option '--jobs' needs a number"},
+        {{"-s", "--jobs="}, "option '--jobs' needs a number"},
+        {{"-s", "-j", "99999999999999999999"}, "needs a number from 1 to 64"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);

@@ -215,3 +215,66 @@ TEST(PairScanTest, CountsLossesAndStopsBeforeAnOpenPair) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every instruction set the scan is built for, through the code table and
+// through the table of every pair, against the plain reference: spans of
+// random text long enough to cross several blocks, cut at every length.
+class ScanPathTest : public ::testing::TestWithParam<ziqiao::ScanPath> {};
+
+TEST_P(ScanPathTest, MatchesReferenceScan) {
+    const ziqiao::ScanPath path = GetParam();
+    if (!ziqiao::ScanPathSupported(path))
+        GTEST_SKIP() << "this processor lacks " << ziqiao::ScanPathName(path);
+    TestApp t;
+    const ziqiao::PairTable toSimplified =
+        ziqiao::PairTable::ToSimplified(t.app.GetBig5ToGbTable());
+    const ziqiao::PairTable toTraditional =
+        ziqiao::PairTable::ToTraditional(t.app.GetGbToBig5Table());
+    std::mt19937 rng(77);
+    for (int round = 0; round < 1500; ++round) {
+        ByteString span;
+        const int lines = 1 + round % 7;
+        for (int i = 0; i < lines; ++i) span += RandomLine(rng, round % 3 != 0);
+        if (round % 5 == 0) span.resize(span.size() / 2);  // ends anywhere
+        for (bool simplified : {true, false}) {
+            const ConversionTable table =
+                simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            std::size_t lost = 0;
+            const ByteString expected =
+                ziqiao::testing::ReferenceScan(table, span, simplified, &lost);
+            // Where the scan ends: one short when the last byte would lead a pair.
+            std::size_t end = 0;
+            const auto* in = reinterpret_cast<const unsigned char*>(span.data());
+            while (end + 1 < span.size()) {
+                const bool pair = in[end] >= 0xA1 && in[end + 1] >= (simplified ? 0x40 : 0xA1);
+                end += pair ? 2 : 1;
+            }
+            if (end + 1 == span.size() && in[end] < 0xA1) ++end;
+            for (const ziqiao::PairTable* pairs : {static_cast<const ziqiao::PairTable*>(nullptr),
+                                                   simplified ? &toSimplified : &toTraditional}) {
+                for (bool count : {true, false}) {
+                    ByteString converted = span;
+                    const ziqiao::ScanResult r =
+                        ziqiao::ScanOnPath(path, simplified, table, pairs,
+                                           reinterpret_cast<unsigned char*>(converted.data()),
+                                           converted.size(), count);
+                    const char* form = pairs != nullptr ? "pair table" : "code table";
+                    ASSERT_EQ(converted, expected) << round << ' ' << simplified << ' ' << form;
+                    if (count) {
+                        EXPECT_EQ(r.fillers, lost) << round << ' ' << simplified << ' ' << form;
+                        EXPECT_EQ(r.done, end) << round;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ScanPathTest,
+                         ::testing::Values(ziqiao::ScanPath::Portable, ziqiao::ScanPath::Sse2,
+                                           ziqiao::ScanPath::Avx2, ziqiao::ScanPath::Avx512),
+                         [](const auto& p) { return std::string(ziqiao::ScanPathName(p.param)); });
+
+}  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Writes a corpus of real Chinese text in BIG5 or GB2312.
+
+The text is Debian's Chinese manual pages (package manpages-zh: zh_TW for
+BIG5, zh_CN for GB2312), gzipped troff in UTF-8, and its Chinese fortunes
+(package fortunes-zh), taken in a fixed order, converted with iconv -c
+(characters the set lacks are dropped) and repeated until the size is
+reached; the last line is cut at the size.
+
+  make_real_corpus.py --encoding big5|gb2312 --size BYTES OUT
+"""
+import argparse
+import gzip
+import os
+import subprocess
+import sys
+
+MAN = {"big5": "/usr/share/man/zh_TW", "gb2312": "/usr/share/man/zh_CN"}
+FORTUNES = "/usr/share/games/fortunes"
+ICONV = {"big5": "BIG5", "gb2312": "GB2312"}
+
+
+def sources(encoding):
+    texts = []
+    for root, _, files in sorted(os.walk(MAN[encoding])):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            if name.endswith(".gz") and not os.path.islink(path):
+                with gzip.open(path, "rb") as f:
+                    texts.append(f.read())
+    for name in ("chinese", "song100", "tang300"):
+        path = os.path.join(FORTUNES, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                texts.append(f.read())
+    return b"".join(texts)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--encoding", choices=sorted(MAN), required=True)
+    ap.add_argument("--size", type=int, required=True)
+    ap.add_argument("out")
+    args = ap.parse_args()
+    text = sources(args.encoding)
+    if not text:
+        sys.exit(f"no text under {MAN[args.encoding]}: install manpages-zh and fortunes-zh")
+    # iconv -c exits with 1 when it dropped something; what it wrote is kept.
+    done = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", ICONV[args.encoding]],
+                          input=text, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    block = done.stdout
+    if not block:
+        sys.exit("iconv wrote nothing")
+    with open(args.out, "wb") as f:
+        left = args.size
+        while left > 0:
+            piece = block[:left]
+            f.write(piece)
+            left -= len(piece)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,360 @@
+#include "ParallelConverter.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "LineConverter.h"
+
+namespace ziqiao::cli {
+namespace {
+
+// More converters than this only wait: memory stays bounded whatever -j says.
+constexpr unsigned kMostInFlight = 8;
+
+struct Piece {
+    std::unique_ptr<unsigned char[]> input;
+    std::unique_ptr<unsigned char[]> output;  // the window's form only
+    std::size_t length = 0;
+    std::uint64_t sequence = 0;
+    bool afterCr = false;  // the byte before the piece was a CR
+    bool last = false;     // the end of the source: the line end follows
+    bool broken = false;   // the last before a failed read: its open byte waits
+    // Set by the converter.
+    std::span<const unsigned char> out;
+    std::uint64_t lost = 0;
+    bool more = false;  // `out` is a part; the converter waits to reuse the output
+};
+
+// The window's output of a piece: twice the piece. A piece of many tabs is
+// shaped in parts, each written before the next reuses the room.
+constexpr std::size_t OutputRoom(std::size_t piece) { return 2 * piece + 16; }
+
+class Pipeline {
+public:
+    Pipeline(const PairTable& pairs, LineForm form, unsigned workers, std::size_t piece)
+        : m_pairs(pairs),
+          m_form(form),
+          m_pieceSize(piece),
+          m_pieces(std::min(workers, kMostInFlight) + 2),
+          m_workers(workers) {
+        for (Piece& p : m_pieces) {
+            p.input.reset(new unsigned char[piece]);
+            if (form == LineForm::Window) p.output.reset(new unsigned char[OutputRoom(piece)]);
+            m_free.push_back(&p);
+        }
+        m_carry.reset(new unsigned char[piece]);
+    }
+
+    std::optional<std::uint64_t> Run(unsigned workers, const ParallelConverter::Read& read,
+                                     const ParallelConverter::Write& write,
+                                     const ParallelConverter::Progress& progress) {
+        std::vector<std::thread> threads;
+        try {
+            threads.reserve(workers + 1);
+            for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Convert(); });
+            threads.emplace_back([this, &write] { WriteAll(write); });
+        } catch (const std::exception&) {
+            // Out of threads or memory for them: nothing is read yet.
+            Stop();
+            for (std::thread& t : threads) t.join();
+            return std::nullopt;
+        }
+        ReadAll(read, progress);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_noMoreWork = true;
+        }
+        m_workReady.notify_all();
+        for (std::thread& t : threads) t.join();
+        if (m_writeError) std::rethrow_exception(m_writeError);
+        if (m_readError) std::rethrow_exception(m_readError);
+        return m_lost;
+    }
+
+private:
+    void Stop() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_workReady.notify_all();
+        m_freeReady.notify_all();
+        m_doneReady.notify_all();
+        m_partWritten.notify_all();
+    }
+
+    Piece* TakeFree() {
+        std::unique_lock lock(m_mutex);
+        m_readerWaits = true;
+        m_freeReady.wait(lock, [this] { return m_stopped || !m_free.empty(); });
+        m_readerWaits = false;
+        if (m_stopped) return nullptr;
+        Piece* p = m_free.front();
+        m_free.pop_front();
+        return p;
+    }
+
+    // Wakes a converter only when those awake will not take all the work
+    // queued: a wake-up costs the thread that gives it about as much as
+    // reading a piece, and the reader and the writer set the pace.
+    bool ConverterWanted() const { return m_asleep != 0 && m_work.size() > m_workers - m_asleep; }
+
+    void Submit(Piece* p) {
+        bool wake = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_work.push_back(p);
+            wake = ConverterWanted();
+        }
+        if (wake) m_workReady.notify_one();
+    }
+
+    void ReadAll(const ParallelConverter::Read& read, const ParallelConverter::Progress& progress) {
+        std::size_t carried = 0;
+        bool afterCr = false;
+        std::uint64_t sequence = 0, total = 0;
+        for (;;) {
+            Piece* p = TakeFree();
+            if (p == nullptr) return;
+            std::memcpy(p->input.get(), m_carry.get(), carried);
+            std::size_t length = carried;
+            bool end = false;
+            try {
+                while (length < m_pieceSize) {
+                    const std::size_t n = read(p->input.get() + length, m_pieceSize - length);
+                    if (n == 0) {
+                        end = true;
+                        break;
+                    }
+                    length += n;
+                    total += n;
+                }
+            } catch (...) {
+                m_readError = std::current_exception();
+                p->broken = true;
+                end = true;
+            }
+            if (progress) progress(total);
+            p->sequence = sequence++;
+            p->afterCr = afterCr;
+            p->last = end && !p->broken;
+            std::size_t cut = length;
+            if (!end) {
+                const unsigned char* in = p->input.get();
+                cut = 0;
+                for (std::size_t i = length; i-- > 0;) {
+                    if (in[i] < 0xA1) {
+                        cut = i + 1;
+                        break;
+                    }
+                }
+                if (cut == 0) cut = length & ~std::size_t{1};
+            }
+            carried = length - cut;
+            std::memcpy(m_carry.get(), p->input.get() + cut, carried);
+            p->length = cut;
+            if (cut != 0) afterCr = p->input[cut - 1] == '\r';
+            Submit(p);
+            if (end) return;
+        }
+    }
+
+    void Convert() {
+        for (;;) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                while (!(m_stopped || m_noMoreWork || !m_work.empty())) {
+                    ++m_asleep;
+                    m_workReady.wait(lock);
+                    --m_asleep;
+                }
+                if (m_stopped || m_work.empty()) return;
+                p = m_work.front();
+                m_work.pop_front();
+                if (ConverterWanted()) m_workReady.notify_one();
+            }
+            ConvertPiece(*p);
+            bool wake = false;
+            if (p->more) return;  // stopped while waiting on a part
+            {
+                const std::lock_guard lock(m_mutex);
+                m_done.push_back(p);
+                wake = m_writerWaits && p->sequence == m_writerNext;
+            }
+            if (wake) m_doneReady.notify_one();
+        }
+    }
+
+    void ConvertPiece(Piece& p) {
+        unsigned char* in = p.input.get();
+        const ScanResult scan = Scan(m_pairs, in, p.length);
+        p.lost = scan.fillers;
+        // Only the last piece can end in a byte that waits for its trail:
+        // it stays as it is, or, before a failed read, is not written.
+        const std::size_t kept = p.broken ? scan.done : p.length;
+        if (m_form == LineForm::Raw) {
+            p.out = {in, kept};
+            return;
+        }
+        bool lastWasCr = p.afterCr;
+        const unsigned char* from = in;
+        const unsigned char* const end = in + kept;
+        const std::size_t room = OutputRoom(m_pieceSize) - 2;  // 2 for the line end
+        std::size_t n = 0;
+        for (;;) {
+            // As many bytes as surely fit, at eight out for one in.
+            const auto left = static_cast<std::size_t>(end - from);
+            const std::size_t take = std::min(left, (room - n) / 8);
+            if (take < left && take < 256 && n != 0) {
+                if (!WritePart(p, n)) return;
+                n = 0;
+                continue;
+            }
+            n += ShapeLines({from, take}, p.output.get() + n, lastWasCr);
+            from += take;
+            if (from == end) break;
+        }
+        if (p.last) {
+            // The line feed the window appends to what it read.
+            if (!lastWasCr) p.output[n++] = '\r';
+            p.output[n++] = '\n';
+        }
+        p.out = {p.output.get(), n};
+    }
+
+    // Hands the first `n` bytes of the output to the writer and waits until
+    // they are written; false when the run stopped instead. The writer
+    // takes pieces in order and this one was taken before any still
+    // queued, so it is never waiting on them.
+    bool WritePart(Piece& p, std::size_t n) {
+        p.out = {p.output.get(), n};
+        std::unique_lock lock(m_mutex);
+        p.more = true;
+        m_done.push_back(&p);
+        if (m_writerWaits && p.sequence == m_writerNext) m_doneReady.notify_one();
+        m_partWritten.wait(lock, [&] { return m_stopped || !p.more; });
+        return !m_stopped;
+    }
+
+    void WriteAll(const ParallelConverter::Write& write) {
+        for (std::uint64_t next = 0;;) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                const auto ready = [&] {
+                    return std::find_if(m_done.begin(), m_done.end(),
+                                        [&](Piece* d) { return d->sequence == next; });
+                };
+                m_writerNext = next;
+                m_writerWaits = true;
+                m_doneReady.wait(lock, [&] { return m_stopped || ready() != m_done.end(); });
+                m_writerWaits = false;
+                if (m_stopped) return;
+                const auto at = ready();
+                p = *at;
+                m_done.erase(at);
+            }
+            try {
+                write(p->out);
+            } catch (...) {
+                m_writeError = std::current_exception();
+                Stop();
+                return;
+            }
+            if (p->more) {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    p->more = false;
+                }
+                m_partWritten.notify_all();
+                continue;
+            }
+            ++next;
+            m_lost += p->lost;
+            const bool finished = p->last || p->broken;
+            p->broken = p->last = false;
+            bool wake = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_free.push_back(p);
+                wake = m_readerWaits;
+            }
+            if (wake) m_freeReady.notify_one();
+            if (finished) return;
+        }
+    }
+
+    const PairTable& m_pairs;
+    LineForm m_form;
+    std::size_t m_pieceSize;
+    std::vector<Piece> m_pieces;
+    std::unique_ptr<unsigned char[]> m_carry;
+
+    std::mutex m_mutex;
+    std::condition_variable m_freeReady, m_workReady, m_doneReady, m_partWritten;
+    std::deque<Piece*> m_free, m_work, m_done;
+    bool m_noMoreWork = false;
+    unsigned m_workers;
+    unsigned m_asleep = 0;  // converters waiting for work
+    bool m_readerWaits = false;
+    bool m_writerWaits = false;
+    std::uint64_t m_writerNext = 0;  // the piece the writer waits for
+    bool m_stopped = false;
+
+    std::exception_ptr m_readError, m_writeError;
+    std::uint64_t m_lost = 0;  // the writer's, read after it is joined
+};
+
+}  // namespace
+
+ParallelConverter::ParallelConverter(ConversionTable table, ConversionDirection direction,
+                                     LineForm form, unsigned workers, std::size_t piece)
+    : m_ownPairs(std::make_unique<PairTable>(direction == ToSimplified
+                                                 ? PairTable::ToSimplified(table)
+                                                 : PairTable::ToTraditional(table))),
+      m_pairs(*m_ownPairs),
+      m_form(form),
+      m_workers(std::max(workers, 1u)),
+      m_piece(piece != 0 ? std::max<std::size_t>(piece, 2) : kDefaultPiece) {}
+
+ParallelConverter::ParallelConverter(const PairTable& pairs, LineForm form, unsigned workers,
+                                     std::size_t piece)
+    : m_pairs(pairs),
+      m_form(form),
+      m_workers(std::max(workers, 1u)),
+      m_piece(piece != 0 ? std::max<std::size_t>(piece, 2) : kDefaultPiece) {}
+
+std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Write& write,
+                                                    const Progress& progress) {
+    std::optional<Pipeline> pipeline;
+    try {
+        pipeline.emplace(m_pairs, m_form, m_workers, m_piece);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return pipeline->Run(m_workers, read, write, progress);
+}
+
+unsigned DefaultJobs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int available = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) available = CPU_COUNT(&set);
+    if (available <= 0) available = static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::clamp(available, 1, 8));
+}
+
+}  // namespace ziqiao::cli

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "ConversionTable.h"
+#include "StreamConverter.h"
+#include "TextTypes.h"
+
+namespace ziqiao::cli {
+
+// Converts one source as StreamConverter does, byte for byte and loss for
+// loss, on several threads: the caller's thread reads pieces, `workers`
+// threads convert them, one thread writes them in order.
+//
+// A piece ends after a byte below 0xA1, which no pair continues from: it
+// is either the trail of the pair before it or a byte alone, so the scan
+// begins afresh after it whatever came before. A piece without such a byte
+// is all lead-capable bytes from a fresh start: its pairs fall on even
+// offsets, and it is cut at one. What the shaping needs of the piece before,
+// whether it ended in a CR, is known when the piece is cut.
+//
+// Memory: workers + 2 pieces (at most 10), each its input and, in the
+// window's form, an output of twice its size (a piece that needs more is
+// written in parts); a piece's worth of carried bytes; the table of every
+// pair (128 KiB). With 8 workers: 2.8 MiB raw, 7.8 MiB in the window's form.
+class ParallelConverter {
+public:
+    static constexpr std::size_t kDefaultPiece = 256 * 1024;
+
+    // Fills up to `count` bytes; 0 at the end. Failures throw.
+    using Read = std::function<std::size_t(unsigned char* buffer, std::size_t count)>;
+    // Writes all of the bytes; failures throw.
+    using Write = std::function<void(std::span<const unsigned char> bytes)>;
+    // Told how many bytes were read so far, on the caller's thread.
+    using Progress = std::function<void(std::uint64_t total)>;
+
+    ParallelConverter(ConversionTable table, ConversionDirection direction, LineForm form,
+                      unsigned workers, std::size_t piece = 0);
+    // Through a table of every pair that outlives the converter.
+    ParallelConverter(const PairTable& pairs, LineForm form, unsigned workers,
+                      std::size_t piece = 0);
+
+    // Reads the source to its end, converts and writes it; returns the
+    // pairs lost. A failure to write wins over one to read, as it comes
+    // first when one thread does it all; after a failure to read, what was
+    // read before it is written as the single thread would have. Nothing,
+    // before reading anything, when its threads or buffers cannot be had.
+    std::optional<std::uint64_t> Run(const Read& read, const Write& write,
+                                     const Progress& progress);
+
+private:
+    std::unique_ptr<PairTable> m_ownPairs;
+    const PairTable& m_pairs;
+    LineForm m_form;
+    unsigned m_workers;
+    std::size_t m_piece;
+};
+
+// The converter threads to use when none are asked for: the processors this
+// process may run on, at most 8.
+unsigned DefaultJobs();
+
+}  // namespace ziqiao::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "LineConverter.h"
+
+// The scan compiled once per instruction set; LineConverter.cpp chooses.
+namespace ziqiao::detail {
+
+struct PairScanTables {
+    bool simplified;
+    ConversionTable direct;         // the code table, when expanded is null
+    const std::uint16_t* expanded;  // a PairTable's entries, or null
+};
+
+using ScanFunction = ScanResult (*)(const PairScanTables&, unsigned char*, std::size_t, bool);
+
+ScanResult ScanPortable(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
+#if defined(__x86_64__) || defined(__i386__)
+ScanResult ScanSse2(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
+ScanResult ScanAvx2(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
+ScanResult ScanAvx512(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
+#endif
+
+}  // namespace ziqiao::detail

@@ -1,0 +1,151 @@
+#include "ParallelConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+#include "CliTestSupport.h"
+#include "StreamConverter.h"
+#include "WindowReference.h"
+
+namespace ziqiao::cli::test {
+namespace {
+
+struct Result {
+    ByteString out;
+    std::uint64_t lost = 0;
+};
+
+Result Threaded(ConversionTable table, ConversionDirection direction, LineForm form,
+                const ByteString& source, unsigned workers, std::size_t piece,
+                std::size_t readSize) {
+    Result r;
+    std::size_t at = 0;
+    r.lost = ParallelConverter(table, direction, form, workers, piece)
+                 .Run(
+                     [&](unsigned char* buffer, std::size_t count) {
+                         const std::size_t n = std::min({count, readSize, source.size() - at});
+                         std::memcpy(buffer, source.data() + at, n);
+                         at += n;
+                         return n;
+                     },
+                     [&](std::span<const unsigned char> bytes) {
+                         r.out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                     },
+                     nullptr)
+                 .value();
+    return r;
+}
+
+Result Single(ConversionTable table, ConversionDirection direction, LineForm form,
+              const ByteString& source) {
+    StreamConverter converter(table, direction, form, source.size() + 1);
+    Result r;
+    auto take = [&](std::span<const unsigned char> bytes) {
+        r.out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    const std::span<unsigned char> space = converter.Space();
+    std::memcpy(space.data(), source.data(), source.size());
+    take(converter.Convert(source.size()));
+    take(converter.Finish());
+    r.lost = converter.Lost();
+    return r;
+}
+
+class ParallelConverterTest : public ::testing::TestWithParam<ConversionDirection> {
+protected:
+    WindowApp m_window;
+};
+
+// Where cutting could go wrong: runs of lead-capable bytes longer than a
+// piece, CR at a piece's end with its LF in the next, tabs, a lone lead at
+// the end, and text with losses.
+TEST_P(ParallelConverterTest, GivesTheSingleThreadsBytesAndCount) {
+    const ConversionTable table = m_window.Table(GetParam());
+    std::mt19937 random(31);
+    const unsigned char kAlphabet[] = {'a',  '\t', '\n', '\r', 0x40, 0x7E, 0xA0, 0xA1,
+                                       0xA4, 0xAA, 0xB0, 0xD8, 0xF9, 0xFE, 0xFF};
+    const std::vector<ByteString> fixed = {"",
+                                           "\r",
+                                           "\xA4",
+                                           "\r\n\r\n",
+                                           ByteString(1000, '\xB0'),
+                                           ByteString(999, '\xB0') + "\r\n",
+                                           "\xF9\xD6\xA1\x40\xD8\xAD\xA1\xA1\t\xA4"};
+    for (int round = 0; round < 150; ++round) {
+        ByteString source;
+        if (round < static_cast<int>(fixed.size())) {
+            source = fixed[static_cast<std::size_t>(round)];
+        } else {
+            source.resize(std::uniform_int_distribution<std::size_t>(0, 2000)(random));
+            for (char& c : source) c = static_cast<char>(kAlphabet[random() % sizeof kAlphabet]);
+        }
+        for (const LineForm form : {LineForm::Window, LineForm::Raw}) {
+            const Result expected = Single(table, GetParam(), form, source);
+            const unsigned workers = 1 + static_cast<unsigned>(round % 4);
+            const std::size_t piece = 2 + static_cast<std::size_t>(random() % 64);
+            const std::size_t readSize = 1 + static_cast<std::size_t>(random() % 100);
+            const Result got = Threaded(table, GetParam(), form, source, workers, piece, readSize);
+            ASSERT_EQ(got.out, expected.out) << round << " pieces of " << piece;
+            EXPECT_EQ(got.lost, expected.lost) << round;
+        }
+    }
+}
+
+// After a failed read, what was read before it is written as one thread
+// writes it, and the failure reaches the caller.
+TEST_P(ParallelConverterTest, AFailedReadEndsAfterWhatWasRead) {
+    const ConversionTable table = m_window.Table(GetParam());
+    const ByteString source = "ab\t\xB0\xA1\xB0\r\n\xB0\xA1\xB0";  // ends in a lone lead
+    ByteString out;
+    bool readOnce = false;
+    EXPECT_THROW(ParallelConverter(table, GetParam(), LineForm::Window, 2, 4)
+                     .Run(
+                         [&](unsigned char* buffer, std::size_t count) -> std::size_t {
+                             if (readOnce) throw std::runtime_error("read");
+                             readOnce = true;
+                             EXPECT_GE(count, 4u);
+                             std::memcpy(buffer, source.data(), 4);
+                             return 4;
+                         },
+                         [&](std::span<const unsigned char> bytes) {
+                             out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                         },
+                         nullptr),
+                 std::runtime_error);
+    // "ab\t" shaped; the lone lead byte of the four waits for a trail that never came.
+    EXPECT_EQ(out, "ab        ");
+}
+
+// The whole program on an input past the checked prefix: every thread
+// count writes the same output and says the same on standard error.
+TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
+    const bool simplified = GetParam() == ToSimplified;
+    ByteString source;
+    const ByteString line = simplified ? "\xA4\x40\xB0\xEA\tx\xF9\xD6\r\n\xA1\x40 \xA4"
+                                       : "\xB9\xFA\xCC\xE5\tx\xD8\xAD\r\n\xA1\xA1 \xB0";
+    std::mt19937 random(5);
+    while (source.size() < 3'000'000) source += line.substr(0, 1 + random() % line.size());
+    const char* direction = simplified ? "-s" : "-t";
+    for (const char* raw : {"--force", "--raw"}) {
+        const CliResult one = RunWith({direction, raw, "-j", "1"}, source);
+        EXPECT_NE(one.err, "");  // there are losses to tell of
+        for (const char* jobs : {"2", "5", "8"}) {
+            const CliResult many = RunWith({direction, raw, "-j", jobs}, source);
+            EXPECT_EQ(many.status, one.status) << jobs << raw;
+            EXPECT_TRUE(many.out == one.out) << jobs << raw;
+            EXPECT_EQ(many.err, one.err) << jobs << raw;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ParallelConverterTest,
+                         ::testing::Values(ToSimplified, ToTraditional), [](const auto& p) {
+                             return std::string(p.param == ToSimplified ? "ToSimplified"
+                                                                        : "ToTraditional");
+                         });
+
+}  // namespace
+}  // namespace ziqiao::cli::test
