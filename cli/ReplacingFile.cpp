@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,52 +12,11 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "FileAttributes.h"
 #include "InterruptCleanup.h"
 #include "LinkResolution.h"
 
 namespace ziqiao::cli {
-namespace {
-
-ByteString FolderOf(const ByteString& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == ByteString::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The ACL and the other extended attributes of the file replaced, as sed -i
-// and sort -o keep them. Without its ACL, the group bits of the mode (the
-// mask) would become the owning group's own rights. A name the new file may
-// not carry (trusted.*, security.* for a user) is left behind; the ACL is not.
-// Returns 0, or the error that kept the ACL from the new file.
-int CopyExtendedAttributes(const ByteString& from, int to) {
-    const ssize_t length = ::listxattr(from.c_str(), nullptr, 0);
-    if (length <= 0) return 0;
-    std::vector<char> names(static_cast<std::size_t>(length));
-    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-    if (got <= 0) return 0;
-    std::vector<char> value;
-    for (const char* name = names.data(); name < names.data() + got;
-         name += std::strlen(name) + 1) {
-        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
-        if (size < 0) continue;
-        value.resize(static_cast<std::size_t>(size) + 1);
-        const ssize_t read = ::getxattr(from.c_str(), name, value.data(), value.size());
-        if (read < 0) continue;
-        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0 &&
-            std::strcmp(name, "system.posix_acl_access") == 0 && errno != ENOTSUP)
-            return errno;
-    }
-    return 0;
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-}  // namespace
 
 ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget,
                              bool writeInto)

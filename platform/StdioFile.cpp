@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "FileAttributes.h"
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -27,45 +28,6 @@ void CStdioFile::Raise(int err, int fallbackCause) const {
         cause = fallbackCause;
     throw CFileException(cause, err, m_path);
 }
-
-namespace {
-ByteString FolderOf(const ByteString& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == ByteString::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Copies every extended attribute of `from` to `to`: the ACL among them
-// (system.posix_acl_access), without which the group bits of the mode,
-// which then hold the ACL's mask, would widen the group's access.
-bool CopyAttributes(int from, int to) {
-    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
-    if (listSize < 0) return errno == ENOTSUP;
-    if (listSize == 0) return true;
-    ByteString names(static_cast<std::size_t>(listSize), '\0');
-    const ssize_t got = ::flistxattr(from, names.data(), names.size());
-    if (got < 0) return false;
-    names.resize(static_cast<std::size_t>(got));
-    ByteString value;
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const char* name = names.c_str() + at;
-        const ssize_t valueSize = ::fgetxattr(from, name, nullptr, 0);
-        if (valueSize < 0) return false;
-        value.resize(static_cast<std::size_t>(valueSize));
-        const ssize_t read = ::fgetxattr(from, name, value.data(), value.size());
-        if (read < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0)
-            return false;
-    }
-    return true;
-}
-}  // namespace
 
 CStdioFile::CStdioFile(const ByteString& path, unsigned flags)
     : m_path(path), m_writing((flags & modeWrite) != 0) {
@@ -134,7 +96,7 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags)
 }
 
 bool CStdioFile::StartReplacing(const struct stat& st, bool exists) {
-    ByteString pattern = FolderOf(m_path) + "/.ziqiao-XXXXXX";
+    ByteString pattern = ziqiao::FolderOf(m_path) + "/.ziqiao-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
@@ -147,7 +109,7 @@ bool CStdioFile::StartReplacing(const struct stat& st, bool exists) {
     m_fd = fd;
     m_temporary = std::move(pattern);
     if (!exists) {
-        if (::fchmod(fd, NewFileMode()) == 0) return true;
+        if (::fchmod(fd, ziqiao::NewFileMode()) == 0) return true;
         const int err = errno;
         DropTemporary();
         Raise(err, CFileException::genericException);
@@ -157,7 +119,7 @@ bool CStdioFile::StartReplacing(const struct stat& st, bool exists) {
     const bool kept =
         (::fchown(fd, st.st_uid, st.st_gid) == 0 ||
          (st.st_uid == ::geteuid() && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0)) &&
-        ::fchmod(fd, st.st_mode & 07777) == 0 && CopyAttributes(m_targetFd, fd);
+        ::fchmod(fd, st.st_mode & 07777) == 0 && ziqiao::CopyExtendedAttributes(m_path, fd) == 0;
     if (kept) return true;
     DropTemporary();
     return false;
@@ -283,7 +245,8 @@ void CStdioFile::Close() {
         }
         m_temporary.clear();
         // The rename reaches the disk with the folder.
-        const int folder = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder =
+            ::open(ziqiao::FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
             ::fsync(folder);
             ::close(folder);
