@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <getopt.h>
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,24 +18,99 @@ ByteString BaseName(const ByteString& path) {
     return slash == ByteString::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
+// What getopt_long returns for a long option: a value of its own, apart
+// from the short options, so that a message names it as it was given.
+enum LongValue : int {
+    kToSimplified = 256,
+    kToTraditional,
+    kWords,
+    kOutput,
+    kOutputDir,
+    kInPlace,
+    kRaw,
+    kWindowFormat,
+    kKeepLinks,
+    kReport,
+    kStrict,
+    kQuiet,
+    kForce,
+    kJobs,
+    kHelp,
+    kVersion,
+    kVerbose,
+};
+
+constexpr option kLongOptions[] = {
+    {"to-simplified", no_argument, nullptr, kToSimplified},
+    {"to-traditional", no_argument, nullptr, kToTraditional},
+    {"words", no_argument, nullptr, kWords},
+    {"output", required_argument, nullptr, kOutput},
+    {"output-dir", required_argument, nullptr, kOutputDir},
+    {"in-place", no_argument, nullptr, kInPlace},
+    {"raw", no_argument, nullptr, kRaw},
+    {"window-format", no_argument, nullptr, kWindowFormat},
+    {"keep-links", no_argument, nullptr, kKeepLinks},
+    {"report", optional_argument, nullptr, kReport},
+    {"strict", no_argument, nullptr, kStrict},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"force", no_argument, nullptr, kForce},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {nullptr, 0, nullptr, 0},
+};
+
+// ':' first: a missing value is told apart from an unknown option.
+constexpr char kShortOptions[] = ":stqho:d:j:";
+
+// How an option was named: "--output" or "-o".
+ByteString Shown(int value) {
+    for (const option* o = kLongOptions; o->name != nullptr; ++o)
+        if (o->val == value) return ByteString("--") + o->name;
+    return ByteString("-") + static_cast<char>(value);
+}
+
+// An argument getopt_long refused as a long option: unknown, or the
+// prefix of more than one.
+ByteString UnknownLong(const ByteString& arg) {
+    const ByteString name = arg.substr(2, arg.find('=') - 2);
+    ByteString matches;
+    std::size_t count = 0;
+    for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+        if (std::string_view(o->name).starts_with(name)) {
+            matches += ByteString(" '--") + o->name + "'";
+            ++count;
+        }
+    }
+    if (count > 1) return "option '--" + name + "' is ambiguous; possibilities:" + matches;
+    return "unknown option '--" + name + "'";
+}
+
 class Parser {
 public:
-    explicit Parser(std::span<const ByteString> args) : m_args(args) {}
+    explicit Parser(std::span<const ByteString> args) {
+        // getopt_long permutes its argv and keeps pointers into it.
+        m_storage.reserve(args.size() + 1);
+        m_storage.emplace_back("ziqiao-cli");
+        m_storage.insert(m_storage.end(), args.begin(), args.end());
+        for (ByteString& arg : m_storage) m_argv.push_back(arg.data());
+        m_argv.push_back(nullptr);
+    }
 
     ParsedOptions Run() {
-        bool endOfOptions = false;
-        for (m_next = 0; m_next < m_args.size();) {
-            const ByteString& arg = m_args[m_next++];
-            if (endOfOptions || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-                m_options.inputs.push_back(arg);
-            } else if (arg == "--") {
-                endOfOptions = true;
-            } else if (arg[1] == '-') {
-                Long(arg);
-            } else {
-                Short(arg);
-            }
+        const int argc = static_cast<int>(m_storage.size());
+        // Each run starts afresh, and getopt_long says nothing itself.
+        optind = 0;
+        opterr = 0;
+        for (;;) {
+            const int c = getopt_long(argc, m_argv.data(), kShortOptions, kLongOptions, nullptr);
+            if (c == -1) break;
+            Option(c);
         }
+        for (auto i = static_cast<std::size_t>(optind); i + 1 < m_argv.size(); ++i)
+            m_options.inputs.emplace_back(m_argv[i]);
+
         if (m_help)
             m_options.action = CliOptions::Action::Help;
         else if (m_version)
@@ -50,24 +127,84 @@ public:
     }
 
 private:
+    void Option(int c) {
+        const ByteString shown = Shown(c == '?' || c == ':' ? optopt : c);
+        switch (c) {
+            case 's':
+            case kToSimplified:
+                return Direction(ToSimplified);
+            case 't':
+            case kToTraditional:
+                return Direction(ToTraditional);
+            case 'q':
+            case kQuiet:
+                m_options.quiet = true;
+                return;
+            case 'h':
+            case kHelp:
+                m_help = true;
+                return;
+            case 'o':
+            case kOutput:
+                return SetPath(m_options.output, shown, optarg);
+            case 'd':
+            case kOutputDir:
+                return SetPath(m_options.outputDir, shown, optarg);
+            case kJobs:
+            case 'j':
+                return Jobs(shown, optarg);
+            case kWords:
+                m_options.words = true;
+                return;
+            case kInPlace:
+                m_options.inPlace = true;
+                return;
+            case kRaw:
+                return Form(true);
+            case kWindowFormat:
+                return Form(false);
+            case kKeepLinks:
+                m_options.keepLinks = true;
+                return;
+            case kReport:
+                if (optarg != nullptr && ByteString(optarg) != "all")
+                    return Fail("option '--report' takes no value but 'all'");
+                m_options.report = true;
+                m_options.reportAll = m_options.reportAll || optarg != nullptr;
+                return;
+            case kStrict:
+                m_options.strict = true;
+                return;
+            case kForce:
+                m_options.force = true;
+                return;
+            case kVersion:
+                m_version = true;
+                return;
+            case kVerbose:
+                m_options.verbose = true;
+                return;
+            case ':':
+                return Fail("option '" + shown + "' needs a value");
+            default:
+                // A long option given a value it does not take; an unknown or
+                // ambiguous long one, which getopt_long leaves just behind optind;
+                // an unknown short one.
+                if (optopt >= kToSimplified) return Fail("option '" + shown + "' takes no value");
+                if (optopt == 0)
+                    return Fail(UnknownLong(m_argv[static_cast<std::size_t>(optind - 1)]));
+                return Fail("unknown option '" + shown + "'");
+        }
+    }
+
     void Fail(ByteString message) {
         if (m_error.empty()) m_error = std::move(message);
     }
 
-    // The value of an option: what was joined to it, or the next argument.
-    std::optional<ByteString> Value(const ByteString& shown, std::optional<ByteString> joined) {
-        if (joined) return joined;
-        if (m_next < m_args.size()) return m_args[m_next++];
-        Fail("option '" + shown + "' needs a value");
-        return std::nullopt;
-    }
-
-    void SetPath(std::optional<ByteString>& slot, const ByteString& shown,
-                 std::optional<ByteString> value) {
-        if (!value) return;
-        if (value->empty()) return Fail("option '" + shown + "' needs a non-empty value");
+    void SetPath(std::optional<ByteString>& slot, const ByteString& shown, const char* value) {
+        if (*value == '\0') return Fail("option '" + shown + "' needs a non-empty value");
         if (slot) return Fail("option '" + shown + "' given twice");
-        slot = std::move(value);
+        slot = value;
     }
 
     void Direction(ConversionDirection direction) {
@@ -76,45 +213,15 @@ private:
         m_direction = direction;
     }
 
-    bool Flag(std::string_view name) {
-        static constexpr struct {
-            std::string_view name;
-            bool CliOptions::*member;
-        } kFlags[] = {
-            {"raw", &CliOptions::raw},
-            {"in-place", &CliOptions::inPlace},
-            {"report", &CliOptions::report},
-            {"strict", &CliOptions::strict},
-            {"quiet", &CliOptions::quiet},
-            {"force", &CliOptions::force},
-            {"keep-links", &CliOptions::keepLinks},
-            {"words", &CliOptions::words},
-            {"verbose", &CliOptions::verbose},
-        };
-        for (const auto& flag : kFlags) {
-            if (flag.name == name) {
-                m_options.*flag.member = true;
-                return true;
-            }
-        }
-        if (name == "to-simplified") {
-            Direction(ToSimplified);
-        } else if (name == "to-traditional") {
-            Direction(ToTraditional);
-        } else if (name == "help") {
-            m_help = true;
-        } else if (name == "version") {
-            m_version = true;
-        } else {
-            return false;
-        }
-        return true;
+    void Form(bool raw) {
+        if (m_raw && *m_raw != raw) Fail("choose one form: --raw or --window-format");
+        m_raw = raw;
+        m_options.raw = raw;
     }
 
-    void Jobs(const ByteString& shown, std::optional<ByteString> value) {
-        if (!value) return;
+    void Jobs(const ByteString& shown, std::string_view value) {
         unsigned jobs = 0;
-        for (char c : *value) {
+        for (char c : value) {
             if (c < '0' || c > '9' || jobs > kMaxJobs)
                 return Fail("option '" + shown + "' needs a number from 1 to " +
                             std::to_string(kMaxJobs));
@@ -124,55 +231,6 @@ private:
             return Fail("option '" + shown + "' needs a number from 1 to " +
                         std::to_string(kMaxJobs));
         m_options.jobs = jobs;
-    }
-
-    void Long(const ByteString& arg) {
-        const auto eq = arg.find('=');
-        const ByteString name = arg.substr(2, eq == ByteString::npos ? ByteString::npos : eq - 2);
-        std::optional<ByteString> joined;
-        if (eq != ByteString::npos) joined = arg.substr(eq + 1);
-        const ByteString shown = "--" + name;
-        if (name == "output") return SetPath(m_options.output, shown, Value(shown, joined));
-        if (name == "output-dir") return SetPath(m_options.outputDir, shown, Value(shown, joined));
-        if (name == "report" && joined) {
-            if (*joined != "all") return Fail("option '--report' takes no value but 'all'");
-            m_options.report = m_options.reportAll = true;
-            return;
-        }
-        if (name == "jobs") return Jobs(shown, Value(shown, joined));
-        if (!Flag(name)) return Fail("unknown option '" + shown + "'");
-        if (joined) Fail("option '" + shown + "' takes no value");
-    }
-
-    void Short(const ByteString& arg) {
-        for (std::size_t i = 1; i < arg.size(); ++i) {
-            const char c = arg[i];
-            const ByteString shown = ByteString("-") + c;
-            std::optional<ByteString> joined;
-            if (i + 1 < arg.size()) joined = arg.substr(i + 1);
-            switch (c) {
-                case 's':
-                    Direction(ToSimplified);
-                    break;
-                case 't':
-                    Direction(ToTraditional);
-                    break;
-                case 'q':
-                    m_options.quiet = true;
-                    break;
-                case 'h':
-                    m_help = true;
-                    break;
-                case 'o':
-                    return SetPath(m_options.output, shown, Value(shown, joined));
-                case 'd':
-                    return SetPath(m_options.outputDir, shown, Value(shown, joined));
-                case 'j':
-                    return Jobs(shown, Value(shown, joined));
-                default:
-                    return Fail("unknown option '" + shown + "'");
-            }
-        }
     }
 
     void Check() {
@@ -188,6 +246,8 @@ private:
                 return Fail("--in-place writes each input over itself: no -o or -d with it");
             if (standardInput) return Fail("--in-place needs named input files");
         }
+        // "-o -" is standard output, where any number of inputs may go.
+        if (o.output == "-") o.output.reset();
         if (o.output && o.inputs.size() > 1)
             return Fail("-o takes one input; use -d DIR for several");
         if (o.outputDir) {
@@ -199,10 +259,11 @@ private:
         }
     }
 
-    std::span<const ByteString> m_args;
-    std::size_t m_next = 0;
+    std::vector<ByteString> m_storage;  // the program's name, then the arguments
+    std::vector<char*> m_argv;
     CliOptions m_options;
     std::optional<ConversionDirection> m_direction;
+    std::optional<bool> m_raw;
     bool m_help = false;
     bool m_version = false;
     ByteString m_error;

@@ -14,10 +14,10 @@ struct CliOptions {
 
     Action action = Action::Convert;
     ConversionDirection direction = ToSimplified;
-    std::vector<ByteString> inputs;  // "-" is standard input; none means it alone
-    std::optional<ByteString> output;
+    std::vector<ByteString> inputs;    // "-" is standard input; none means it alone
+    std::optional<ByteString> output;  // none for standard output ("-o -")
     std::optional<ByteString> outputDir;
-    bool raw = false;
+    bool raw = true;  // false under --window-format: lines as the window writes them
     bool inPlace = false;
     bool keepLinks = false;  // write into a replaced file rather than rename over it
     bool report = false;
@@ -35,10 +35,12 @@ struct ParsedOptions {
     ByteString error;  // one line, when options is empty
 };
 
-// Reads the arguments after the program name. Short options may be
-// grouped (-sq) and take their value joined or as the next argument (-oFILE,
-// -o FILE); long ones take it after '=' or as the next argument. "--" ends
-// the options. --help and --version win over everything else.
+// Reads the arguments after the program name, by getopt_long: short options
+// may be grouped (-sq) and take their value joined or as the next argument
+// (-oFILE, -o FILE); long ones may be shortened to any prefix that names one
+// option only, and take their value after '=' or as the next argument.
+// Options may follow the inputs; "--" ends them. --help and --version win
+// over everything else. Not reentrant: getopt_long keeps its state in globals.
 ParsedOptions ParseCliOptions(std::span<const ByteString> args);
 
 // The text of --help.

@@ -12,7 +12,7 @@ ParsedOptions Parse(std::vector<ByteString> args) { return ParseCliOptions(args)
 // The switches that are on, by long name, in a fixed order.
 ByteString Switches(const CliOptions& o) {
     ByteString on;
-    for (const auto& [set, name] : {std::pair{o.raw, "raw"},
+    for (const auto& [set, name] : {std::pair{!o.raw, "window-format"},
                                     {o.inPlace, "in-place"},
                                     {o.report, "report"},
                                     {o.reportAll, "report=all"},
@@ -48,7 +48,29 @@ TEST(CliOptions, AcceptedSpellings) {
          {},
          {},
          {},
-         "raw report strict quiet force"},
+         "report strict quiet force"},
+        {{"-s", "--window-format"}, ToSimplified, {}, {}, {}, "window-format"},
+        {{"-s", "--raw", "--raw"}, ToSimplified, {}, {}, {}, ""},
+        {{"-s", "--window-format", "--window-format"}, ToSimplified, {}, {}, {}, "window-format"},
+        // Standard output by name, for any number of inputs.
+        {{"-s", "-o", "-", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, ""},
+        {{"-s", "--output=-"}, ToSimplified, {}, {}, {}, ""},
+        {{"-s", "-o", "./-", "a"}, ToSimplified, {"a"}, "./-", {}, ""},
+        // Long options shortened to a prefix of one only.
+        {{"--to-s", "--in", "--keep", "a"}, ToSimplified, {"a"}, {}, {}, "in-place keep-links"},
+        {{"-t", "--wi", "--wo", "--rep=all", "--st", "--q", "--f"},
+         ToTraditional,
+         {},
+         {},
+         {},
+         "window-format report report=all words strict quiet force"},
+        {{"-s", "--ra", "--output", "o", "i"}, ToSimplified, {"i"}, "o", {}, ""},
+        // A whole name is that option, though it begins another.
+        {{"--to-t", "--output=o", "i"}, ToTraditional, {"i"}, "o", {}, ""},
+        {{"-s", "--output-d=d", "i"}, ToSimplified, {"i"}, {}, "d", ""},
+        // Options after the inputs, and "-" as an input.
+        {{"a", "-s", "-", "--report"}, ToSimplified, {"a", "-"}, {}, {}, "report"},
+        {{"a", "-t", "--", "-s", "b"}, ToTraditional, {"a", "-s", "b"}, {}, {}, ""},
         {{"-s", "--quiet"}, ToSimplified, {}, {}, {}, "quiet"},
         {{"-t", "--words", "--report=all"}, ToTraditional, {}, {}, {}, "report report=all words"},
         {{"-s", "--in-place", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, "in-place"},
@@ -88,6 +110,8 @@ TEST(CliOptions, JobsAndVerbose) {
         {{"--jobs=8", "-s"}, 8},
         {{"-s", "--jobs", "2"}, 2},
         {{"-s", "-j", "007"}, 7},
+        {{"-s", "--jo=4"}, 4},
+        {{"-s", "--j", "5"}, 5},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);
@@ -96,6 +120,7 @@ TEST(CliOptions, JobsAndVerbose) {
     }
     EXPECT_TRUE(Parse({"--version", "--verbose"}).options->verbose);
     EXPECT_FALSE(Parse({"--version"}).options->verbose);
+    EXPECT_TRUE(Parse({"--vers", "--verb"}).options->verbose);
 }
 
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
@@ -143,6 +168,24 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"-s", "--jobs=2x"}, "option '--jobs' needs a number"},
         {{"-s", "--jobs="}, "option '--jobs' needs a number"},
         {{"-s", "-j", "99999999999999999999"}, "needs a number from 1 to 64"},
+        {{"-s", "--jo"}, "option '--jobs' needs a value"},
+        {{"-s", "--raw", "--window-format"}, "choose one form: --raw or --window-format"},
+        {{"-s", "--window-format", "--raw"}, "choose one form"},
+        {{"-s", "--window-format=yes"}, "option '--window-format' takes no value"},
+        {{"-s", "--ra=yes"}, "option '--raw' takes no value"},
+        {{"--to-simplified=x"}, "option '--to-simplified' takes no value"},
+        {{"-s", "--quiet=x"}, "option '--quiet' takes no value"},
+        {{"-s", "--r"}, "option '--r' is ambiguous; possibilities: '--raw' '--report'"},
+        {{"-s", "--ver"}, "option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
+        {{"-s", "--out=x"},
+         "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},
+        {{"-s", "--to", "a"}, "option '--to' is ambiguous"},
+        {{"-s", "--rawer"}, "unknown option '--rawer'"},
+        {{"-s", "--bogus=1"}, "unknown option '--bogus'"},
+        {{"-sx"}, "unknown option '-x'"},
+        {{"--raw", "-xs"}, "unknown option '-x'"},
+        {{"-s", "-o", "-", "-d", "dir", "a"}, "-o and -d exclude each other"},
+        {{"-s", "--in-place", "-o", "-", "a"}, "no -o or -d with it"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);

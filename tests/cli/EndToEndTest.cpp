@@ -82,7 +82,7 @@ TEST(EndToEnd, FilterFromStandardInput) {
     const ByteString big5 = Sample("taohuayuan-big5.txt");
     const Finished r = Spawn({"-s", "-q"}, big5);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, WindowOutput(big5, ToSimplified));
+    EXPECT_EQ(r.out, RawOutput(big5, ToSimplified));
     EXPECT_EQ(r.err, "");  // and no progress line: standard error is no terminal
 }
 
@@ -95,7 +95,8 @@ TEST(EndToEnd, PipedInputInOddPiecesGivesTheWholeResult) {
     for (int i = 0; i < 20000; ++i) source += "\xB9\xFA\xCC\xE5 line\r\n\t";
 #endif
     for (const std::vector<ByteString>& args :
-         {std::vector<ByteString>{"-t", "-q"}, std::vector<ByteString>{"-t", "-q", "--raw"}}) {
+         {std::vector<ByteString>{"-t", "-q"},
+          std::vector<ByteString>{"-t", "-q", "--window-format"}}) {
         int pipeFds[2];
         ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
         std::thread writer([&source, fd = pipeFds[1]] {
@@ -123,7 +124,7 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     WriteFile(dir / "a.txt", gb);
     const Finished inPlace = Spawn({"-t", "-q", "--in-place", dir / "a.txt"});
     EXPECT_EQ(inPlace.status, 0) << inPlace.err;
-    EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(gb, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "a.txt"), RawOutput(gb, ToTraditional));
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
 
     // A file that another run holds is neither read nor replaced.
@@ -158,7 +159,7 @@ TEST(EndToEnd, ClosedStreamsTakeNoFileForThemselves) {
     const MemoryFile in;
     EXPECT_EQ(
         Wait(Start({"-s", "--report", "-o", dir / "out.txt", dir / "in.txt"}, in.fd(), -1, -1)), 0);
-    EXPECT_EQ(ReadFile(dir / "out.txt"), WindowOutput(source, ToSimplified));
+    EXPECT_EQ(ReadFile(dir / "out.txt"), RawOutput(source, ToSimplified));
 
     // Nowhere to write the conversion to: said on standard error.
     const MemoryFile err;

@@ -129,14 +129,14 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
     std::mt19937 random(5);
     while (source.size() < 3'000'000) source += line.substr(0, 1 + random() % line.size());
     const char* direction = simplified ? "-s" : "-t";
-    for (const char* raw : {"--force", "--raw"}) {
-        const CliResult one = RunWith({direction, raw, "-j", "1"}, source);
+    for (const char* form : {"--window-format", "--raw"}) {
+        const CliResult one = RunWith({direction, form, "-j", "1"}, source);
         EXPECT_NE(one.err, "");  // there are losses to tell of
         for (const char* jobs : {"2", "5", "8"}) {
-            const CliResult many = RunWith({direction, raw, "-j", jobs}, source);
-            EXPECT_EQ(many.status, one.status) << jobs << raw;
-            EXPECT_TRUE(many.out == one.out) << jobs << raw;
-            EXPECT_EQ(many.err, one.err) << jobs << raw;
+            const CliResult many = RunWith({direction, form, "-j", jobs}, source);
+            EXPECT_EQ(many.status, one.status) << jobs << form;
+            EXPECT_TRUE(many.out == one.out) << jobs << form;
+            EXPECT_EQ(many.err, one.err) << jobs << form;
         }
     }
 }

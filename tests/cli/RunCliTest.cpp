@@ -23,16 +23,6 @@ const ByteString kLostGb = "\xA1\xA7";
 const ByteString kPlain = "line one\r\n\tline two\n\xA1\x40 ideographic space\r";
 const ByteString kPlainGb = "line one\r\n\tline two\n\xA1\xA1 ideographic space\r";
 
-ByteString RawOutput(ByteString source, ConversionDirection direction) {
-    const WindowApp window;
-    auto* data = reinterpret_cast<unsigned char*>(source.data());
-    if (direction == ToSimplified)
-        ScanToSimplified(window.Table(direction), data, source.size());
-    else
-        ScanToTraditional(window.Table(direction), data, source.size());
-    return source;
-}
-
 bool Contains(const ByteString& text, const ByteString& part) {
     return text.find(part) != ByteString::npos;
 }
@@ -70,15 +60,21 @@ TEST(RunCli, StandardInputToStandardOutputInBothForms) {
     for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
         const ByteString flag = d == ToSimplified ? "-s" : "-t";
         const ByteString& plain = d == ToSimplified ? kPlain : kPlainGb;
-        const CliResult window = RunWith({flag}, plain);
+        const CliResult window = RunWith({flag, "--window-format"}, plain);
         EXPECT_EQ(window.status, kSuccess);
         EXPECT_EQ(window.out, WindowOutput(plain, d));
         EXPECT_EQ(window.err, "");
-        const CliResult dash = RunWith({flag, "-"}, plain);
-        EXPECT_EQ(dash.out, window.out);
-        const CliResult raw = RunWith({flag, "--raw"}, plain);
-        EXPECT_EQ(raw.status, kSuccess);
-        EXPECT_EQ(raw.out, RawOutput(plain, d));
+        // By default only the pairs change; --raw and "-o -" say the same.
+        for (const std::vector<ByteString>& args : {std::vector<ByteString>{flag},
+                                                    {flag, "-"},
+                                                    {flag, "--raw"},
+                                                    {flag, "-o", "-"},
+                                                    {"-o", "-", flag, "-"}}) {
+            const CliResult r = RunWith(args, plain);
+            EXPECT_EQ(r.status, kSuccess) << ::testing::PrintToString(args);
+            EXPECT_EQ(r.out, RawOutput(plain, d)) << ::testing::PrintToString(args);
+            EXPECT_EQ(r.err, "") << ::testing::PrintToString(args);
+        }
     }
 }
 
@@ -88,12 +84,14 @@ TEST(RunCli, SeveralInputsEachConvertOnItsOwn) {
     // (each is malformed on its own, hence --force).
     WriteFile(dir / "a", "first\xA4");
     WriteFile(dir / "b", "\x40second");
-    const CliResult r = RunWith({"-s", "--force", dir / "a", dir / "b"});
+    const CliResult r = RunWith({"-s", "--force", "--window-format", dir / "a", dir / "b"});
     EXPECT_EQ(r.status, kSuccess);
     EXPECT_EQ(r.out,
               WindowOutput("first\xA4", ToSimplified) + WindowOutput("\x40second", ToSimplified));
-    const CliResult raw = RunWith({"-s", "--force", "--raw", dir / "a", dir / "b"});
-    EXPECT_EQ(raw.out, "first\xA4\x40second");
+    for (const char* form : {"--raw", "--force"}) {
+        const CliResult raw = RunWith({"-s", "--force", form, "-o", "-", dir / "a", dir / "b"});
+        EXPECT_EQ(raw.out, "first\xA4\x40second") << form;
+    }
 }
 
 TEST(RunCli, OutputFileAndOutputFolder) {
@@ -105,12 +103,12 @@ TEST(RunCli, OutputFileAndOutputFolder) {
     const CliResult one = RunWith({"-t", "-o", dir / "one.txt", dir / "a.txt"});
     EXPECT_EQ(one.status, kSuccess);
     EXPECT_EQ(one.out, "");
-    EXPECT_EQ(ReadFile(dir / "one.txt"), WindowOutput(kPlainGb, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "one.txt"), RawOutput(kPlainGb, ToTraditional));
 
     const CliResult many = RunWith({"-t", "-d", dir / "out", dir / "a.txt", dir / "b.txt"});
     EXPECT_EQ(many.status, kSuccess);
-    EXPECT_EQ(ReadFile(dir / "out/a.txt"), WindowOutput(kPlainGb, ToTraditional));
-    EXPECT_EQ(ReadFile(dir / "out/b.txt"), "b\r\n\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/a.txt"), RawOutput(kPlainGb, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "out/b.txt"), "b\n");
     EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt"}));
 }
 
@@ -131,7 +129,7 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
         const CliResult r = RunWith({"-s", c.input, dir / "good"});
         EXPECT_EQ(r.status, kFileFailed) << c.input;
         EXPECT_EQ(r.err, c.message);
-        EXPECT_EQ(r.out, "ok\r\n");
+        EXPECT_EQ(r.out, "ok");
     }
     const CliResult target = RunWith({"-s", "-o", dir / "missing/out", dir / "good"});
     EXPECT_EQ(target.status, kFileFailed);
@@ -207,8 +205,8 @@ TEST(RunCli, InPlaceReplacesTheInputAndKeepsItsModeAndLinks) {
     const CliResult r = RunWith({"-t", "--in-place", dir / "link", dir / "b.txt"});
     EXPECT_EQ(r.status, kSuccess);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFile(dir / "a.txt"), WindowOutput(kPlainGb, ToTraditional));
-    EXPECT_EQ(ReadFile(dir / "b.txt"), "b\r\n");
+    EXPECT_EQ(ReadFile(dir / "a.txt"), RawOutput(kPlainGb, ToTraditional));
+    EXPECT_EQ(ReadFile(dir / "b.txt"), "b");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -382,7 +380,7 @@ TEST(RunCli, StrictMakesALossAnError) {
 
     const CliResult written = RunWith({"-s", "--strict", "-o", dir / "out", dir / "lossy"});
     EXPECT_EQ(written.status, kCharactersLost);
-    EXPECT_EQ(ReadFile(dir / "out"), WindowOutput(lossy, ToSimplified));  // still written
+    EXPECT_EQ(ReadFile(dir / "out"), RawOutput(lossy, ToSimplified));  // still written
     EXPECT_EQ(written.err, "ziqiao-cli: " + dir / "lossy" + ": 1 character lost to the filler\n");
 
     const CliResult inPlace = RunWith({"-s", "--strict", "--in-place", dir / "lossy"});
@@ -413,7 +411,7 @@ TEST(RunCli, SuspiciousInputIsRefusedUnlessForced) {
 
     const CliResult forced = RunWith({"-s", "-q", "--force", "-o", dir / "out", dir / "u.txt"});
     EXPECT_EQ(forced.status, kSuccess);
-    EXPECT_EQ(ReadFile(dir / "out"), WindowOutput(utf8, ToSimplified));
+    EXPECT_EQ(ReadFile(dir / "out"), RawOutput(utf8, ToSimplified));
 }
 
 TEST(RunCli, StatusOfSeveralInputsIsTheFirstOfFailedRefusedLost) {
@@ -481,7 +479,7 @@ TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
         {{"-t", dir / "late.txt"},
          "ziqiao-cli: " + dir / "late.txt" + why +
              "; converted as it came (--force converts it without this)\n",
-         WindowOutput(late, ToTraditional),
+         RawOutput(late, ToTraditional),
          "old"},
         {{"-t", "--report", "-o", dir / "out.txt", dir / "late.txt"},
          dir / "late.txt" + ":2:1: 0x8140 -> not GB2312\nziqiao-cli: " + dir / "late.txt" + why +
@@ -491,7 +489,7 @@ TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
         {{"-t", "--force", "-o", dir / "out.txt", dir / "late.txt"},
          "",
          "",
-         WindowOutput(late, ToTraditional)},
+         RawOutput(late, ToTraditional)},
     };
     for (const Case& c : cases) {
         const CliResult r = RunWith(c.args);

@@ -23,8 +23,13 @@ ByteString WindowRun(const ByteString& source, const ByteString& target,
 ByteString CliRun(const ByteString& source, const ByteString& target,
                   ConversionDirection direction) {
     MemoryFile in, out, err;
-    const std::vector<ByteString> args{
-        direction == ToSimplified ? "-s" : "-t", "--force", "-q", "-o", target, source};
+    const std::vector<ByteString> args{direction == ToSimplified ? "-s" : "-t",
+                                       "--window-format",
+                                       "--force",
+                                       "-q",
+                                       "-o",
+                                       target,
+                                       source};
     EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}), kSuccess) << err.Contents();
     return ReadFile(target);
 }

@@ -2,6 +2,7 @@
 
 #include "ConverterApp.h"
 #include "ConverterCore.h"
+#include "LineConverter.h"
 #include "MessageBox.h"
 
 namespace ziqiao::cli::test {
@@ -39,6 +40,17 @@ inline ByteString WindowOutput(const ByteString& source, ConversionDirection dir
         out += "\r\n";
     }
     return out;
+}
+
+// The code pairs of `source` converted, every other byte as it was.
+inline ByteString RawOutput(ByteString source, ConversionDirection direction) {
+    const WindowApp window;
+    auto* data = reinterpret_cast<unsigned char*>(source.data());
+    if (direction == ToSimplified)
+        ScanToSimplified(window.Table(direction), data, source.size());
+    else
+        ScanToTraditional(window.Table(direction), data, source.size());
+    return source;
 }
 
 }  // namespace ziqiao::cli::test

@@ -47,7 +47,7 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
     TempDir dir;
     const ByteString source = Big5("頭髮") + kLostBig5 + "\n" + kLostBig5 + Big5("發展");
     WriteFile(dir / "a.txt", source);
-    const CliResult r = RunWith({"-s", "--words", "--report", dir / "a.txt"});
+    const CliResult r = RunWith({"-s", "--words", "--window-format", "--report", dir / "a.txt"});
     EXPECT_EQ(r.status, kSuccess);
     const ByteString p = dir / "a.txt";
     EXPECT_EQ(r.err, p + ":1:5: 0xF9D6 -> filler\n" + p + ":2:1: 0xF9D6 -> filler\n" + p +
@@ -62,7 +62,7 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
     const CliResult t = RunWith({"-t", "--words", "--in-place", dir / "b.txt"});
     EXPECT_EQ(t.status, kSuccess);
     EXPECT_EQ(t.err, "ziqiao-cli: " + dir / "b.txt" + ": 1 character lost to the filler\n");
-    EXPECT_EQ(ReadFile(dir / "b.txt"), Big5("計算機") + "\xA1\x40\r\n");
+    EXPECT_EQ(ReadFile(dir / "b.txt"), Big5("計算機") + "\xA1\x40");
 }
 
 TEST(Words, SuspiciousInputIsStillRefused) {

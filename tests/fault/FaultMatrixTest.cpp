@@ -804,8 +804,9 @@ protected:
         if (!Exists(dir / "out.txt")) WriteFile(dir / "out.txt", kOldTarget);
     }
     static std::vector<ByteString> Args(std::initializer_list<ByteString> rest) {
-        // The matrix is about faults, not about how the input looks.
-        std::vector<ByteString> args = {"-s", "--force"};
+        // The matrix is about faults, not about how the input looks; the
+        // window's form, so that its rows compare with the window's.
+        std::vector<ByteString> args = {"-s", "--force", "--window-format"};
         args.insert(args.end(), rest);
         return args;
     }
@@ -1240,7 +1241,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         {"a stray byte after the first MiB, to standard output: exit 4 at the end",
          [&](const TempDir&) {
              WriteFile(d("in.txt"), Big5Text(1100 * 1024) + "\x80\r\n");
-             return Expect(Call({"-s", d("in.txt")}), d("in.txt"), "", 4,
+             return Expect(Call({"-s", "--window-format", d("in.txt")}), d("in.txt"), "", 4,
                            cli + d("in.txt") + ": not clean BIG5: 1 place outside it, at line " +
                                std::to_string(1100 * 1024 / 16 + 1) +
                                ", column 1 (0x80); converted as it came (--force converts it "
@@ -1502,7 +1503,7 @@ TEST_F(CommandLineMatrix, CommandLineSourceChangesDuringTheRun) {
             };
             const int err = ::memfd_create("err", MFD_CLOEXEC);
             const int nul = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-            std::vector<ByteString> args = {"-s", "--force"};
+            std::vector<ByteString> args = {"-s", "--force", "--window-format"};
             if (inPlace) {
                 args.push_back("--in-place");
             } else {

@@ -146,7 +146,7 @@ ByteString Unquoted(const ByteString& shown) {
 TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
     const ByteString& name = GetParam().name;
     const ByteString expected =
-        ziqiao::testing::ReferenceRun(t.app.GetBig5ToGbTable(), Big5Source(), true);
+        ziqiao::testing::ReferenceScan(t.app.GetBig5ToGbTable(), Big5Source(), true);
     ::mkdir((dir / name).c_str(), 0755);
     ::mkdir((dir / "src").c_str(), 0755);
     WriteFile(dir / "src/" + name, Big5Source());
@@ -187,7 +187,7 @@ TEST(HostileNameCommandLineTest, NamesThatLookLikeOptions) {
     TempDir dir;
     TestApp t;
     const ByteString expected =
-        ziqiao::testing::ReferenceRun(t.app.GetBig5ToGbTable(), Big5Source(), true);
+        ziqiao::testing::ReferenceScan(t.app.GetBig5ToGbTable(), Big5Source(), true);
     WriteFile(dir / "-t", Big5Source());
     ziqiao::fault::ProgramCall call;
     call.args = {"-s", "--force", "-o", "--help", "--", "-t"};
