@@ -109,9 +109,9 @@ def tools_for(cli, source, out, simplified, opencc):
     b, o = sh_quote(source), sh_quote(out)
     src, dst = ("BIG5", "EUC-CN") if simplified else ("EUC-CN", "BIG5")
     tools = [
-        (f"ziqiao-cli {d}", f"{cli} {d} {b} > {o}"),
+        (f"ziqiao-cli {d} --window-format", f"{cli} {d} --window-format {b} > {o}"),
         (f"ziqiao-cli {d} --raw", f"{cli} {d} --raw {b} > {o}"),
-        (f"ziqiao-cli {d} -j 1", f"{cli} {d} -j 1 {b} > {o}"),
+        (f"ziqiao-cli {d} --window-format -j 1", f"{cli} {d} --window-format -j 1 {b} > {o}"),
         (f"ziqiao-cli {d} --raw -j 1", f"{cli} {d} --raw -j 1 {b} > {o}"),
         (f"ziqiao-cli {d} -o FILE", f"{cli} {d} -o {o} {b}"),
     ]
@@ -209,14 +209,14 @@ def run(args, work):
     for direction, d in (("BIG5 > GB2312", "-s"), ("GB2312 > BIG5", "-t")):
         iconv = figures.get(("real", direction, "iconv -c"))
         dd = figures[("real", direction, "dd bs=256K")]
-        for name in (f"ziqiao-cli {d}", f"ziqiao-cli {d} --raw"):
+        for name in (f"ziqiao-cli {d} --window-format", f"ziqiao-cli {d} --raw"):
             ours = figures[("real", direction, name)]
             if iconv:
                 ratio = ours["speed"] / iconv["speed"]
-                print(f"  {name:22} >= 4 x iconv   {ratio:6.2f}  {'met' if ratio >= 4 else 'NOT met'}")
+                print(f"  {name:30} >= 4 x iconv   {ratio:6.2f}  {'met' if ratio >= 4 else 'NOT met'}")
             ratio = ours["speed"] / dd["speed"]
-            print(f"  {name:22} >= 0.5 x dd    {ratio:6.2f}  {'met' if ratio >= 0.5 else 'NOT met'}")
-            print(f"  {name:22} <= 16 MiB      {ours['peak']:6.1f}  "
+            print(f"  {name:30} >= 0.5 x dd    {ratio:6.2f}  {'met' if ratio >= 0.5 else 'NOT met'}")
+            print(f"  {name:30} <= 16 MiB      {ours['peak']:6.1f}  "
                   f"{'met' if ours['peak'] <= 16 else 'NOT met'}")
 
     if not args.memory:

@@ -6,7 +6,7 @@
 // plain conversion of each input once.
 //
 // Input: [options] [inputs] [length of input 1] [length of input 2] bytes...
-//   options bits 0: to simplified; 1: raw; 2: report; 3: strict; 4: force;
+//   options bits 0: to simplified; 1: raw (else --window-format); 2: report; 3: strict; 4: force;
 //   5: quiet; 6-7: standard output, -o, -d or --in-place.
 //   inputs bits 0-1: how many (1..3); 2: the second names the first again
 //   (by ./); 3: the third by a symbolic link; 4: --keep-links; 5: the
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((shape & 32) != 0) CLI_CHECK(::link(out.c_str(), (folder + "/other").c_str()) == 0);
 
     std::vector<ByteString> args = {simplified ? "-s" : "-t"};
-    if (raw) args.push_back("--raw");
+    args.push_back(raw ? "--raw" : "--window-format");
     if ((options & 4) != 0) args.push_back("--report");
     if ((options & 8) != 0) args.push_back("--strict");
     if (force) args.push_back("--force");
