@@ -275,9 +275,12 @@ ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(
 
 ByteString HelpText() {
     return R"(Usage: ziqiao-cli -s|-t [OPTION]... [INPUT]...
-Converts plain-text Chinese files between BIG5 and GB2312, byte for byte as
-the ziqiao window does. With no INPUT, or where INPUT is -, reads standard
-input; writes standard output unless told otherwise.
+Converts plain-text Chinese files between BIG5 and GB2312 through the code
+tables of the ziqiao window. Only the code pairs change: line ends, tabs and
+the end of the file stay as they are, unless --window-format is given. With
+no INPUT, or where INPUT is -, reads standard input; writes standard output
+unless told otherwise (-o - names it too). Long options may be shortened to
+any prefix that names one option only (--win for --window-format).
 
 Direction (one is needed):
   -s, --to-simplified    BIG5 to GB2312
@@ -290,11 +293,13 @@ Conversion:
                          bytes, and what the output set lacks is still lost
 
 Output:
-  -o, --output=FILE      write to FILE (one input only)
+  -o, --output=FILE      write to FILE (one input only); - is standard output
   -d, --output-dir=DIR   write each input to DIR under its own name
       --in-place         replace each input by its conversion
-      --raw              convert the code pairs only: line ends, tabs and
-                         the end of the file stay as they are
+      --window-format    write exactly what the window writes: tabs as
+                         eight blanks, every line ended by CR LF, and a line
+                         end added after the last line
+      --raw              the default, by name: the code pairs only
       --keep-links       write the new contents into a file that is replaced,
                          rather than rename a new file over it, so that its
                          other hard links see them too; no longer
