@@ -76,6 +76,19 @@ TEST(EndToEnd, VersionHelpAndUsage) {
     EXPECT_EQ(usage.err,
               "ziqiao-cli: unknown option '--to-nowhere'\n"
               "Try 'ziqiao-cli --help' for more information.\n");
+    // The option reader's own words would come before these: it has none.
+    const Finished ambiguous = Spawn({"-s", "--r"});
+    EXPECT_EQ(ambiguous.status, 2);
+    EXPECT_EQ(ambiguous.err,
+              "ziqiao-cli: option '--r' is ambiguous; possibilities: '--raw' '--report'\n"
+              "Try 'ziqiao-cli --help' for more information.\n");
+    const Finished missing = Spawn({"-s", "-j"});
+    EXPECT_EQ(missing.err,
+              "ziqiao-cli: option '-j' needs a value\n"
+              "Try 'ziqiao-cli --help' for more information.\n");
+    const Finished shortened = Spawn({"--to-s", "--win"}, "a\tb\n");
+    EXPECT_EQ(shortened.status, 0) << shortened.err;
+    EXPECT_EQ(shortened.out, WindowOutput("a\tb\n", ToSimplified));
 }
 
 TEST(EndToEnd, FilterFromStandardInput) {

@@ -35,6 +35,10 @@ TEST(RunCli, UsageErrorsExitWithTwoAndAHint) {
         {"-s", "-o"},
         {"-s", "-o", "x", "a", "b"},
         {"-s", "--in-place"},
+        {"-s", "--r"},
+        {"-s", "--raw=1"},
+        {"-s", "-x"},
+        {"-s", "--jobs"},
     };
     for (const auto& args : cases) {
         const CliResult r = RunWith(args);
