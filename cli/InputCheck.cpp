@@ -240,6 +240,15 @@ constexpr CodeSet kBig5 = MakeBig5();
 constexpr CodeSet kGb2312 = MakeGb2312();
 
 #if defined(__SSE2__)
+// The bits set in a 16-bit mask. Without an instruction for it in the base
+// instruction set, std::popcount is a call into the runtime library.
+[[gnu::always_inline]] inline unsigned Bits16(unsigned x) {
+    x -= x >> 1 & 0x5555u;
+    x = (x & 0x3333u) + (x >> 2 & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 [[gnu::always_inline]] inline __m128i Between(__m128i v, int low, int high) {
     return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(static_cast<short>(low - 1))),
                          _mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(high + 1))));
@@ -282,7 +291,7 @@ void SourceCheck::CountLines(const unsigned char* upTo) {
         const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'))));
         if (feeds == 0) continue;
-        lines += static_cast<unsigned>(std::popcount(feeds));
+        lines += Bits16(feeds);
         last = p + 31 - std::countl_zero(feeds);
     }
 #endif
@@ -382,7 +391,7 @@ void SourceCheck::Feed(std::span<const unsigned char> piece) {
             if (ownClean) {
                 if (otherClean) {
                     otherClean = otherStill;
-                    otherPairs += static_cast<unsigned>(std::popcount(leads));
+                    otherPairs += Bits16(leads);
                 }
                 // A lead in the last place takes its trail from the next block.
                 j += 16 + (leads >> 15);
