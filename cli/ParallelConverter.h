@@ -30,6 +30,7 @@ namespace ziqiao::cli {
 // window's form, an output of twice its size (a piece that needs more is
 // written in parts); a piece's worth of carried bytes; the table of every
 // pair (128 KiB). With 8 workers: 2.8 MiB raw, 7.8 MiB in the window's form.
+// An inspector keeps what it found for each piece in flight, no more.
 class ParallelConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
