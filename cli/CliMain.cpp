@@ -215,6 +215,9 @@ private:
         std::uint64_t total = 0;
         if (jobs > 1 && !whole && !report && m_words == nullptr && S_ISREG(st.st_mode)) {
             std::size_t from = 0;
+            // Checked on the converter threads, so that the reader only reads.
+            std::optional<ThreadedCheck> threadedCheck;
+            if (check) threadedCheck.emplace(*check, m_options.direction);
             parallelLost =
                 ParallelConverter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
                     .Run(
@@ -227,13 +230,12 @@ private:
                             } else {
                                 n = Read(source.get(), buffer, count, name);
                             }
-                            // Read on this thread, before any converter sees it.
-                            if (check) check->Feed({buffer, n});
                             total += n;
                             return n;
                         },
                         [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
-                        [&](std::uint64_t read) { m_progress.Update(read); });
+                        [&](std::uint64_t read) { m_progress.Update(read); },
+                        threadedCheck ? &*threadedCheck : nullptr);
         }
         // Without threads to be had, one converts it all.
         const bool parallel = parallelLost.has_value();

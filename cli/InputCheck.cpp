@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace ziqiao::cli {
 namespace {
@@ -239,6 +240,15 @@ constexpr CodeSet kBig5 = MakeBig5();
 constexpr CodeSet kGb2312 = MakeGb2312();
 
 #if defined(__SSE2__)
+// The bits set in a 16-bit mask. Without an instruction for it in the base
+// instruction set, std::popcount is a call into the runtime library.
+[[gnu::always_inline]] inline unsigned Bits16(unsigned x) {
+    x -= x >> 1 & 0x5555u;
+    x = (x & 0x3333u) + (x >> 2 & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 [[gnu::always_inline]] inline __m128i Between(__m128i v, int low, int high) {
     return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(static_cast<short>(low - 1))),
                          _mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(high + 1))));
@@ -281,7 +291,7 @@ void SourceCheck::CountLines(const unsigned char* upTo) {
         const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'))));
         if (feeds == 0) continue;
-        lines += static_cast<unsigned>(std::popcount(feeds));
+        lines += Bits16(feeds);
         last = p + 31 - std::countl_zero(feeds);
     }
 #endif
@@ -303,7 +313,10 @@ void SourceCheck::Report(std::uint64_t offset, unsigned code, bool pair) {
     if (m_first && !m_observer) return;
     if (offset >= m_offset) CountLines(m_piece + (offset - m_offset));
     const Malformed place{m_line, offset - m_lineStart + 1, code, pair};
-    if (!m_first) m_first = place;
+    if (!m_first) {
+        m_first = place;
+        m_firstOffset = offset;
+    }
     if (m_observer) m_observer(place);
 }
 
@@ -337,9 +350,8 @@ void SourceCheck::Feed(std::span<const unsigned char> piece) {
 
     std::size_t j = 0;
     if (m_pending >= 0) {
-        j = static_cast<std::size_t>(pair(static_cast<unsigned>(m_pending), p[0], m_offset - 1)) -
-            1;
-        m_pending = -1;
+        j = TakePending(p[0]) - 1;
+        otherClean = m_otherClean;
     }
     while (j + 1 < n) {
 #if defined(__SSE2__)
@@ -379,7 +391,7 @@ void SourceCheck::Feed(std::span<const unsigned char> piece) {
             if (ownClean) {
                 if (otherClean) {
                     otherClean = otherStill;
-                    otherPairs += static_cast<unsigned>(std::popcount(leads));
+                    otherPairs += Bits16(leads);
                 }
                 // A lead in the last place takes its trail from the next block.
                 j += 16 + (leads >> 15);
@@ -402,6 +414,67 @@ void SourceCheck::Feed(std::span<const unsigned char> piece) {
     m_offset += n;
     m_piece = nullptr;
     m_counted = nullptr;
+}
+
+std::size_t SourceCheck::TakePending(unsigned trail) {
+    const CodeSet& own = m_direction == ToSimplified ? kBig5 : kGb2312;
+    const CodeSet& other = m_direction == ToSimplified ? kGb2312 : kBig5;
+    const auto lead = static_cast<unsigned>(m_pending);
+    m_pending = -1;
+    if (m_otherClean) {
+        m_otherClean = other.Has(lead, trail);
+        ++m_otherPairs;
+    }
+    if (own.Has(lead, trail)) return 2;
+    if (trail >= 0x40) {
+        Report(m_offset - 1, lead << 8 | trail, true);
+        return 2;
+    }
+    Report(m_offset - 1, lead, false);
+    return 1;
+}
+
+void SourceCheck::Join(const PieceCheck& piece) {
+    if (piece.m_size == 0) return;
+    const SourceCheck* part = &piece.m_fromStart;
+    std::uint64_t base = m_offset;  // of the part's first byte
+    if (m_pending >= 0 && TakePending(piece.m_head) == 2) {
+        if (!piece.m_hasSecond) throw std::logic_error("piece not read for the lead before it");
+        part = &piece.m_fromSecond;
+        ++base;
+    }
+    m_count += part->m_count;
+    if (!m_first && part->m_first) {
+        Malformed first = *part->m_first;
+        // Without a line feed before it in the part, its line began before.
+        if (first.line == 1) first.column = base + part->m_firstOffset - m_lineStart + 1;
+        first.line += m_line - 1;
+        m_first = first;
+    } else if (!m_first) {
+        // Nothing malformed yet, so the part counted all its lines.
+        m_line += part->m_line - 1;
+        if (part->m_line > 1) m_lineStart = base + part->m_lineStart;
+    }
+    if (m_otherClean) {
+        m_otherClean = part->m_otherClean;
+        m_otherPairs += part->m_otherPairs;
+    }
+    m_pending = part->m_pending;
+    m_offset += piece.m_size;
+}
+
+void PieceCheck::Check(std::span<const unsigned char> piece, bool afterLead) {
+    const ConversionDirection direction = m_fromStart.m_direction;
+    m_size = piece.size();
+    m_head = m_size != 0 ? piece[0] : 0;
+    m_fromStart = SourceCheck(direction);
+    m_fromStart.Feed(piece);
+    // Only a byte from 0x40 on can be the trail of the byte before.
+    m_hasSecond = afterLead && m_head >= 0x40;
+    if (m_hasSecond) {
+        m_fromSecond = SourceCheck(direction);
+        m_fromSecond.Feed(piece.subspan(1));
+    }
 }
 
 void SourceCheck::Finish() {

@@ -40,6 +40,8 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction);
 
 namespace ziqiao::cli {
 
+class PieceCheck;
+
 // Where the whole of an input leaves its source set: a byte from 0x80 on
 // that does not lead a pair of the set (taken with the byte after it, when
 // that could be a trail), or a pair that is no code of the set. Fed each
@@ -62,6 +64,9 @@ public:
     void Finish();
     // Told of every malformed place, for the report.
     void SetObserver(Observer observer) { m_observer = std::move(observer); }
+    // The next piece, checked on its own (on another thread, say): as if it
+    // were fed. Not with an observer: a piece keeps only its first place.
+    void Join(const PieceCheck& piece);
 
     std::uint64_t MalformedCount() const { return m_count; }
     const std::optional<Malformed>& First() const { return m_first; }
@@ -70,6 +75,11 @@ public:
     bool CleanInOtherSet() const { return m_otherClean && m_otherPairs > 0; }
 
 private:
+    friend class PieceCheck;
+
+    // The byte waiting from the piece before with `trail`, the first byte
+    // of this one: 2 when they make a pair, else 1.
+    std::size_t TakePending(unsigned trail);
     void Report(std::uint64_t offset, unsigned code, bool pair);
     void CountLines(const unsigned char* upTo);
 
@@ -77,6 +87,7 @@ private:
     Observer m_observer;
     std::uint64_t m_count = 0;
     std::optional<Malformed> m_first;
+    std::uint64_t m_firstOffset = 0;
 
     // A byte from 0x80 on waiting for the next piece (-1: none).
     int m_pending = -1;
@@ -89,6 +100,35 @@ private:
     const unsigned char* m_counted = nullptr;
     std::uint64_t m_line = 1;
     std::uint64_t m_lineStart = 0;
+};
+
+// One piece of an input, checked from a fresh start on whatever thread has
+// it, to be joined to the check of all before it in order.
+//
+// Pieces cut as the threaded conversion cuts them (after a byte below 0xA1,
+// or at an even offset in a run of bytes all from 0xA1 on) mostly begin
+// afresh for the check too: a byte below 0x80 is a trail or alone, and in
+// such a run every byte takes the next as its trail, so from a fresh start
+// its pairs fall on even offsets. But here any byte from 0x80 on takes the
+// next one from 0x40 on as its trail: a byte 0x80..0xA0 before the cut may
+// be such a lead, and then the run after it is read one byte on. So when
+// the check may still hold the byte before, the piece is also read from its
+// second byte, and the join picks the reading that follows.
+class PieceCheck {
+public:
+    explicit PieceCheck(ConversionDirection direction)
+        : m_fromStart(direction), m_fromSecond(direction) {}
+
+    // `afterLead`: the check may still hold the byte before the piece.
+    void Check(std::span<const unsigned char> piece, bool afterLead);
+
+private:
+    friend class SourceCheck;
+
+    SourceCheck m_fromStart, m_fromSecond;
+    std::size_t m_size = 0;
+    unsigned m_head = 0;  // the first byte
+    bool m_hasSecond = false;
 };
 
 // "not clean BIG5: 2 places outside it, the first at line 3, column 7 (0x8140)"

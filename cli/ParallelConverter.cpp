@@ -28,9 +28,10 @@ struct Piece {
     std::unique_ptr<unsigned char[]> output;  // the window's form only
     std::size_t length = 0;
     std::uint64_t sequence = 0;
-    bool afterCr = false;  // the byte before the piece was a CR
-    bool last = false;     // the end of the source: the line end follows
-    bool broken = false;   // the last before a failed read: its open byte waits
+    bool afterCr = false;    // the byte before the piece was a CR
+    bool afterLead = false;  // see ParallelConverter::Inspector
+    bool last = false;       // the end of the source: the line end follows
+    bool broken = false;     // the last before a failed read: its open byte waits
     // Set by the converter.
     std::span<const unsigned char> out;
     std::uint64_t lost = 0;
@@ -43,9 +44,11 @@ constexpr std::size_t OutputRoom(std::size_t piece) { return 2 * piece + 16; }
 
 class Pipeline {
 public:
-    Pipeline(const PairTable& pairs, LineForm form, unsigned workers, std::size_t piece)
+    Pipeline(const PairTable& pairs, LineForm form, unsigned workers, std::size_t piece,
+             ParallelConverter::Inspector* inspector)
         : m_pairs(pairs),
           m_form(form),
+          m_inspector(inspector),
           m_pieceSize(piece),
           m_pieces(std::min(workers, kMostInFlight) + 2),
           m_workers(workers) {
@@ -55,6 +58,7 @@ public:
             m_free.push_back(&p);
         }
         m_carry.reset(new unsigned char[piece]);
+        if (m_inspector != nullptr) m_inspector->Begin(m_pieces.size());
     }
 
     std::optional<std::uint64_t> Run(unsigned workers, const ParallelConverter::Read& read,
@@ -123,7 +127,7 @@ private:
 
     void ReadAll(const ParallelConverter::Read& read, const ParallelConverter::Progress& progress) {
         std::size_t carried = 0;
-        bool afterCr = false;
+        bool afterCr = false, afterLead = false;
         std::uint64_t sequence = 0, total = 0;
         for (;;) {
             Piece* p = TakeFree();
@@ -149,6 +153,7 @@ private:
             if (progress) progress(total);
             p->sequence = sequence++;
             p->afterCr = afterCr;
+            p->afterLead = afterLead;
             p->last = end && !p->broken;
             std::size_t cut = length;
             if (!end) {
@@ -160,7 +165,14 @@ private:
                         break;
                     }
                 }
-                if (cut == 0) cut = length & ~std::size_t{1};
+                if (cut == 0) {
+                    // All from 0xA1 on: a reading that began one byte on
+                    // ends holding the last byte, as `afterLead` says still.
+                    cut = length & ~std::size_t{1};
+                } else {
+                    // Below 0x80, a byte is a trail or alone.
+                    afterLead = in[cut - 1] >= 0x80;
+                }
             }
             carried = length - cut;
             std::memcpy(m_carry.get(), p->input.get() + cut, carried);
@@ -200,6 +212,7 @@ private:
 
     void ConvertPiece(Piece& p) {
         unsigned char* in = p.input.get();
+        if (m_inspector != nullptr) m_inspector->Inspect(Slot(p), {in, p.length}, p.afterLead);
         const ScanResult scan = Scan(m_pairs, in, p.length);
         p.lost = scan.fillers;
         // Only the last piece can end in a byte that waits for its trail:
@@ -284,6 +297,7 @@ private:
             }
             ++next;
             m_lost += p->lost;
+            if (m_inspector != nullptr) m_inspector->Take(Slot(*p));
             const bool finished = p->last || p->broken;
             p->broken = p->last = false;
             bool wake = false;
@@ -297,8 +311,13 @@ private:
         }
     }
 
+    std::size_t Slot(const Piece& p) const {
+        return static_cast<std::size_t>(&p - m_pieces.data());
+    }
+
     const PairTable& m_pairs;
     LineForm m_form;
+    ParallelConverter::Inspector* m_inspector;
     std::size_t m_pieceSize;
     std::vector<Piece> m_pieces;
     std::unique_ptr<unsigned char[]> m_carry;
@@ -339,9 +358,15 @@ ParallelConverter::ParallelConverter(const PairTable& pairs, LineForm form, unsi
 
 std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Write& write,
                                                     const Progress& progress) {
+    return Run(read, write, progress, nullptr);
+}
+
+std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Write& write,
+                                                    const Progress& progress,
+                                                    Inspector* inspector) {
     std::optional<Pipeline> pipeline;
     try {
-        pipeline.emplace(m_pairs, m_form, m_workers, m_piece);
+        pipeline.emplace(m_pairs, m_form, m_workers, m_piece, inspector);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

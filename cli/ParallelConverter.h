@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "ConversionTable.h"
+#include "InputCheck.h"
 #include "StreamConverter.h"
 #include "TextTypes.h"
 
@@ -28,6 +30,7 @@ namespace ziqiao::cli {
 // window's form, an output of twice its size (a piece that needs more is
 // written in parts); a piece's worth of carried bytes; the table of every
 // pair (128 KiB). With 8 workers: 2.8 MiB raw, 7.8 MiB in the window's form.
+// An inspector keeps what it found for each piece in flight, no more.
 class ParallelConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
@@ -38,6 +41,24 @@ public:
     using Write = std::function<void(std::span<const unsigned char> bytes)>;
     // Told how many bytes were read so far, on the caller's thread.
     using Progress = std::function<void(std::uint64_t total)>;
+
+    // Looks at each piece on its converter's thread before it is converted
+    // in place, and takes what it found on the writer's thread, piece after
+    // piece in source order. Only Begin may throw, and only std::bad_alloc:
+    // then the run gives nothing, as without its buffers.
+    class Inspector {
+    public:
+        virtual ~Inspector() = default;
+        // Before anything is read: the pieces in flight, at most.
+        virtual void Begin(std::size_t slots) = 0;
+        // `slot` is the piece's room, below `slots`, until it is taken.
+        // `afterLead`: a reading that takes any byte from 0x80 on as a lead
+        // of the byte after it (from 0x40 on) may still hold the byte
+        // before the piece; otherwise it begins afresh there.
+        virtual void Inspect(std::size_t slot, std::span<const unsigned char> piece,
+                             bool afterLead) = 0;
+        virtual void Take(std::size_t slot) = 0;
+    };
 
     ParallelConverter(ConversionTable table, ConversionDirection direction, LineForm form,
                       unsigned workers, std::size_t piece = 0);
@@ -52,6 +73,9 @@ public:
     // before reading anything, when its threads or buffers cannot be had.
     std::optional<std::uint64_t> Run(const Read& read, const Write& write,
                                      const Progress& progress);
+    // Seen by `inspector`, which outlives the run, when there is one.
+    std::optional<std::uint64_t> Run(const Read& read, const Write& write, const Progress& progress,
+                                     Inspector* inspector);
 
 private:
     std::unique_ptr<PairTable> m_ownPairs;
@@ -59,6 +83,25 @@ private:
     LineForm m_form;
     unsigned m_workers;
     std::size_t m_piece;
+};
+
+// The whole-input check of a threaded run, piece by piece on the converter
+// threads, joined into `check` in order on the writer's.
+class ThreadedCheck final : public ParallelConverter::Inspector {
+public:
+    ThreadedCheck(SourceCheck& check, ConversionDirection direction)
+        : m_check(check), m_direction(direction) {}
+
+    void Begin(std::size_t slots) override { m_pieces.assign(slots, PieceCheck(m_direction)); }
+    void Inspect(std::size_t slot, std::span<const unsigned char> piece, bool afterLead) override {
+        m_pieces[slot].Check(piece, afterLead);
+    }
+    void Take(std::size_t slot) override { m_check.Join(m_pieces[slot]); }
+
+private:
+    SourceCheck& m_check;
+    ConversionDirection m_direction;
+    std::vector<PieceCheck> m_pieces;
 };
 
 // The converter threads to use when none are asked for: the processors this

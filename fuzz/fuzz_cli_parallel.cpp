@@ -1,17 +1,28 @@
 // The command line's threaded conversion against its single-threaded one:
 // for every input, piece size, thread count and read size, the same bytes,
-// the same count of lost characters, and after a failed read or write the
-// same bytes written before it and the same failure.
+// the same count of lost characters, the same whole-input check, and after
+// a failed read or write the same bytes written before it and the same
+// failure. And the whole program, on the source repeated past the checked
+// prefix, writes and says the same on one thread and on four.
 //
 // Input: [flags] [piece] [read size] [fail at, two bytes] source...
 //   flags bit 0: to simplified; bit 1: raw; bits 2-3: converters - 1;
-//   bit 4: the read fails; bit 5: a write fails ("fail at" bytes in).
+//   bit 4: the read fails; bit 5: a write fails ("fail at" bytes in);
+//   bits 6 and 7 without 4 and 5: the whole program too, "fail at" bytes
+//   more of it (slow: its threads share the coverage counters).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
+#include "CliMain.h"
 #include "FuzzTables.h"
+#include "InputCheck.h"
 #include "ParallelConverter.h"
 #include "StreamConverter.h"
 
@@ -26,7 +37,25 @@ struct Outcome {
     ByteString out;
     std::uint64_t lost = 0;
     int failure = 0;  // 0 none, 1 read, 2 write
+    std::uint64_t malformed = 0;
+    std::optional<ziqiao::cli::SourceCheck::Malformed> first;
+    bool otherClean = false;
 };
+
+void Take(Outcome& o, ziqiao::cli::SourceCheck& check) {
+    check.Finish();
+    o.malformed = check.MalformedCount();
+    o.first = check.First();
+    o.otherClean = check.CleanInOtherSet();
+}
+
+bool SameCheck(const Outcome& a, const Outcome& b) {
+    if (a.malformed != b.malformed || a.otherClean != b.otherClean ||
+        a.first.has_value() != b.first.has_value())
+        return false;
+    return !a.first || (a.first->line == b.first->line && a.first->column == b.first->column &&
+                        a.first->code == b.first->code && a.first->pair == b.first->pair);
+}
 
 // A source that hands out at most `readSize` bytes a time and, when asked,
 // fails once `failAt` bytes are read; a sink that fails once it has taken
@@ -73,15 +102,18 @@ Outcome Single(ConversionTable table, ConversionDirection direction, LineForm fo
                const Cue& cue) {
     return Catch([&](Outcome& o) {
         ziqiao::cli::StreamConverter converter(table, direction, form);
+        ziqiao::cli::SourceCheck check(direction);
         std::size_t at = 0;
         for (;;) {
             const std::span<unsigned char> space = converter.Space();
             const std::size_t n = ReadFrom(cue, at, space.data(), space.size());
             if (n == 0) break;
+            check.Feed(space.first(n));
             WriteTo(cue, o, converter.Convert(n));
         }
         WriteTo(cue, o, converter.Finish());
         o.lost = converter.Lost();
+        Take(o, check);
     });
 }
 
@@ -89,12 +121,65 @@ Outcome Threaded(ConversionTable table, ConversionDirection direction, LineForm 
                  const Cue& cue, unsigned workers, std::size_t piece) {
     return Catch([&](Outcome& o) {
         std::size_t at = 0;
-        o.lost =
-            ziqiao::cli::ParallelConverter(table, direction, form, workers, piece)
-                .Run([&](unsigned char* b, std::size_t n) { return ReadFrom(cue, at, b, n); },
-                     [&](std::span<const unsigned char> bytes) { WriteTo(cue, o, bytes); }, nullptr)
-                .value();
+        ziqiao::cli::SourceCheck check(direction);
+        ziqiao::cli::ThreadedCheck threaded(check, direction);
+        o.lost = ziqiao::cli::ParallelConverter(table, direction, form, workers, piece)
+                     .Run([&](unsigned char* b, std::size_t n) { return ReadFrom(cue, at, b, n); },
+                          [&](std::span<const unsigned char> bytes) { WriteTo(cue, o, bytes); },
+                          nullptr, &threaded)
+                     .value();
+        Take(o, check);
     });
+}
+
+ByteString ReadFd(int fd) {
+    ByteString bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+struct Said {
+    int status;
+    ByteString out, err;
+};
+
+Said RunProgram(const std::vector<ByteString>& args, const ByteString& input) {
+    const int in = ::memfd_create("in", MFD_CLOEXEC), out = ::memfd_create("out", MFD_CLOEXEC),
+              err = ::memfd_create("err", MFD_CLOEXEC);
+    FUZZ_CHECK(in >= 0 && out >= 0 && err >= 0);
+    FUZZ_CHECK(::write(in, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
+    ::lseek(in, 0, SEEK_SET);
+    Said said{ziqiao::cli::RunCli(args, {in, out, err, false}, ziqiao::cli::SystemCalls::Real()),
+              ReadFd(out), ReadFd(err)};
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    return said;
+}
+
+// The source over and over, past the checked prefix: the run takes the
+// threads (unless the start check refuses it, on both alike).
+void CompareThreadCounts(bool simplified, bool raw, const ByteString& source, std::size_t extra) {
+    if (source.empty()) return;
+    const std::size_t size = ziqiao::cli::kCheckedPrefix + 1 + extra;
+    ByteString input;
+    input.reserve(size);
+    while (input.size() < size) input += source.substr(0, size - input.size());
+    std::vector<ByteString> args = {simplified ? "-s" : "-t"};
+    if (raw) args.push_back("--raw");
+    args.push_back("-j");
+    args.push_back("1");
+    const Said one = RunProgram(args, input);
+    args.back() = "4";
+    const Said four = RunProgram(args, input);
+    FUZZ_CHECK(four.status == one.status);
+    FUZZ_CHECK(four.out == one.out);
+    FUZZ_CHECK(four.err == one.err);
 }
 
 }  // namespace
@@ -118,6 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome threaded = Threaded(table, direction, form, cue, workers, piece);
     FUZZ_CHECK(threaded.failure == single.failure);
     FUZZ_CHECK(threaded.out == single.out);
-    if (single.failure == 0) FUZZ_CHECK(threaded.lost == single.lost);
+    if (single.failure == 0) {
+        FUZZ_CHECK(threaded.lost == single.lost);
+        FUZZ_CHECK(SameCheck(threaded, single));
+    }
+    if ((data[0] & 0xF0) == 0xC0)
+        CompareThreadCounts(simplified, form == LineForm::Raw, source, failAt);
     return 0;
 }

@@ -352,6 +352,96 @@ TEST(SourceCheck, AgreesWithAPlainReadingOnRandomText) {
     }
 }
 
+// Where the threaded conversion may cut: after a byte below 0xA1, or at an
+// even distance into a run of bytes from 0xA1 on that begins afresh.
+std::vector<std::size_t> CutPoints(const ByteString& text) {
+    std::vector<std::size_t> cuts;
+    std::size_t runStart = 0;
+    for (std::size_t c = 1; c < text.size(); ++c) {
+        const bool low = static_cast<unsigned char>(text[c - 1]) < 0xA1;
+        if (low) runStart = c;
+        if (low || (c - runStart) % 2 == 0) cuts.push_back(c);
+    }
+    return cuts;
+}
+
+// Checked piece by piece on their own and joined in order. Whether the
+// check may hold the byte before a piece is taken widely: any byte from 0x80.
+Checked Joined(const ByteString& text, ConversionDirection direction,
+               const std::vector<std::size_t>& cuts) {
+    SourceCheck check(direction);
+    PieceCheck piece(direction);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+        piece.Check(AsBytes(text).subspan(from, to - from),
+                    from != 0 && static_cast<unsigned char>(text[from - 1]) >= 0x80);
+        check.Join(piece);
+        from = to;
+    }
+    check.Finish();
+    return {check.MalformedCount(), check.First(), check.CleanInOtherSet()};
+}
+
+void ExpectSame(const Checked& got, const Checked& want, const std::string& where) {
+    EXPECT_EQ(got.malformed, want.malformed) << where;
+    EXPECT_EQ(got.otherClean, want.otherClean) << where;
+    ASSERT_EQ(got.first.has_value(), want.first.has_value()) << where;
+    if (!want.first) return;
+    EXPECT_EQ(got.first->line, want.first->line) << where;
+    EXPECT_EQ(got.first->column, want.first->column) << where;
+    EXPECT_EQ(got.first->code, want.first->code) << where;
+    EXPECT_EQ(got.first->pair, want.first->pair) << where;
+}
+
+// Pieces checked apart and joined give what one check of the whole gives,
+// cut at any one point the threads may cut at, and at all of them at once.
+TEST(PieceCheck, JoinedPiecesGiveTheWholeInputsCheck) {
+    const ByteString texts[] = {
+        "",
+        "\xA4\x40\xB0\xEA\n\xA1\x40"
+        "ab\r\n\xF9\xD6",                        // clean BIG5
+        "\xB9\xFA\xCC\xE5\n\xD8\xAD\xA1\xA1 x",  // clean GB2312
+        "\n\nab\n \xA3\xC0\n\xFA\x40",           // line feeds before the first
+        "x\n\xA4\x40\xA4",                       // a lone lead at the end
+        "\x80\n\xA4\x40",                        // a stray byte alone
+        // Leads below 0xA1 that take the byte after the cut as their trail,
+        // and runs after them read one byte on.
+        "\x80\xA4\xA1\xA3\xC0\x41",
+        "ab\n\x81\x40\xA4\xA4\xA4\xA4\xA4",
+        "\x80\xA4\xA4\xA4\xA4\xA4\xA4\xA3\xC0\xA4",
+        "\xA0\xA1\xA1\xA1\xA1\xA3\xE1\xC0\x9F\n\x9F\x9F\xA1",
+        "\x80\x80\xA4\xA4\x80\xFF\xA1\x40\n\x9F\xA3\xC0",
+    };
+    for (const ByteString& text : texts) {
+        const std::vector<std::size_t> cuts = CutPoints(text);
+        for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+            const Checked want = Stream(text, d);
+            const std::string name =
+                ::testing::PrintToString(text) + (d == ToSimplified ? " -s" : " -t");
+            ExpectSame(Joined(text, d, {}), want, name);
+            ExpectSame(Joined(text, d, cuts), want, name + " at every cut");
+            for (const std::size_t cut : cuts)
+                ExpectSame(Joined(text, d, {cut}), want, name + " cut " + std::to_string(cut));
+        }
+    }
+    // And random text of the bytes that matter, at random subsets of the cuts.
+    const unsigned char kAlphabet[] = {'\n', 'a',  0x40, 0x7E, 0x80, 0x9F, 0xA0, 0xA1, 0xA3,
+                                       0xA4, 0xB0, 0xC0, 0xE1, 0xF7, 0xF9, 0xFE, 0xFF};
+    std::uint32_t state = 99;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int round = 0; round < 2000; ++round) {
+        ByteString text(next() % 40, '\0');
+        for (char& c : text) c = static_cast<char>(kAlphabet[next() % sizeof kAlphabet]);
+        std::vector<std::size_t> some;
+        for (const std::size_t cut : CutPoints(text))
+            if (next() % 3 == 0) some.push_back(cut);
+        for (const ConversionDirection d : {ToSimplified, ToTraditional})
+            ExpectSame(Joined(text, d, some), Stream(text, d),
+                       ::testing::PrintToString(text) + " round " + std::to_string(round));
+    }
+}
+
 TEST(SourceCheck, TextNamesTheSetThePlaceAndTheOtherDirection) {
     SourceCheck check(ToTraditional);
     check.Feed(AsBytes("\xA4\x40\xA4\x40"));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "CliTestSupport.h"
+#include "InputCheck.h"
 #include "StreamConverter.h"
 #include "WindowReference.h"
 
@@ -16,13 +17,26 @@ namespace {
 struct Result {
     ByteString out;
     std::uint64_t lost = 0;
+    // What the whole-input check found.
+    std::uint64_t malformed = 0;
+    std::optional<SourceCheck::Malformed> first;
+    bool otherClean = false;
 };
+
+void Take(Result& r, SourceCheck& check) {
+    check.Finish();
+    r.malformed = check.MalformedCount();
+    r.first = check.First();
+    r.otherClean = check.CleanInOtherSet();
+}
 
 Result Threaded(ConversionTable table, ConversionDirection direction, LineForm form,
                 const ByteString& source, unsigned workers, std::size_t piece,
                 std::size_t readSize) {
     Result r;
     std::size_t at = 0;
+    SourceCheck check(direction);
+    ThreadedCheck threaded(check, direction);
     r.lost = ParallelConverter(table, direction, form, workers, piece)
                  .Run(
                      [&](unsigned char* buffer, std::size_t count) {
@@ -34,8 +48,9 @@ Result Threaded(ConversionTable table, ConversionDirection direction, LineForm f
                      [&](std::span<const unsigned char> bytes) {
                          r.out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
                      },
-                     nullptr)
+                     nullptr, &threaded)
                  .value();
+    Take(r, check);
     return r;
 }
 
@@ -51,6 +66,9 @@ Result Single(ConversionTable table, ConversionDirection direction, LineForm for
     take(converter.Convert(source.size()));
     take(converter.Finish());
     r.lost = converter.Lost();
+    SourceCheck check(direction);
+    check.Feed({reinterpret_cast<const unsigned char*>(source.data()), source.size()});
+    Take(r, check);
     return r;
 }
 
@@ -61,12 +79,13 @@ protected:
 
 // Where cutting could go wrong: runs of lead-capable bytes longer than a
 // piece, CR at a piece's end with its LF in the next, tabs, a lone lead at
-// the end, and text with losses.
+// the end, text with losses, and bytes outside both sets (0x81 takes a
+// trail from 0x40 on in the whole-input check, and may stand before a cut).
 TEST_P(ParallelConverterTest, GivesTheSingleThreadsBytesAndCount) {
     const ConversionTable table = m_window.Table(GetParam());
     std::mt19937 random(31);
-    const unsigned char kAlphabet[] = {'a',  '\t', '\n', '\r', 0x40, 0x7E, 0xA0, 0xA1,
-                                       0xA4, 0xAA, 0xB0, 0xD8, 0xF9, 0xFE, 0xFF};
+    const unsigned char kAlphabet[] = {'a',  '\t', '\n', '\r', 0x40, 0x7E, 0x81, 0xA0, 0xA1,
+                                       0xA3, 0xA4, 0xAA, 0xB0, 0xC0, 0xD8, 0xF9, 0xFE, 0xFF};
     const std::vector<ByteString> fixed = {"",
                                            "\r",
                                            "\xA4",
@@ -90,6 +109,15 @@ TEST_P(ParallelConverterTest, GivesTheSingleThreadsBytesAndCount) {
             const Result got = Threaded(table, GetParam(), form, source, workers, piece, readSize);
             ASSERT_EQ(got.out, expected.out) << round << " pieces of " << piece;
             EXPECT_EQ(got.lost, expected.lost) << round;
+            EXPECT_EQ(got.malformed, expected.malformed) << round << " pieces of " << piece;
+            EXPECT_EQ(got.otherClean, expected.otherClean) << round;
+            ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << round;
+            if (expected.first) {
+                EXPECT_EQ(got.first->line, expected.first->line) << round;
+                EXPECT_EQ(got.first->column, expected.first->column) << round;
+                EXPECT_EQ(got.first->code, expected.first->code) << round;
+                EXPECT_EQ(got.first->pair, expected.first->pair) << round;
+            }
         }
     }
 }
@@ -138,6 +166,36 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
             EXPECT_TRUE(many.out == one.out) << jobs << form;
             EXPECT_EQ(many.err, one.err) << jobs << form;
         }
+    }
+}
+
+// The whole-input check's message on threads, where a piece's cut stands
+// after a byte that the check takes as a lead: the same as on one.
+TEST(ParallelConverterCheck, ThreadCountsChangeNothingTheCheckSays) {
+    constexpr std::size_t kPiece = ParallelConverter::kDefaultPiece;
+    // Past the checked prefix, the last byte below 0xA1 of a piece.
+    const ByteString before(5 * kPiece - 1, 'a');
+    const ByteString lines = ByteString(kPiece, 'b') + "\n\n";
+    struct Case {
+        const char* direction;
+        ByteString text;
+    };
+    const Case cases[] = {
+        {"-s", before + "\x80\xA4\xA3\xC0\x41" + lines},
+        {"-s", before + "\x80" + ByteString(kPiece + 1, '\xA4') + "\xA3\xC0\n"},
+        {"-s", before + "\x80" + ByteString(2 * kPiece + 2, '\xA4') + "\xA3\xC0\n"},
+        {"-t", before + "\x9F" + ByteString(kPiece + 3, '\xB0') + "\xAA\xA1" + lines},
+        {"-s", before + lines + "\xA3\xC0" + lines + "\xA4"},      // line feeds before the first
+        {"-s", before + "\n" + lines + "\xA4"},                    // a lone lead at the end
+        {"-t", before + "\xA4\x40" + lines + "\xA4\x40\xA4\xA4"},  // clean BIG5
+    };
+    for (const Case& c : cases) {
+        const CliResult one = RunWith({c.direction, "-j", "1"}, c.text);
+        EXPECT_NE(one.err.find("not clean"), ByteString::npos) << one.err;
+        const CliResult many = RunWith({c.direction, "-j", "4"}, c.text);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_TRUE(many.out == one.out);
+        EXPECT_EQ(many.err, one.err);
     }
 }
 
