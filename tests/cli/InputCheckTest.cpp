@@ -224,6 +224,13 @@ TEST(SourceCheck, MalformedPlacesAndWhereTheFirstIs) {
 }
 
 // The code sets are those of glibc's converters, code for code.
+// The GBK vertical forms that the conversion to GB2312 writes for BIG5's:
+// GB2312 input may hold them, though glibc's GB2312 does not.
+bool IsVerticalForm(unsigned code) {
+    return (code >= 0xA6E0 && code <= 0xA6EB) || (code >= 0xA6EE && code <= 0xA6F2) ||
+           code == 0xA6F4 || code == 0xA6F5;
+}
+
 TEST(SourceCheck, CodesAreTheSetsOfTheSystemsConverters) {
     for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
         const char* set = d == ToSimplified ? "BIG5" : "GB2312";
@@ -242,6 +249,10 @@ TEST(SourceCheck, CodesAreTheSetsOfTheSystemsConverters) {
                     ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
                     op == reinterpret_cast<char*>(out + 1);  // one character, not two
                 const bool clean = Stream(ByteString(in, 2), d).malformed == 0;
+                if (d == ToTraditional && IsVerticalForm(lead << 8 | trail)) {
+                    EXPECT_TRUE(clean) << std::hex << (lead << 8 | trail);
+                    continue;
+                }
                 if (known != clean && ++differ < 5)
                     ADD_FAILURE() << set << std::hex << " 0x" << (lead << 8 | trail) << ": system "
                                   << known << ", ours " << clean;
@@ -266,6 +277,7 @@ std::vector<bool> SystemCodes(const char* set) {
         ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         codes[code] = ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
                       op == reinterpret_cast<char*>(out + 1);
+        if (std::string_view(set) == "GB2312" && IsVerticalForm(code)) codes[code] = true;
     }
     ::iconv_close(cd);
     return codes;

@@ -82,6 +82,21 @@ TEST(RunCli, StandardInputToStandardOutputInBothForms) {
     }
 }
 
+// BIG5's vertical forms are written as GBK's; what -s writes, -t takes
+// back without calling it unclean.
+TEST(RunCli, VerticalFormsConvertThereAndBack) {
+    ByteString big5;
+    for (const unsigned code : {0xA157u, 0xA15Fu, 0xA160u, 0xA17Bu, 0xA17Cu})
+        big5 += {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    big5 += "\n";
+    const CliResult gb = RunWith({"-s"}, big5);
+    ASSERT_EQ(gb.status, kSuccess) << gb.err;
+    const CliResult back = RunWith({"-t"}, gb.out);
+    EXPECT_EQ(back.status, kSuccess) << back.err;
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(back.out, big5);
+}
+
 TEST(RunCli, SeveralInputsEachConvertOnItsOwn) {
     TempDir dir;
     // The first ends in a lone lead byte: it must not pair with the next file
