@@ -41,12 +41,8 @@ constexpr const char* kProgram = "ziqiao-cli";
 const ByteString kStandardInput = "<stdin>";
 const ByteString kStandardOutput = "<stdout>";
 
-[[noreturn]] void RaiseFileError(int cause, int err, const ByteString& path) {
-    throw CFileException(cause, err, path);
-}
-
 [[noreturn]] void RaiseErrno(int err, const ByteString& path) {
-    RaiseFileError(CFileException::ErrnoToCause(err, path), err, path);
+    throw CFileException(CFileException::ErrnoToCause(err, path), err, path);
 }
 
 ByteString BaseName(const ByteString& path) {
@@ -83,10 +79,11 @@ struct OutputIsInput {
     ByteString path;
 };
 
-// A failure the command line words itself: "NAME: TEXT".
+// A failure the command line words itself: "NAME: TEXT[: CAUSE]".
 struct PlainFailure {
     ByteString path;
     ByteString text;
+    int err = 0;  // the system's cause, if any
 };
 
 class Run {
@@ -119,10 +116,10 @@ public:
 
 private:
     // What the run was doing with a file when it failed, for the message.
-    enum class Doing { Open, Read, Write };
+    enum class Doing { Open, Write };
 
     // "ziqiao-cli: NAME: WHAT: CAUSE", the cause in the system's words.
-    static ByteString FileLine(const ByteString& name, const char* what, int err) {
+    static ByteString FileLine(const ByteString& name, const ByteString& what, int err) {
         ByteString line = ByteString(kProgram) + ": " + QuotedName(name) + ": " + what;
         if (err != 0) line += ": " + SystemCause(err);
         return line + "\n";
@@ -134,8 +131,6 @@ private:
         switch (m_doing) {
             case Doing::Open:
                 return _("cannot open");
-            case Doing::Read:
-                return _("cannot read");
             case Doing::Write:
                 break;
         }
@@ -158,7 +153,7 @@ private:
             Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
                 _("the output is this input; --in-place converts it in place") + "\n");
         } catch (const PlainFailure& e) {
-            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " + e.text + "\n");
+            Say(FileLine(e.path, e.text, e.err));
         } catch (const CFileException& e) {
             Say(FileLine(e.m_strFileName, WhatFailed(e),
                          e.m_lOsError == EWOULDBLOCK ? 0 : e.m_lOsError));
@@ -487,15 +482,12 @@ private:
     }
 
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name) {
-        const Doing before = std::exchange(m_doing, Doing::Read);
         for (;;) {
             const ssize_t n = m_calls.read(fd, buffer, count);
-            if (n >= 0) {
-                m_doing = before;
-                return static_cast<std::size_t>(n);
-            }
-            // A read error has no cause of its own, as in the window.
-            if (errno != EINTR) RaiseFileError(CFileException::genericException, errno, name);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            // Raised where it is known to be a read: under threads the
+            // output is written at the same time.
+            if (errno != EINTR) throw PlainFailure{name, _("cannot read"), errno};
         }
     }
 
