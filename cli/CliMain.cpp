@@ -24,6 +24,7 @@
 #include "LinkResolution.h"
 #include "LossReport.h"
 #include "MessageBox.h"
+#include "Messages.h"
 #include "OutputSink.h"
 #include "ParallelConverter.h"
 #include "Progress.h"
@@ -40,12 +41,8 @@ constexpr const char* kProgram = "ziqiao-cli";
 const ByteString kStandardInput = "<stdin>";
 const ByteString kStandardOutput = "<stdout>";
 
-[[noreturn]] void RaiseFileError(int cause, int err, const ByteString& path) {
-    throw CFileException(cause, err, path);
-}
-
 [[noreturn]] void RaiseErrno(int err, const ByteString& path) {
-    RaiseFileError(CFileException::ErrnoToCause(err, path), err, path);
+    throw CFileException(CFileException::ErrnoToCause(err, path), err, path);
 }
 
 ByteString BaseName(const ByteString& path) {
@@ -82,10 +79,11 @@ struct OutputIsInput {
     ByteString path;
 };
 
-// A failure the command line words itself: "NAME: TEXT".
+// A failure the command line words itself: "NAME: TEXT[: CAUSE]".
 struct PlainFailure {
     ByteString path;
     ByteString text;
+    int err = 0;  // the system's cause, if any
 };
 
 class Run {
@@ -117,6 +115,30 @@ public:
     }
 
 private:
+    // What the run was doing with a file when it failed, for the message.
+    enum class Doing { Open, Write };
+
+    // "ziqiao-cli: NAME: WHAT: CAUSE", the cause in the system's words.
+    static ByteString FileLine(const ByteString& name, const ByteString& what, int err) {
+        ByteString line = ByteString(kProgram) + ": " + QuotedName(name) + ": " + what;
+        if (err != 0) line += ": " + SystemCause(err);
+        return line + "\n";
+    }
+
+    const char* WhatFailed(const CFileException& e) const {
+        // A hold that another run has: the system's "try again" says nothing.
+        if (e.m_lOsError == EWOULDBLOCK) return _("in use by another program");
+        switch (m_doing) {
+            case Doing::Open:
+                return _("cannot open");
+            case Doing::Write:
+                break;
+        }
+        if (e.m_lOsError == ENOENT && e.m_cause == CFileException::badPath)
+            return _("no folder to write it in");
+        return _("cannot write");
+    }
+
     void Say(const ByteString& text) {
         m_progress.Clear();
         [[maybe_unused]] const ssize_t n = m_calls.write(m_streams.err, text.data(), text.size());
@@ -128,24 +150,16 @@ private:
         try {
             return Convert(input, name, standardInput);
         } catch (const OutputIsInput& e) {
-            // The window's own word for a file chosen as source and target.
-            ByteString message;
-            CFileException(CFileException::sharingViolation, 0, QuotedName(e.path))
-                .GetErrorMessage(message);
-            Say(ByteString(kProgram) + ": " + message +
-                " (the output is this input; --in-place converts it in place)\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
+                _("the output is this input; --in-place converts it in place") + "\n");
         } catch (const PlainFailure& e) {
-            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " + e.text + "\n");
+            Say(FileLine(e.path, e.text, e.err));
         } catch (const CFileException& e) {
-            ByteString message;
-            CFileException(e.m_cause, e.m_lOsError, QuotedName(e.m_strFileName))
-                .GetErrorMessage(message);
-            // Past the file-size limit (ulimit -f): not a full disk.
-            if (e.m_lOsError == EFBIG) message = QuotedName(e.m_strFileName) + ": file too large";
-            Say(ByteString(kProgram) + ": " + message + "\n");
+            Say(FileLine(e.m_strFileName, WhatFailed(e),
+                         e.m_lOsError == EWOULDBLOCK ? 0 : e.m_lOsError));
             if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
         } catch (const std::bad_alloc&) {
-            Say(ByteString(kProgram) + ": " + kOutOfMemoryText + "\n");
+            Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         }
         return kFileFailed;
     }
@@ -159,19 +173,21 @@ private:
     }
 
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
+        m_doing = Doing::Open;
         UniqueFd source(standardInput ? m_streams.in : OpenInput(input), !standardInput);
         struct stat st {};
         if (::fstat(source.get(), &st) != 0) RaiseErrno(errno, name);
-        if (S_ISDIR(st.st_mode)) throw PlainFailure{name, "Is a directory"};
+        if (S_ISDIR(st.st_mode)) throw PlainFailure{name, SystemCause(EISDIR)};
         if (m_options.inPlace && !S_ISREG(st.st_mode))
-            throw PlainFailure{name, "not a regular file; --in-place replaces regular files only"};
+            throw PlainFailure{name,
+                               _("not a regular file; --in-place replaces regular files only")};
 
         const std::optional<ByteString> target = TargetOf(input);
         RefuseOutputThatIsInput(st, target, name);
         if (!standardInput) {
             if (SeenBefore(st)) {
-                Say(ByteString(kProgram) + ": " + QuotedName(name) +
-                    ": the same file as an input before it; converted once\n");
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                    _("the same file as an input before it; converted once") + "\n");
                 return kSuccess;
             }
             HoldInput(source, input, st);
@@ -183,8 +199,8 @@ private:
             const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
             if (suspicion != Suspicion::None) {
                 Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                    SuspicionText(suspicion, m_options.direction) +
-                    "; --force converts it anyway\n");
+                    SuspicionText(suspicion, m_options.direction) + "; " +
+                    _("--force converts it anyway") + "\n");
                 return kSuspicious;
             }
         }
@@ -274,19 +290,20 @@ private:
             !why.empty()) {
             if (sink->CanTakeBack()) {
                 Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
-                    QuotedName(sink->Name()) + " left as it was\n");
+                    Format(_("%s left as it was"), QuotedName(sink->Name())) + "\n");
                 return kFileFailed;
             }
             sink->Commit();
-            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why +
-                "; the output holds what was read\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+                _("the output holds what was read") + "\n");
             return kFileFailed;
         }
         const bool malformed = check && check->MalformedCount() > 0;
         if (malformed && sink->CanTakeBack()) {
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                MalformedText(*check, m_options.direction) + "; " + QuotedName(sink->Name()) +
-                " left as it was; --force converts it anyway\n");
+                MalformedText(*check, m_options.direction) + "; " +
+                Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
+                _("--force converts it anyway") + "\n");
             return kSuspicious;  // the sink goes without replacing anything
         }
 
@@ -294,7 +311,7 @@ private:
         const bool strictLoss = m_options.strict && lost > 0;
         if (strictLoss && m_options.inPlace) {
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
-                "; left as it was (--strict)\n");
+                "; " + _("left as it was (--strict)") + "\n");
             return kCharactersLost;  // the sink goes without replacing anything
         }
         sink->Commit();
@@ -306,10 +323,14 @@ private:
         if (const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
             replaced != nullptr && replaced->OtherLinks() > 0) {
             const std::uint64_t links = replaced->OtherLinks();
-            Say(ByteString(kProgram) + ": " + QuotedName(sink->Name()) + ": its " +
-                std::to_string(links) +
-                (links == 1 ? " other hard link keeps" : " other hard links keep") +
-                " the old contents (--keep-links writes into the file itself)\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(sink->Name()) + ": " +
+                Format(_("its %s other hard link keeps the old contents (--keep-links writes "
+                         "into the file itself)",
+                         "its %s other hard links keep the old contents (--keep-links writes "
+                         "into the file itself)",
+                         links),
+                       std::to_string(links)) +
+                "\n");
         }
 
         if (report) {
@@ -324,8 +345,8 @@ private:
         if (malformed) {
             // Written already where nothing can be taken back: said at the end.
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                MalformedText(*check, m_options.direction) +
-                "; converted as it came (--force converts it without this)\n");
+                MalformedText(*check, m_options.direction) + "; " +
+                _("converted as it came (--force converts it without this)") + "\n");
             return kSuspicious;
         }
         return strictLoss ? kCharactersLost : kSuccess;
@@ -367,7 +388,7 @@ private:
                                             const ByteString& path) {
         struct stat st {};
         if (err == ENXIO && ::stat(resolved.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-            throw PlainFailure{path, "Is a socket"};
+            throw PlainFailure{path, _("Is a socket")};
         RaiseErrno(err, path);
     }
 
@@ -427,9 +448,9 @@ private:
         if ((!standardInput && static_cast<std::uint64_t>(now.st_size) != read) ||
             now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
             now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
-            return "changed while it was read";
+            return _("changed while it was read");
         if (!standardInput && IdentityOfAnyFile(path) != FileIdentity{now.st_dev, now.st_ino})
-            return "replaced by another file while it was read";
+            return _("replaced by another file while it was read");
         return {};
     }
 
@@ -442,6 +463,7 @@ private:
     }
 
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
+        m_doing = Doing::Write;
         if (!target)
             return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput, false);
         const ResolvedPath resolved = Resolve(*target);
@@ -465,8 +487,9 @@ private:
         for (;;) {
             const ssize_t n = m_calls.read(fd, buffer, count);
             if (n >= 0) return static_cast<std::size_t>(n);
-            // A read error has no cause of its own, as in the window.
-            if (errno != EINTR) RaiseFileError(CFileException::genericException, errno, name);
+            // Raised where it is known to be a read: under threads the
+            // output is written at the same time.
+            if (errno != EINTR) throw PlainFailure{name, _("cannot read"), errno};
         }
     }
 
@@ -493,6 +516,7 @@ private:
     std::optional<FileIdentity> m_outputIdentity;
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
+    Doing m_doing = Doing::Open;
 };
 
 bool WriteText(int fd, const ByteString& text) {
@@ -504,8 +528,10 @@ bool WriteText(int fd, const ByteString& text) {
 int RunCli(std::span<const ByteString> args, const CliStreams& streams, const SystemCalls& calls) {
     const ParsedOptions parsed = ParseCliOptions(args);
     if (!parsed.options) {
-        WriteText(streams.err, ByteString(kProgram) + ": " + parsed.error + "\nTry '" + kProgram +
-                                   " --help' for more information.\n");
+        WriteText(streams.err,
+                  ByteString(kProgram) + ": " + parsed.error + "\n" +
+                      Format(_("Try '%s --help' for more information."), ByteString(kProgram)) +
+                      "\n");
         return kUsage;
     }
     const CliOptions& options = *parsed.options;
@@ -537,7 +563,7 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               : WordConverter::Direction::ToTraditional);
         return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
-        WriteText(streams.err, ByteString(kProgram) + ": " + kOutOfMemoryText + "\n");
+        WriteText(streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         return kFileFailed;
     }
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Messages.h"
+
 namespace ziqiao::cli {
 namespace {
 
@@ -169,15 +171,15 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
         case Suspicion::None:
             return {};
         case Suspicion::Utf8ByteOrderMark:
-            return "starts with a UTF-8 byte-order mark";
+            return _("starts with a UTF-8 byte-order mark");
         case Suspicion::Utf16ByteOrderMark:
-            return "starts with a UTF-16 byte-order mark";
+            return _("starts with a UTF-16 byte-order mark");
         case Suspicion::Utf8:
-            return "looks like UTF-8, not " + source;
+            return Format(_("looks like UTF-8, not %s"), source);
         case Suspicion::AlreadyGb2312:
-            return "looks like GB2312 already, not BIG5";
+            return _("looks like GB2312 already, not BIG5");
         case Suspicion::AlreadyBig5:
-            return "looks like BIG5 already, not GB2312";
+            return _("looks like BIG5 already, not GB2312");
     }
     return {};
 }
@@ -492,18 +494,19 @@ void SourceCheck::Finish() {
 ByteString MalformedText(const SourceCheck& check, ConversionDirection direction) {
     const ByteString set = direction == ToSimplified ? "BIG5" : "GB2312";
     const std::uint64_t n = check.MalformedCount();
-    ByteString text = "not clean " + set + ": " + std::to_string(n) +
-                      (n == 1 ? " place" : " places") + " outside it";
+    ByteString text =
+        Format(_("not clean %s: %s place outside it", "not clean %s: %s places outside it", n),
+               {set, std::to_string(n)});
     if (const auto& first = check.First()) {
         char code[16];
         std::snprintf(code, sizeof code, first->pair ? "0x%04X" : "0x%02X", first->code);
-        text += std::string(n == 1 ? ", at" : ", the first at") + " line " +
-                std::to_string(first->line) + ", column " + std::to_string(first->column) + " (" +
-                code + ")";
+        text += Format(n == 1 ? _(", at line %s, column %s (%s)")
+                              : _(", the first at line %s, column %s (%s)"),
+                       {std::to_string(first->line), std::to_string(first->column), code});
     }
     if (check.CleanInOtherSet())
-        text += direction == ToSimplified ? "; it is clean GB2312 text, which -t converts"
-                                          : "; it is clean BIG5 text, which -s converts";
+        text += direction == ToSimplified ? _("; it is clean GB2312 text, which -t converts")
+                                          : _("; it is clean BIG5 text, which -s converts");
     return text;
 }
 

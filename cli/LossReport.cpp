@@ -1,5 +1,6 @@
 #include "LossReport.h"
 
+#include "Messages.h"
 #include "TraditionalCandidates.h"
 
 namespace ziqiao::cli {
@@ -60,9 +61,10 @@ void LossReport::Flush() {
 
 ByteString LossCounts(std::uint64_t lost, const std::uint64_t* wordDependent) {
     ByteString text =
-        std::to_string(lost) + (lost == 1 ? " character" : " characters") + " lost to the filler";
+        Format(_("%s character lost to the filler", "%s characters lost to the filler", lost),
+               std::to_string(lost));
     if (wordDependent != nullptr)
-        text += ", " + std::to_string(*wordDependent) + " whose form depends on the word";
+        text += Format(_(", %s whose form depends on the word"), std::to_string(*wordDependent));
     return text;
 }
 

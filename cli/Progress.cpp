@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "Messages.h"
+
 namespace ziqiao::cli {
 namespace {
 constexpr auto kQuiet = std::chrono::seconds(1);
@@ -23,14 +25,14 @@ void Progress::Update(std::uint64_t total) {
     if (!m_terminal) return;
     const auto now = m_calls.now();
     if (now - m_start < kQuiet || (m_shown && now - m_drawn < kRedraw)) return;
-    char text[64];
+    char text[128];
     const double done = static_cast<double>(total) / kMega;
     if (m_size > 0) {
         const double size = static_cast<double>(m_size) / kMega;
-        std::snprintf(text, sizeof text, ": %.0f of %.0f MiB (%.0f%%)", done, size,
+        std::snprintf(text, sizeof text, _(": %.0f of %.0f MiB (%.0f%%)"), done, size,
                       100.0 * done / size);
     } else {
-        std::snprintf(text, sizeof text, ": %.0f MiB", done);
+        std::snprintf(text, sizeof text, _(": %.0f MiB"), done);
     }
     const ByteString line = "\rziqiao-cli: " + m_name + text + "\x1b[K";
     [[maybe_unused]] const ssize_t n = m_calls.write(m_fd, line.data(), line.size());

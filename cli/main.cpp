@@ -6,6 +6,8 @@
 
 #include "CliMain.h"
 #include "InterruptCleanup.h"
+#include "Messages.h"
+#include "WinApp.h"
 
 namespace {
 // A stream the caller closed: its number is taken by /dev/null, so that no
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     // The character set of the terminal: which bytes of a file name it can
     // show, and how the report writes characters.
     std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+    ziqiao::cli::BindMessageCatalogue(ziqiao::ExecutablePath(argc > 0 ? argv[0] : nullptr));
     ziqiao::cli::InstallInterruptCleanup();
     ziqiao::cli::CliStreams streams;
     streams.in = Guard(0, O_RDONLY);

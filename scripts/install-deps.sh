@@ -14,7 +14,7 @@ packages="
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
-  acl attr
+  acl attr gettext
 "
 
 missing=""
@@ -26,4 +26,18 @@ if [ -n "$missing" ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
+
+# The command line's messages are tested in these locales.
+locales_missing=""
+for l in zh_CN zh_TW; do
+  locale -a 2>/dev/null | grep -qix "$l.utf-\?8" || locales_missing="$locales_missing $l"
+done
+if [ -n "$locales_missing" ]; then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  for l in $locales_missing; do
+    grep -qx "$l.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null ||
+      echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  done
+  $SUDO locale-gen
 fi

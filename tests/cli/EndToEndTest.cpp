@@ -5,7 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "CliTestSupport.h"
@@ -91,6 +93,78 @@ TEST(EndToEnd, VersionHelpAndUsage) {
     EXPECT_EQ(shortened.out, WindowOutput("a\tb\n", ToSimplified));
 }
 
+// Within `locale`, the environment of every run started, and the system's
+// words for an errno value as that locale has them.
+class InLocale {
+public:
+    explicit InLocale(const char* locale)
+        : m_locale(::newlocale(LC_ALL_MASK, locale, nullptr)),
+          m_previous(std::getenv("LC_ALL") != nullptr ? std::getenv("LC_ALL") : "") {
+        ::setenv("LC_ALL", locale, 1);
+        ::unsetenv("LANGUAGE");  // it would choose the language before LC_ALL
+    }
+    ~InLocale() {
+        ::setenv("LC_ALL", m_previous.c_str(), 1);
+        if (m_locale != nullptr) ::freelocale(m_locale);
+    }
+    InLocale(const InLocale&) = delete;
+    InLocale& operator=(const InLocale&) = delete;
+
+    bool Available() const { return m_locale != nullptr; }
+    ByteString Cause(int err) const { return ::strerror_l(err, m_locale); }
+
+private:
+    locale_t m_locale;
+    ByteString m_previous;
+};
+
+// The program's own words come from its catalogues, the causes are the
+// system's, both in the language of the locale.
+TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", "text");
+    struct Case {
+        const char* locale;
+        ByteString cannotOpen, noFolder, outputIsInput, tryHelp;
+    };
+    const Case cases[] = {
+        {"C", "cannot open", "no folder to write it in",
+         "the output is this input; --in-place converts it in place",
+         "Try 'ziqiao-cli --help' for more information."},
+        {"zh_CN.UTF-8", "无法打开", "要写入的文件夹不存在",
+         "输出就是此输入；--in-place 可原地转换它",
+         "请尝试执行“ziqiao-cli --help”来获取更多信息。"},
+        {"zh_TW.UTF-8", "無法開啟", "要寫入的資料夾不存在",
+         "輸出就是此輸入；--in-place 可原地轉換它",
+         "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。"},
+    };
+    for (const Case& c : cases) {
+        const InLocale locale(c.locale);
+        if (!locale.Available()) {
+            ADD_FAILURE() << c.locale << " is not generated here (scripts/install-deps.sh does it)";
+            continue;
+        }
+        const ByteString missing = dir / "missing.txt";
+        EXPECT_EQ(Spawn({"-s", missing}).err, "ziqiao-cli: " + missing + ": " + c.cannotOpen +
+                                                  ": " + locale.Cause(ENOENT) + "\n")
+            << c.locale;
+        const ByteString nowhere = dir / "nowhere/out.txt";
+        EXPECT_EQ(Spawn({"-s", "-o", nowhere, dir / "a.txt"}).err,
+                  "ziqiao-cli: " + nowhere + ": " + c.noFolder + ": " + locale.Cause(ENOENT) + "\n")
+            << c.locale;
+        EXPECT_EQ(Spawn({"-s", dir.path()}).err,
+                  "ziqiao-cli: " + dir.path() + ": " + locale.Cause(EISDIR) + "\n")
+            << c.locale;
+        EXPECT_EQ(Spawn({"-s", "-o", dir / "a.txt", dir / "a.txt"}).err,
+                  "ziqiao-cli: " + dir / "a.txt" + ": " + c.outputIsInput + "\n")
+            << c.locale;
+        const Finished usage = Spawn({"--to-nowhere"});
+        EXPECT_TRUE(usage.err.ends_with("\n" + c.tryHelp + "\n")) << c.locale << ": " << usage.err;
+    }
+    // The system's words differ by language, or the test proves nothing.
+    EXPECT_NE(InLocale("C").Cause(ENOENT), InLocale("zh_CN.UTF-8").Cause(ENOENT));
+}
+
 TEST(EndToEnd, FilterFromStandardInput) {
     const ByteString big5 = Sample("taohuayuan-big5.txt");
     const Finished r = Spawn({"-s", "-q"}, big5);
@@ -146,7 +220,7 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
         LockHolder held(dir / "a.txt");
         const Finished refused = Spawn({"-s", "-q", "--in-place", dir / "a.txt"});
         EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(refused.err.find("发生共享违例"), ByteString::npos) << refused.err;
+        EXPECT_EQ(refused.err, "ziqiao-cli: " + dir / "a.txt" + ": in use by another program\n");
         EXPECT_EQ(ReadFile(dir / "a.txt"), before);
         EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
     }
@@ -177,7 +251,7 @@ TEST(EndToEnd, ClosedStreamsTakeNoFileForThemselves) {
     // Nowhere to write the conversion to: said on standard error.
     const MemoryFile err;
     EXPECT_EQ(Wait(Start({"-s", dir / "in.txt"}, in.fd(), -1, err.fd())), 1);
-    EXPECT_EQ(err.Contents(), "ziqiao-cli: 一个无效的文件柄与 <stdout> 相关联。\n");
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: <stdout>: cannot write: Bad file descriptor\n");
     EXPECT_EQ(Wait(Start({"--version"}, in.fd(), -1, -1)), 1);
 }
 

@@ -140,8 +140,12 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
         ByteString message;
     };
     const Case cases[] = {
-        {dir / "missing", "ziqiao-cli: 没有找到 " + dir / "missing" + "。\n"},
-        {dir / "no/such/file", "ziqiao-cli: " + dir / "no/such/file" + " 中包含无效的路径。\n"},
+        {dir / "missing",
+         "ziqiao-cli: " + dir / "missing" + ": cannot open: No such file or directory\n"},
+        {dir / "no/such/file",
+         "ziqiao-cli: " + dir / "no/such/file" + ": cannot open: No such file or directory\n"},
+        {dir / "good/file",
+         "ziqiao-cli: " + dir / "good/file" + ": cannot open: Not a directory\n"},
         {dir / "folder", "ziqiao-cli: " + dir / "folder" + ": Is a directory\n"},
     };
     for (const Case& c : cases) {
@@ -152,7 +156,8 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
     }
     const CliResult target = RunWith({"-s", "-o", dir / "missing/out", dir / "good"});
     EXPECT_EQ(target.status, kFileFailed);
-    EXPECT_EQ(target.err, "ziqiao-cli: " + dir / "missing/out" + " 中包含无效的路径。\n");
+    EXPECT_EQ(target.err, "ziqiao-cli: " + dir / "missing/out" +
+                              ": no folder to write it in: No such file or directory\n");
 }
 
 TEST(RunCli, AFullDeviceAsOutputIsReported) {
@@ -160,7 +165,7 @@ TEST(RunCli, AFullDeviceAsOutputIsReported) {
     WriteFile(dir / "a", "text");
     const CliResult r = RunWith({"-s", "-o", "/dev/full", dir / "a"});
     EXPECT_EQ(r.status, kFileFailed);
-    EXPECT_EQ(r.err, "ziqiao-cli: 在存取 /dev/full 时磁盘已满。\n");
+    EXPECT_EQ(r.err, "ziqiao-cli: /dev/full: cannot write: No space left on device\n");
 }
 
 // The same file under another name, through a link, or as the stream the
@@ -192,9 +197,9 @@ TEST(RunCli, AnOutputThatIsItsInputIsRefused) {
         MemoryFile in, out, err;
         const CliStreams streams{in.fd(), out.fd(), err.fd(), false};
         EXPECT_EQ(RunCli(c.args, streams), kFileFailed) << c.name;
-        EXPECT_EQ(err.Contents(), "ziqiao-cli: 在存取 " + c.refused +
-                                      " 时发生共享违例。 (the output is this input; --in-place "
-                                      "converts it in place)\n")
+        EXPECT_EQ(err.Contents(), "ziqiao-cli: " + c.refused +
+                                      ": the output is this input; --in-place "
+                                      "converts it in place\n")
             << c.name;
         EXPECT_EQ(ReadFile(dir / "a.txt"), original) << c.name;
         EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "hard", "soft", "sub"})) << c.name;
@@ -210,7 +215,8 @@ TEST(RunCli, StandardOutputThatIsTheInputFileIsRefused) {
     const std::vector<ByteString> args{"-s", dir / "a.txt"};
     EXPECT_EQ(RunCli(args, {in.fd(), appended, err.fd(), false}), kFileFailed);
     ::close(appended);
-    EXPECT_TRUE(Contains(err.Contents(), "时发生共享违例。")) << err.Contents();
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: " + dir / "a.txt" +
+                                  ": the output is this input; --in-place converts it in place\n");
     EXPECT_EQ(ReadFile(dir / "a.txt"), "keep me");
 }
 
@@ -254,7 +260,8 @@ TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
     };
     const std::vector<ByteString> args{"-s", "--in-place", dir / "a.txt"};
     EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
-    EXPECT_EQ(err.Contents(), "ziqiao-cli: 在存取 " + dir / "a.txt" + " 时磁盘已满。\n");
+    EXPECT_EQ(err.Contents(),
+              "ziqiao-cli: " + dir / "a.txt" + ": cannot write: No space left on device\n");
     EXPECT_EQ(room, 0u);
     EXPECT_EQ(ReadFile(dir / "a.txt"), original);
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
@@ -293,7 +300,7 @@ TEST(RunCli, InPlaceOnAFullDiskLeavesTheOldFile) {
         ::close(fill);
         const CliResult r = RunWith({"-s", "--in-place", dir / "a.txt"});
         if (r.status != kFileFailed) fail("status " + std::to_string(r.status));
-        if (r.err != "ziqiao-cli: 在存取 " + dir / "a.txt" + " 时磁盘已满。\n")
+        if (r.err != "ziqiao-cli: " + dir / "a.txt" + ": cannot write: No space left on device\n")
             fail("message " + r.err);
         if (ReadFile(dir / "a.txt") != original) fail("the old file changed");
         if (dir.Names() != std::vector<ByteString>{"a.txt", "fill"}) fail("a file was left behind");
@@ -312,7 +319,7 @@ TEST(RunCli, InPlaceOnAFullDiskLeavesTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << why;
 }
 
-TEST(RunCli, ReadFailureIsReportedWithTheUnknownCause) {
+TEST(RunCli, ReadFailureIsReportedWithTheSystemCause) {
     SystemCalls calls = SystemCalls::Real();
     calls.read = [](int, void*, std::size_t) -> ssize_t {
         errno = EIO;
@@ -320,7 +327,7 @@ TEST(RunCli, ReadFailureIsReportedWithTheUnknownCause) {
     };
     const CliResult r = RunWith({"-s"}, "text", calls);
     EXPECT_EQ(r.status, kFileFailed);
-    EXPECT_EQ(r.err, "ziqiao-cli: 在对 <stdin> 进行访问时发生了一个不明错误。\n");
+    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: cannot read: Input/output error\n");
 }
 
 TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
@@ -341,7 +348,7 @@ TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
     const std::vector<ByteString> args{"-s", dir / "a", dir / "b"};
     EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
     // One line: the second input is not tried.
-    EXPECT_EQ(err.Contents(), "ziqiao-cli: 在对 <stdout> 进行访问时发生了一个不明错误。\n");
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: <stdout>: cannot write: Broken pipe\n");
 }
 
 TEST(RunCli, LossesAreSummedUpUnlessQuiet) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -698,14 +700,16 @@ struct CliCase {
     std::function<CliSetup(const TempDir&)> prepare;
 };
 
-ByteString CliLine(const char* text, const ByteString& path) {
-    return ByteString("ziqiao-cli: ") + Message(text, path) + "\n";
+// "ziqiao-cli: PATH: WHAT: the system's words for err" (none for 0).
+ByteString CliLine(const ByteString& path, const char* what, int err = 0) {
+    ByteString line = "ziqiao-cli: " + path + ": " + what;
+    if (err != 0) line += ByteString(": ") + std::strerror(err);
+    return line + "\n";
 }
 
 // The refusal of an output that is an input.
 ByteString SameFileLine(const ByteString& path) {
-    return ByteString("ziqiao-cli: ") + Message("在存取 %1 时发生共享违例。", path) +
-           " (the output is this input; --in-place converts it in place)\n";
+    return CliLine(path, "the output is this input; --in-place converts it in place");
 }
 
 ProgramCall Call(std::vector<ByteString> args, std::function<void()> setup = {}) {
@@ -837,13 +841,14 @@ TEST_F(CommandLineMatrix, CommandLine) {
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), d("missing.txt")})), "", d("out.txt"), 1,
-                           CliLine("没有找到 %1。", d("missing.txt")), TargetState::Untouched);
+                           CliLine(d("missing.txt"), "cannot open", ENOENT),
+                           TargetState::Untouched);
          }},
         {"source in a missing folder",
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), d("nowhere/in.txt")})), "", d("out.txt"),
-                           1, CliLine("%1 中包含无效的路径。", d("nowhere/in.txt")),
+                           1, CliLine(d("nowhere/in.txt"), "cannot open", ENOENT),
                            TargetState::Untouched);
          }},
         {"source is a folder",
@@ -860,7 +865,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
              ::chmod(d("in.txt").c_str(), 0);
              CliSetup c = Expect(
                  Call(Args({"-o", d("out.txt"), d("in.txt")}), [] { DropPermissionOverride(); }),
-                 d("in.txt"), d("out.txt"), 1, CliLine("对 %1 的存取被拒绝。", d("in.txt")),
+                 d("in.txt"), d("out.txt"), 1, CliLine(d("in.txt"), "cannot open", EACCES),
                  TargetState::Untouched);
              c.skip = unreadableWhy;
              return c;
@@ -869,8 +874,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), "/proc/self/mem"})), "", d("out.txt"), 1,
-                           CliLine("在对 %1 进行访问时发生了一个不明错误。", "/proc/self/mem"),
-                           TargetState::Untouched);
+                           CliLine("/proc/self/mem", "cannot read", EIO), TargetState::Untouched);
          }},
         {"source vanished after it was chosen",
          [&](const TempDir&) {
@@ -880,7 +884,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
              WriteFile(d("gone.txt"), Big5Text(100));
              CliSetup c =
                  Expect(Call(Args({"-d", d("to"), d("first"), d("gone.txt")})), "", d("to/first"),
-                        1, CliLine("没有找到 %1。", d("gone.txt")), TargetState::Complete);
+                        1, CliLine(d("gone.txt"), "cannot open", ENOENT), TargetState::Complete);
              // Gone while the program still works on its first input.
              c.call.whileRunning = [this](pid_t pid) {
                  const int fd = OpenFifoWriter(dir / "first", pid);
@@ -895,9 +899,9 @@ TEST_F(CommandLineMatrix, CommandLine) {
          [&](const TempDir&) {
              Usual();
              ::mkfifo(d("first").c_str(), 0644);
-             CliSetup c = Expect(Call(Args({d("first"), d("in.txt")})), d("in.txt"), "", 1,
-                                 CliLine("无法打开 %1 因为太多文件已被打开。", d("in.txt")),
-                                 TargetState::Complete);
+             CliSetup c =
+                 Expect(Call(Args({d("first"), d("in.txt")})), d("in.txt"), "", 1,
+                        CliLine(d("in.txt"), "cannot open", EMFILE), TargetState::Complete);
              c.skip = kSanitizerNeedsDescriptors;
              // Once the program holds its first input, no descriptor is left.
              c.call.whileRunning = [this](pid_t pid) {
@@ -914,7 +918,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
-                           1, CliLine("在存取 %1 时发生共享违例。", d("in.txt")),
+                           1, CliLine(d("in.txt"), "in use by another program"),
                            TargetState::Untouched);
          }},
         {"target in a missing folder",
@@ -922,7 +926,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
              Usual();
              return Expect(Call(Args({"-o", d("nowhere/out.txt"), d("in.txt")})), d("in.txt"),
                            d("nowhere/out.txt"), 1,
-                           CliLine("%1 中包含无效的路径。", d("nowhere/out.txt")),
+                           CliLine(d("nowhere/out.txt"), "no folder to write it in", ENOENT),
                            TargetState::Absent);
          }},
         {"target is a folder",
@@ -930,26 +934,26 @@ TEST_F(CommandLineMatrix, CommandLine) {
              Usual();
              ::mkdir(d("folder").c_str(), 0755);
              return Expect(Call(Args({"-o", d("folder"), d("in.txt")})), d("in.txt"), d("folder"),
-                           1, CliLine("对 %1 的存取被拒绝。", d("folder")), TargetState::Untouched);
+                           1, CliLine(d("folder"), "cannot write", EISDIR), TargetState::Untouched);
          }},
         {"target on a full device (-o /dev/full)",
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", "/dev/full", d("in.txt")})), d("in.txt"), "/dev/full",
-                           1, CliLine("在存取 %1 时磁盘已满。", "/dev/full"), TargetState::Empty);
+                           1, CliLine("/dev/full", "cannot write", ENOSPC), TargetState::Empty);
          }},
         {"standard output on a full device (> /dev/full)",
          [&](const TempDir&) {
              Usual();
              return Expect(ToStdout(Args({d("in.txt")}), "/dev/full", O_WRONLY), d("in.txt"),
-                           "/dev/full", 1, CliLine("在存取 %1 时磁盘已满。", "<stdout>"),
+                           "/dev/full", 1, CliLine("<stdout>", "cannot write", ENOSPC),
                            TargetState::Empty);
          }},
         {"target held by another process",
          [&](const TempDir&) {
              Usual();
              return Expect(Call(Args({"-o", d("out.txt"), d("in.txt")})), d("in.txt"), d("out.txt"),
-                           1, CliLine("在存取 %1 时发生共享违例。", d("out.txt")),
+                           1, CliLine(d("out.txt"), "in use by another program"),
                            TargetState::Untouched);
          }},
         {"target is the source",
@@ -1003,7 +1007,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
              ::chmod(d("ro").c_str(), 0555);
              CliSetup c = Expect(
                  Call(Args({"-o", d("ro/out.txt"), d("in.txt")}), [] { DropPermissionOverride(); }),
-                 d("in.txt"), d("ro/out.txt"), 1, CliLine("对 %1 的存取被拒绝。", d("ro/out.txt")),
+                 d("in.txt"), d("ro/out.txt"), 1, CliLine(d("ro/out.txt"), "cannot write", EACCES),
                  TargetState::Untouched);
              c.skip = unreadableWhy;
              return c;
@@ -1024,8 +1028,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
              // The loader needs descriptor 3 for a moment; the input takes it.
              CliSetup c =
                  Expect(Call(Args({"-o", d("out.txt"), d("in.txt")}), [] { LimitDescriptors(4); }),
-                        d("in.txt"), d("out.txt"), 1,
-                        CliLine("无法打开 %1 因为太多文件已被打开。", d("out.txt")),
+                        d("in.txt"), d("out.txt"), 1, CliLine(d("out.txt"), "cannot write", EMFILE),
                         TargetState::Untouched);
              c.skip = kSanitizerNeedsDescriptors;
              return c;
@@ -1057,20 +1060,20 @@ TEST_F(CommandLineMatrix, CommandLine) {
     WriteFile(kept, kOldTarget);
     WriteFile(inPlace, Big5Text(40 * 1024));
     Check("-o on a file system that fills up (64 KiB tmpfs)",
-          Expect(Call(Args({"-o", kept, big})), big, kept, 1,
-                 CliLine("在存取 %1 时磁盘已满。", kept), TargetState::Untouched));
+          Expect(Call(Args({"-o", kept, big})), big, kept, 1, CliLine(kept, "cannot write", ENOSPC),
+                 TargetState::Untouched));
     Check("--in-place on a file system that fills up",
           Expect(Call(Args({"--in-place", inPlace})), inPlace, inPlace, 1,
-                 CliLine("在存取 %1 时磁盘已满。", inPlace), TargetState::Untouched));
+                 CliLine(inPlace, "cannot write", ENOSPC), TargetState::Untouched));
     ::unlink(kept.c_str());
     Check("standard output to a file system that fills up (> file)",
           Expect(ToStdout(Args({big}), piped, O_WRONLY | O_CREAT | O_TRUNC), big, piped, 1,
-                 CliLine("在存取 %1 时磁盘已满。", "<stdout>"), TargetState::Partial));
+                 CliLine("<stdout>", "cannot write", ENOSPC), TargetState::Partial));
 }
 
 // The command line streams: memory does not grow with the input, so a large
 // input converts under a small address-space cap; below what it needs, it
-// says "内存不足。", exits 1 and leaves the target as it was.
+// says so in the system's words, exits 1 and leaves the target as it was.
 TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
     if (kAddressSanitizer) {
         Skip("memory out (address-space caps)", "ziqiao-cli", kNoAddressLimitReason);
@@ -1131,7 +1134,7 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
     const ByteString source = Big5Text(600 * 1024);  // more than one read
     WriteFile(dir / "in.txt", source);
     const ByteString complete = ziqiao::testing::ReferenceRun(big5ToGb(), source, true);
-    const ByteString kOutOfMemory = "ziqiao-cli: 内存不足。\n";
+    const ByteString kOutOfMemory = "ziqiao-cli: " + ByteString(std::strerror(ENOMEM)) + "\n";
     int outOfMemory = 0, other = 0;
     std::uint64_t converts = 0;
     ByteString otherText;
@@ -1160,7 +1163,8 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
     Record({"memory out, address-space cap from " + std::to_string(starts >> 10) +
                 " KiB (where it starts) in 128 KiB steps",
             "ziqiao-cli",
-            std::to_string(outOfMemory) + " runs: exit 1: ziqiao-cli: 内存不足。" +
+            std::to_string(outOfMemory) +
+                " runs: exit 1: " + kOutOfMemory.substr(0, kOutOfMemory.size() - 1) +
                 (converts != 0 ? "; converts from " + std::to_string(converts >> 10) + " KiB on"
                                : "; NEVER CONVERTS") +
                 (other != 0 ? "; " + std::to_string(other) + " OTHER" + otherText : ""),
@@ -1301,15 +1305,17 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
                                     const rlimit limit{64 << 10, 64 << 10};
                                     ::setrlimit(RLIMIT_FSIZE, &limit);
                                 }),
-                           d("big.txt"), d("out.txt"), 1, cli + d("out.txt") + ": file too large\n",
-                           TargetState::Untouched);
+                           d("big.txt"), d("out.txt"), 1,
+                           CliLine(d("out.txt"), "cannot write", EFBIG), TargetState::Untouched);
          }},
         {"a name with a newline: quoted, one line",
          [&](const TempDir&) {
              Usual();
-             return Expect(Call(Args({"-o", d("no\nwhere/out.txt"), d("in.txt")})), d("in.txt"), "",
-                           1, cli + "'" + d("no") + "'$'\\n''where/out.txt' 中包含无效的路径。\n",
-                           TargetState::Absent);
+             return Expect(
+                 Call(Args({"-o", d("no\nwhere/out.txt"), d("in.txt")})), d("in.txt"), "", 1,
+                 cli + "'" + d("no") + "'$'\\n''where/out.txt': no folder to write it in: " +
+                     std::strerror(ENOENT) + "\n",
+                 TargetState::Absent);
          }},
         {"-o a link nobody made in a sticky world-writable folder: not followed",
          [&](const TempDir&) {
@@ -1323,7 +1329,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
              }
              CliSetup c = Expect(
                  Call(Args({"-o", d("sticky/link"), d("in.txt")})), d("in.txt"), d("secret.txt"), 1,
-                 CliLine("对 %1 的存取被拒绝。", d("sticky/link")), TargetState::Untouched);
+                 CliLine(d("sticky/link"), "cannot write", EACCES), TargetState::Untouched);
              c.skip = notRoot;
              return c;
          }},
@@ -1521,10 +1527,9 @@ TEST_F(CommandLineMatrix, CommandLineSourceChangesDuringTheRun) {
             // In place, what stands there is the other program's: kept.
             const bool kept = inPlace ? now != ziqiao::testing::ReferenceRun(big5ToGb(), text, true)
                                       : now == kOldTarget;
-            const ByteString expected =
-                c.why != nullptr
-                    ? "ziqiao-cli: " + in + ": " + c.why + "; " + target + " left as it was\n"
-                    : "ziqiao-cli: 在对 " + in + " 进行访问时发生了一个不明错误。\n";
+            const ByteString expected = c.why != nullptr ? "ziqiao-cli: " + in + ": " + c.why +
+                                                               "; " + target + " left as it was\n"
+                                                         : CliLine(in, "cannot read", EIO);
             ByteString shown = said;
             if (!shown.empty() && shown.back() == '\n') shown.pop_back();
             Record({ByteString(c.fault) + (inPlace ? " (--in-place)" : " (-o)"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <filesystem>
@@ -174,7 +175,8 @@ TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
     missing.args = {"-s", "--force", "--", path};
     const ziqiao::fault::ProgramRun three = ziqiao::fault::RunProgram(ZIQIAO_CLI_PATH, missing);
     EXPECT_EQ(three.Describe(), "exit 1");
-    const ByteString head = "ziqiao-cli: 没有找到 ", tail = "。\n";
+    const ByteString head = "ziqiao-cli: ",
+                     tail = ": cannot open: " + ByteString(std::strerror(ENOENT)) + "\n";
     ASSERT_TRUE(three.err.starts_with(head) && three.err.ends_with(tail)) << three.err;
     EXPECT_EQ(std::count(three.err.begin(), three.err.end(), '\n'), 1) << three.err;
     const ByteString shown =

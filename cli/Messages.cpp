@@ -1,0 +1,33 @@
+#include "Messages.h"
+
+#include <cstring>
+
+namespace ziqiao::cli {
+
+void BindMessageCatalogue(const ByteString& programPath) {
+    const auto slash = programPath.find_last_of('/');
+    const ByteString folder =
+        slash == ByteString::npos ? ByteString(".") : programPath.substr(0, slash);
+    const ByteString locale = folder + "/" + ZIQIAO_DATA_FROM_BIN + "/locale";
+    ::bindtextdomain(kTextDomain, locale.c_str());
+}
+
+ByteString Format(const char* text, std::initializer_list<ByteString> values) {
+    ByteString line = text;
+    std::size_t from = 0;
+    for (const ByteString& value : values) {
+        const auto at = line.find("%s", from);
+        if (at == ByteString::npos) break;
+        line.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return line;
+}
+
+ByteString SystemCause(int err) {
+    char buffer[256];
+    // The GNU strerror_r: the text may or may not be in the buffer.
+    return ::strerror_r(err, buffer, sizeof buffer);
+}
+
+}  // namespace ziqiao::cli
