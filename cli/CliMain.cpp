@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Batch.h"
 #include "CliOptions.h"
 #include "ConverterApp.h"
 #include "Exceptions.h"
@@ -30,6 +31,7 @@
 #include "QuotedName.h"
 #include "ReplacingFile.h"
 #include "StreamConverter.h"
+#include "TreeWalk.h"
 #include "UniqueFd.h"
 #include "WordTables.h"
 
@@ -103,20 +105,124 @@ public:
     int All() {
         std::vector<ByteString> inputs = m_options.inputs;
         if (inputs.empty()) inputs.push_back("-");
-        bool failed = false, refused = false, lost = false;
+        // Many files are synced together, one file on its own.
+        if (inputs.size() > 1 || m_options.recursive) m_batch.emplace(m_calls, !m_options.noSync);
         for (const ByteString& input : inputs) {
-            const int status = One(input);
-            failed = failed || status == kFileFailed;
-            refused = refused || status == kSuspicious;
-            lost = lost || status == kCharactersLost;
+            if (m_options.recursive && IsFolder(input))
+                Tree(input);
+            else
+                Note(One(input));
+            FlushIfFull();
             if (m_outputBroken) break;
         }
-        if (failed) return kFileFailed;
-        if (refused) return kSuspicious;
-        return lost ? kCharactersLost : kSuccess;
+        if (m_batch) Flush();
+        if (m_skipped > 0)
+            Say(ByteString(kProgram) + ": " + std::to_string(m_skipped) +
+                (m_skipped == 1 ? " file" : " files") + " skipped\n");
+        if (m_failed) return kFileFailed;
+        if (m_refused) return kSuspicious;
+        return m_lost ? kCharactersLost : kSuccess;
     }
 
 private:
+    void Note(int status) {
+        m_failed = m_failed || status == kFileFailed;
+        m_refused = m_refused || status == kSuspicious;
+        m_lost = m_lost || status == kCharactersLost;
+    }
+
+    static bool IsFolder(const ByteString& path) {
+        const ResolvedPath resolved = ResolveLinks(path);
+        struct stat st {};
+        return resolved.error == 0 && ::stat(resolved.path.c_str(), &st) == 0 &&
+               S_ISDIR(st.st_mode);
+    }
+
+    // The files below `root`, each converted on its own; with -d into the
+    // same names under DIR/ROOT.
+    void Tree(const ByteString& root) {
+        std::optional<ByteString> base;
+        if (m_options.outputDir) {
+            base = *m_options.outputDir + "/" + BaseName(root);
+            if (!MakeFolder(*base)) return;
+        }
+        for (const TreeEntry& entry : WalkTree(root, m_options.followLinks)) {
+            const std::optional<ByteString> target =
+                base ? std::optional(*base + "/" + entry.relative) : std::nullopt;
+            switch (entry.kind) {
+                case TreeEntry::Kind::Folder:
+                    if (target) MakeFolder(*target);
+                    break;
+                case TreeEntry::Kind::File: {
+                    m_treeTarget = target;
+                    const int status = One(entry.path);
+                    m_treeTarget.reset();
+                    if (status == kSuspicious) ++m_skipped;
+                    Note(status);
+                    FlushIfFull();
+                    break;
+                }
+                case TreeEntry::Kind::Skipped:
+                    Say(ByteString(kProgram) + ": " + QuotedName(entry.path) + ": " + entry.why +
+                        "\n");
+                    ++m_skipped;
+                    Note(kFileFailed);
+                    break;
+                case TreeEntry::Kind::Failed:
+                    SayFileError(
+                        CFileException(CFileException::ErrnoToCause(entry.error, entry.path),
+                                       entry.error, entry.path));
+                    Note(kFileFailed);
+                    break;
+            }
+            if (m_outputBroken) return;
+        }
+    }
+
+    bool MakeFolder(const ByteString& path) {
+        if (::mkdir(path.c_str(), 0777) == 0) return true;
+        const int err = errno;
+        struct stat st {};
+        if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        SayFileError(
+            CFileException(CFileException::ErrnoToCause(err == EEXIST ? ENOTDIR : err, path),
+                           err == EEXIST ? ENOTDIR : err, path));
+        Note(kFileFailed);
+        return false;
+    }
+
+    void FlushIfFull() {
+        if (m_batch && m_batch->Full()) Flush();
+    }
+
+    void Flush() {
+        m_batch->Flush([this](const CFileException& e) {
+            SayFileError(e);
+            Note(kFileFailed);
+        });
+    }
+
+    // Written in place of `sink->Commit()`: a replaced file joins the batch
+    // where there is one. Gives the identity the target takes, once known.
+    std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,
+                                       std::uint64_t bytes) {
+        auto* replacing = dynamic_cast<ReplacingFile*>(sink.get());
+        if (replacing == nullptr) {
+            sink->Commit();
+            return std::nullopt;
+        }
+        replacing->SetSync(!m_options.noSync);
+        if (!m_batch || replacing->WritesInto()) {
+            replacing->Commit();
+            return std::nullopt;
+        }
+        replacing->Close(false);
+        std::optional<FileIdentity> identity = replacing->NewIdentity();
+        sink.release();
+        m_batch->Add(std::unique_ptr<ReplacingFile>(replacing), std::move(source), bytes);
+        return identity;
+    }
+
     void Say(const ByteString& text) {
         m_progress.Clear();
         [[maybe_unused]] const ssize_t n = m_calls.write(m_streams.err, text.data(), text.size());
@@ -137,21 +243,26 @@ private:
         } catch (const PlainFailure& e) {
             Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " + e.text + "\n");
         } catch (const CFileException& e) {
-            ByteString message;
-            CFileException(e.m_cause, e.m_lOsError, QuotedName(e.m_strFileName))
-                .GetErrorMessage(message);
-            // Past the file-size limit (ulimit -f): not a full disk.
-            if (e.m_lOsError == EFBIG) message = QuotedName(e.m_strFileName) + ": file too large";
-            Say(ByteString(kProgram) + ": " + message + "\n");
-            if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
+            SayFileError(e);
         } catch (const std::bad_alloc&) {
             Say(ByteString(kProgram) + ": " + kOutOfMemoryText + "\n");
         }
         return kFileFailed;
     }
 
+    void SayFileError(const CFileException& e) {
+        ByteString message;
+        CFileException(e.m_cause, e.m_lOsError, QuotedName(e.m_strFileName))
+            .GetErrorMessage(message);
+        // Past the file-size limit (ulimit -f): not a full disk.
+        if (e.m_lOsError == EFBIG) message = QuotedName(e.m_strFileName) + ": file too large";
+        Say(ByteString(kProgram) + ": " + message + "\n");
+        if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
+    }
+
     // The file the conversion of `input` replaces, or none for standard output.
     std::optional<ByteString> TargetOf(const ByteString& input) const {
+        if (m_treeTarget) return m_treeTarget;
         if (m_options.inPlace) return input;
         if (m_options.output) return *m_options.output;
         if (m_options.outputDir) return *m_options.outputDir + "/" + BaseName(input);
@@ -295,16 +406,17 @@ private:
                 "; left as it was (--strict)\n");
             return kCharactersLost;  // the sink goes without replacing anything
         }
-        sink->Commit();
+        const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
+        const std::uint64_t links = replaced != nullptr ? replaced->OtherLinks() : 0;
+        const ByteString sinkName = sink->Name();
+        std::optional<FileIdentity> now = Commit(sink, source, total);
         if (m_options.inPlace) {
             // The input is a new file now: a later name for it is still this one.
-            if (const std::optional<FileIdentity> now = IdentityOfAnyFile(input))
-                m_seen.push_back(*now);
+            if (!now) now = IdentityOfAnyFile(input);
+            if (now) m_seen.push_back(*now);
         }
-        if (const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
-            replaced != nullptr && replaced->OtherLinks() > 0) {
-            const std::uint64_t links = replaced->OtherLinks();
-            Say(ByteString(kProgram) + ": " + QuotedName(sink->Name()) + ": its " +
+        if (links > 0) {
+            Say(ByteString(kProgram) + ": " + QuotedName(sinkName) + ": its " +
                 std::to_string(links) +
                 (links == 1 ? " other hard link keeps" : " other hard links keep") +
                 " the old contents (--keep-links writes into the file itself)\n");
@@ -491,6 +603,10 @@ private:
     std::optional<FileIdentity> m_outputIdentity;
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
+    std::optional<CommitBatch> m_batch;
+    std::optional<ByteString> m_treeTarget;  // where a file below a folder goes
+    std::uint64_t m_skipped = 0;
+    bool m_failed = false, m_refused = false, m_lost = false;
 };
 
 bool WriteText(int fd, const ByteString& text) {

@@ -90,6 +90,9 @@ private:
             {"keep-links", &CliOptions::keepLinks},
             {"words", &CliOptions::words},
             {"verbose", &CliOptions::verbose},
+            {"recursive", &CliOptions::recursive},
+            {"follow-links", &CliOptions::followLinks},
+            {"no-sync", &CliOptions::noSync},
         };
         for (const auto& flag : kFlags) {
             if (flag.name == name) {
@@ -163,6 +166,9 @@ private:
                 case 'h':
                     m_help = true;
                     break;
+                case 'r':
+                    m_options.recursive = true;
+                    break;
                 case 'o':
                     return SetPath(m_options.output, shown, Value(shown, joined));
                 case 'd':
@@ -188,6 +194,8 @@ private:
                 return Fail("--in-place writes each input over itself: no -o or -d with it");
             if (standardInput) return Fail("--in-place needs named input files");
         }
+        if (o.recursive && !o.outputDir && !o.inPlace) return Fail("-r needs -d DIR or --in-place");
+        if (o.followLinks && !o.recursive) return Fail("--follow-links goes with -r");
         if (o.output && o.inputs.size() > 1)
             return Fail("-o takes one input; use -d DIR for several");
         if (o.outputDir) {
@@ -234,15 +242,27 @@ Output:
       --in-place         replace each input by its conversion
       --raw              convert the code pairs only: line ends, tabs and
                          the end of the file stay as they are
+  -r, --recursive        convert the files below each input folder: with -d,
+                         into a tree of the same names under DIR/FOLDER;
+                         with --in-place, each in place; what is not a
+                         regular file is named and skipped
+      --follow-links     with -r, follow symbolic links below the folders
+                         (not one in a sticky world-writable folder made by
+                         neither you nor the folder's owner); else they are
+                         named and skipped
       --keep-links       write the new contents into a file that is replaced,
                          rather than rename a new file over it, so that its
                          other hard links see them too; no longer
                          all-or-nothing: a failure while it is written back
                          leaves the file partly rewritten
+      --no-sync          do not wait for replaced files to reach the disk:
+                         faster, but a crash may leave them empty or old
   An output that is the same file as an input is refused, whatever its
   spelling; a file is replaced only once all of its new contents are written,
   as a new file (its other hard links keep the old contents: said when so).
   --in-place takes regular files only; an input named twice converts once.
+  Many files are synced to disk together, each renamed into place only
+  after that sync.
 
 Losses and checks:
       --report           list on standard error every character that had no

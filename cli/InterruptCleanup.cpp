@@ -9,14 +9,16 @@
 namespace ziqiao::cli {
 namespace {
 
-// Read by the handler, so plain storage: no allocation, no locks.
-char g_path[PATH_MAX];
-volatile std::sig_atomic_t g_pending = 0;
+// Read by the handler, so plain storage: no allocation, no locks. A slot
+// is marked pending only once its path is whole.
+char g_paths[kMaxPendingTemporaries][PATH_MAX];
+volatile std::sig_atomic_t g_pending[kMaxPendingTemporaries] = {};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 extern "C" void RemovePendingAndDie(int signal) {
-    if (g_pending != 0) ::unlink(g_path);
+    for (int i = 0; i < kMaxPendingTemporaries; ++i)
+        if (g_pending[i] != 0) ::unlink(g_paths[i]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -50,11 +52,24 @@ void InstallInterruptCleanup() {
     }
 }
 
-void SetPendingTemporary(const char* path) {
-    g_pending = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof g_path) return;
-    std::strcpy(g_path, path);
-    g_pending = 1;
+void AddPendingTemporary(const char* path) {
+    if (path == nullptr || std::strlen(path) >= PATH_MAX) return;
+    for (int i = 0; i < kMaxPendingTemporaries; ++i) {
+        if (g_pending[i] != 0) continue;
+        std::strcpy(g_paths[i], path);
+        g_pending[i] = 1;
+        return;
+    }
+}
+
+void RemovePendingTemporary(const char* path) {
+    if (path == nullptr) return;
+    for (int i = 0; i < kMaxPendingTemporaries; ++i) {
+        if (g_pending[i] != 0 && std::strcmp(g_paths[i], path) == 0) {
+            g_pending[i] = 0;
+            return;
+        }
+    }
 }
 
 }  // namespace ziqiao::cli
