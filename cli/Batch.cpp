@@ -5,16 +5,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "Exceptions.h"
 #include "FileAttributes.h"
+#include "InterruptCleanup.h"
 
 namespace ziqiao::cli {
 
 void CommitBatch::Add(std::unique_ptr<ReplacingFile> file, UniqueFd hold, std::uint64_t bytes) {
     m_entries.push_back({std::move(file), std::move(hold)});
     m_bytes += bytes;
+}
+
+bool CommitBatch::Full() const {
+    return m_entries.size() >= kMaxFiles || m_bytes >= kMaxBytes ||
+           PendingTemporaryRoom() < PATH_MAX;
 }
 
 void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed) {

@@ -30,7 +30,8 @@ public:
     // Takes a file whose contents are all written; `hold` is the input's
     // descriptor, kept so that its lock lasts until the rename.
     void Add(std::unique_ptr<ReplacingFile> file, UniqueFd hold, std::uint64_t bytes);
-    bool Full() const { return m_entries.size() >= kMaxFiles || m_bytes >= kMaxBytes; }
+    // Also when the next temporary file would not be looked after on an interrupt.
+    bool Full() const;
     bool Empty() const { return m_entries.empty(); }
 
     // Puts every file in place; `failed` hears of each one that is not,

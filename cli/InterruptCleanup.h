@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace ziqiao::cli {
 
 // A temporary file must not outlive an interrupt either: on SIGINT, SIGTERM,
@@ -11,9 +13,11 @@ void InstallInterruptCleanup();
 
 // Temporary files being written, or written and waiting to be renamed: each
 // is added when made and removed once renamed or removed. Up to
-// kMaxPendingTemporaries are looked after at once.
+// kMaxPendingTemporaries are looked after at once, while their paths fit in
+// the room left (a caller keeps PATH_MAX of it for the next).
 inline constexpr int kMaxPendingTemporaries = 256;
 void AddPendingTemporary(const char* path);
 void RemovePendingTemporary(const char* path);
+std::size_t PendingTemporaryRoom();
 
 }  // namespace ziqiao::cli
