@@ -280,7 +280,9 @@ private:
         const std::optional<ByteString> target = TargetOf(input);
         RefuseOutputThatIsInput(st, target, name);
         if (!standardInput) {
-            if (SeenBefore(st)) {
+            // Below a folder copied elsewhere, each name gets its own copy.
+            const bool copiedTree = m_treeTarget && !m_options.inPlace;
+            if (!copiedTree && SeenBefore(st)) {
                 Say(ByteString(kProgram) + ": " + QuotedName(name) +
                     ": the same file as an input before it; converted once\n");
                 return kSuccess;
