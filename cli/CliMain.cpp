@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,6 +94,15 @@ struct PlainFailure {
     ByteString text;
 };
 
+// What the conversion of one file has of its own: where a file below a
+// folder goes, and, on a worker, where its messages wait and its progress.
+struct FileContext {
+    std::optional<ByteString> target;
+    ByteString* messages = nullptr;
+    Progress* progress = nullptr;
+};
+thread_local FileContext t_file;
+
 class Run {
 public:
     Run(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
@@ -107,14 +120,27 @@ public:
         if (inputs.empty()) inputs.push_back("-");
         // Many files are synced together, one file on its own.
         if (inputs.size() > 1 || m_options.recursive) m_batch.emplace(m_calls, !m_options.noSync);
+        std::deque<Item> items;
+        // A pipe or device waits for its other end: such inputs are read in their turn.
+        bool allRegular = true;
         for (const ByteString& input : inputs) {
-            if (m_options.recursive && IsFolder(input))
-                Tree(input);
-            else
-                Note(One(input));
-            FlushIfFull();
-            if (m_outputBroken) break;
+            if (m_options.recursive && IsFolder(input)) {
+                Tree(input, items);
+            } else {
+                items.emplace_back(input, std::nullopt, true, false);
+                allRegular = allRegular && IsRegular(input);
+            }
         }
+        const std::size_t files = static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](const Item& i) { return i.file; }));
+        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        // Files written to standard output go one after another; files of their own, up to
+        // one on each processor.
+        const bool toFiles = m_options.outputDir || m_options.inPlace || m_options.output;
+        if (toFiles && allRegular && files > 1 && jobs > 1)
+            RunTogether(items, std::min<std::size_t>(jobs, files));
+        else
+            RunInTurn(items);
         if (m_batch) Flush();
         if (m_skipped > 0)
             Say(ByteString(kProgram) + ": " + std::to_string(m_skipped) +
@@ -125,10 +151,82 @@ public:
     }
 
 private:
+    // One file to convert, or what the walk of a folder had to say, in the
+    // order of the run.
+    struct Item {
+        Item(ByteString p, std::optional<ByteString> t, bool isFile, bool below)
+            : path(std::move(p)), target(std::move(t)), file(isFile), inTree(below) {}
+        ByteString path;
+        std::optional<ByteString> target;  // below a folder, where it goes
+        bool file = true;
+        bool inTree = false;
+        ByteString said;  // a worker's messages, written in this order
+        int status = kSuccess;
+        bool done = false;
+    };
+
+    void RunInTurn(std::deque<Item>& items) {
+        for (Item& item : items) {
+            if (item.file) {
+                t_file.target = item.target;
+                item.status = One(item.path);
+                t_file.target.reset();
+            } else {
+                Say(item.said);
+            }
+            Finished(item);
+            if (m_outputBroken) break;
+        }
+    }
+
+    // Up to `workers` files at once, each on one thread. Each file's
+    // messages wait until those of every file before it are written.
+    void RunTogether(std::deque<Item>& items, std::size_t workers) {
+        Pairs();
+        if (m_options.report) m_display.emplace();
+        std::atomic<std::size_t> next{0};
+        std::size_t written = 0;
+        auto work = [&] {
+            Progress quiet(m_calls, m_streams.err, false);
+            for (std::size_t i; (i = next++) < items.size();) {
+                Item& item = items[i];
+                if (item.file) {
+                    t_file = {item.target, &item.said, &quiet};
+                    item.status = One(item.path);
+                    t_file = {};
+                }
+                const std::lock_guard lock(m_shared);
+                item.done = true;
+                for (; written < items.size() && items[written].done; ++written) {
+                    const ByteString& text = items[written].said;
+                    if (!text.empty()) [[maybe_unused]]
+                        const ssize_t n = m_calls.write(m_streams.err, text.data(), text.size());
+                    Finished(items[written]);
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads) thread.join();
+    }
+
+    void Finished(const Item& item) {
+        if (item.inTree && item.status == kSuspicious) ++m_skipped;
+        Note(item.status);
+    }
+
     void Note(int status) {
         m_failed = m_failed || status == kFileFailed;
         m_refused = m_refused || status == kSuspicious;
         m_lost = m_lost || status == kCharactersLost;
+    }
+
+    static bool IsRegular(const ByteString& path) {
+        const ResolvedPath resolved = ResolveLinks(path);
+        struct stat st {};
+        return resolved.error == 0 && ::stat(resolved.path.c_str(), &st) == 0 &&
+               S_ISREG(st.st_mode);
     }
 
     static bool IsFolder(const ByteString& path) {
@@ -138,48 +236,54 @@ private:
                S_ISDIR(st.st_mode);
     }
 
-    // The files below `root`, each converted on its own; with -d into the
-    // same names under DIR/ROOT.
-    void Tree(const ByteString& root) {
+    // The files below `root`, each to be converted on its own; with -d into
+    // the same names under DIR/ROOT, whose folders are made now.
+    void Tree(const ByteString& root, std::deque<Item>& items) {
+        Item said{root, std::nullopt, false, true};
+        t_file.messages = &said.said;
+        auto keep = [&] {
+            if (!said.said.empty() || said.status != kSuccess) items.push_back(said);
+            said.said.clear();
+            said.status = kSuccess;
+        };
         std::optional<ByteString> base;
         if (m_options.outputDir) {
             base = *m_options.outputDir + "/" + BaseName(root);
-            if (!MakeFolder(*base)) return;
+            if (!MakeFolder(*base, said.status)) {
+                keep();
+                t_file.messages = nullptr;
+                return;
+            }
         }
         for (const TreeEntry& entry : WalkTree(root, m_options.followLinks)) {
             const std::optional<ByteString> target =
                 base ? std::optional(*base + "/" + entry.relative) : std::nullopt;
             switch (entry.kind) {
                 case TreeEntry::Kind::Folder:
-                    if (target) MakeFolder(*target);
+                    if (target) MakeFolder(*target, said.status);
                     break;
-                case TreeEntry::Kind::File: {
-                    m_treeTarget = target;
-                    const int status = One(entry.path);
-                    m_treeTarget.reset();
-                    if (status == kSuspicious) ++m_skipped;
-                    Note(status);
-                    FlushIfFull();
+                case TreeEntry::Kind::File:
+                    items.emplace_back(entry.path, target, true, true);
                     break;
-                }
                 case TreeEntry::Kind::Skipped:
                     Say(ByteString(kProgram) + ": " + QuotedName(entry.path) + ": " + entry.why +
                         "\n");
                     ++m_skipped;
-                    Note(kFileFailed);
+                    said.status = kFileFailed;
                     break;
                 case TreeEntry::Kind::Failed:
                     SayFileError(
                         CFileException(CFileException::ErrnoToCause(entry.error, entry.path),
                                        entry.error, entry.path));
-                    Note(kFileFailed);
+                    said.status = kFileFailed;
                     break;
             }
-            if (m_outputBroken) return;
+            keep();
         }
+        t_file.messages = nullptr;
     }
 
-    bool MakeFolder(const ByteString& path) {
+    bool MakeFolder(const ByteString& path, int& status) {
         if (::mkdir(path.c_str(), 0777) == 0) return true;
         const int err = errno;
         struct stat st {};
@@ -187,7 +291,7 @@ private:
         SayFileError(
             CFileException(CFileException::ErrnoToCause(err == EEXIST ? ENOTDIR : err, path),
                            err == EEXIST ? ENOTDIR : err, path));
-        Note(kFileFailed);
+        status = kFileFailed;
         return false;
     }
 
@@ -219,11 +323,19 @@ private:
         replacing->Close(false);
         std::optional<FileIdentity> identity = replacing->NewIdentity();
         sink.release();
+        const std::lock_guard lock(m_shared);
         m_batch->Add(std::unique_ptr<ReplacingFile>(replacing), std::move(source), bytes);
+        FlushIfFull();
         return identity;
     }
 
+    Progress& Prog() { return t_file.progress != nullptr ? *t_file.progress : m_progress; }
+
     void Say(const ByteString& text) {
+        if (t_file.messages != nullptr) {
+            *t_file.messages += text;
+            return;
+        }
         m_progress.Clear();
         [[maybe_unused]] const ssize_t n = m_calls.write(m_streams.err, text.data(), text.size());
     }
@@ -262,7 +374,7 @@ private:
 
     // The file the conversion of `input` replaces, or none for standard output.
     std::optional<ByteString> TargetOf(const ByteString& input) const {
-        if (m_treeTarget) return m_treeTarget;
+        if (t_file.target) return t_file.target;
         if (m_options.inPlace) return input;
         if (m_options.output) return *m_options.output;
         if (m_options.outputDir) return *m_options.outputDir + "/" + BaseName(input);
@@ -281,7 +393,7 @@ private:
         RefuseOutputThatIsInput(st, target, name);
         if (!standardInput) {
             // Below a folder copied elsewhere, each name gets its own copy.
-            const bool copiedTree = m_treeTarget && !m_options.inPlace;
+            const bool copiedTree = t_file.target && !m_options.inPlace;
             if (!copiedTree && SeenBefore(st)) {
                 Say(ByteString(kProgram) + ": " + QuotedName(name) +
                     ": the same file as an input before it; converted once\n");
@@ -312,8 +424,8 @@ private:
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
-        m_progress.Begin(QuotedName(name),
-                         S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
+        Prog().Begin(QuotedName(name),
+                     S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
 
         std::optional<SourceCheck> check;
         ByteString malformedLines;
@@ -323,7 +435,9 @@ private:
         // A large file without a report goes through the threads; the
         // rest, which they would gain nothing on, through one. Words cross
         // the cut points the threads rely on, so they take one too.
-        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        const unsigned jobs = t_file.progress != nullptr ? 1
+                              : m_options.jobs != 0      ? m_options.jobs
+                                                         : DefaultJobs();
         std::optional<std::uint64_t> parallelLost;
         std::uint64_t total = 0;
         if (jobs > 1 && !whole && !report && m_words == nullptr && S_ISREG(st.st_mode)) {
@@ -346,7 +460,7 @@ private:
                             return n;
                         },
                         [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
-                        [&](std::uint64_t read) { m_progress.Update(read); });
+                        [&](std::uint64_t read) { Prog().Update(read); });
         }
         // Without threads to be had, one converts it all.
         const bool parallel = parallelLost.has_value();
@@ -357,7 +471,7 @@ private:
             if (report) report->Flush();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
             total += piece.size();
-            m_progress.Update(total);
+            Prog().Update(total);
         };
         for (std::size_t from = 0; !parallel && from < prefix.size();) {
             const std::span<unsigned char> space = converter.Space();
@@ -376,7 +490,7 @@ private:
             }
         }
         if (!parallel) sink->Write(converter.Finish());
-        m_progress.Clear();
+        Prog().Clear();
         if (check) {
             check->Finish();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
@@ -415,6 +529,7 @@ private:
         if (m_options.inPlace) {
             // The input is a new file now: a later name for it is still this one.
             if (!now) now = IdentityOfAnyFile(input);
+            const std::lock_guard lock(m_shared);
             if (now) m_seen.push_back(*now);
         }
         if (links > 0) {
@@ -547,6 +662,7 @@ private:
 
     // Inputs that are one file are converted once.
     bool SeenBefore(const struct stat& st) {
+        const std::lock_guard lock(m_shared);
         const FileIdentity identity{st.st_dev, st.st_ino};
         if (std::find(m_seen.begin(), m_seen.end(), identity) != m_seen.end()) return true;
         m_seen.push_back(identity);
@@ -606,7 +722,7 @@ private:
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
     std::optional<CommitBatch> m_batch;
-    std::optional<ByteString> m_treeTarget;  // where a file below a folder goes
+    std::mutex m_shared;  // the batch, the files seen and the statuses, between workers
     std::uint64_t m_skipped = 0;
     bool m_failed = false, m_refused = false, m_lost = false;
 };

@@ -282,8 +282,10 @@ Losses and checks:
                          no code of it: listed by --report)
 
 Speed:
-  -j, --jobs=N           convert on N threads (default: one per processor,
-                         at most 8); -j 1 converts on one
+  -j, --jobs=N           use up to N processors (default: one per processor,
+                         at most 8): several files at once, each on one
+                         thread, each written as with -j 1; one large file
+                         on N threads; -j 1 converts on one
 
   -h, --help             show this help and exit
       --version          show the version and exit; with --verbose also

@@ -30,7 +30,7 @@ struct CliOptions {
     bool recursive = false;    // -r: the files below each input folder
     bool followLinks = false;  // -r follows symbolic links below the folders
     bool noSync = false;       // replaced files are not synced to disk
-    unsigned jobs = 0;         // converter threads; 0 for as many as there are processors, up to 8
+    unsigned jobs = 0;  // processors: files at once, or one file's threads; 0 for all, up to 8
 };
 
 struct ParsedOptions {

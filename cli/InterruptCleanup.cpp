@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace ziqiao::cli {
 namespace {
@@ -20,6 +21,7 @@ struct Slot {
     volatile std::sig_atomic_t pending = 0;
 };
 Slot g_slots[kMaxPendingTemporaries];
+std::mutex g_slotsLock;  // between the threads that add and remove; never in the handler
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
@@ -61,6 +63,7 @@ void InstallInterruptCleanup() {
 
 void AddPendingTemporary(const char* path) {
     if (path == nullptr) return;
+    const std::lock_guard lock(g_slotsLock);
     const std::size_t size = std::strlen(path) + 1;
     if (size > kArena - g_used) return;
     for (Slot& slot : g_slots) {
@@ -75,6 +78,7 @@ void AddPendingTemporary(const char* path) {
 
 void RemovePendingTemporary(const char* path) {
     if (path == nullptr) return;
+    const std::lock_guard lock(g_slotsLock);
     bool found = false, any = false;
     for (Slot& slot : g_slots) {
         if (slot.pending == 0) continue;
@@ -89,6 +93,7 @@ void RemovePendingTemporary(const char* path) {
 }
 
 std::size_t PendingTemporaryRoom() {
+    const std::lock_guard lock(g_slotsLock);
     std::size_t free = 0;
     for (const Slot& slot : g_slots) free += slot.pending == 0 ? 1u : 0u;
     return free == 0 ? 0 : kArena - g_used;

@@ -190,7 +190,8 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
         const ByteString names[] = {"a.txt", "b.txt", "c.txt"};
         ASSERT_EQ(::mkdir((dir / "in").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
-        std::vector<ByteString> args = {"-s", "-d", dir / "out"};
+        // One file after another, so that "the second" is the second.
+        std::vector<ByteString> args = {"-s", "-j", "1", "-d", dir / "out"};
         for (const ByteString& name : names) {
             WriteFile(dir / "in/" + name, Data("taohuayuan-big5.txt") + name);
             WriteFile(dir / "out/" + name, "old " + name);
@@ -247,6 +248,60 @@ TEST(Folders, ManyFilesAreSyncedOncePerBatch) {
         EXPECT_EQ(NamesIn(dir / "out/src").size(), static_cast<std::size_t>(kFiles));
         EXPECT_EQ(ReadFile(dir / "out/src/129"), Alone("-s", dir / "src/129"));
     }
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test
+
+namespace ziqiao::cli::test {
+namespace {
+
+// Several files at once write what one after another writes, and say it in
+// the same order, whole lines each.
+TEST(Folders, FilesAtOnceWriteWhatOneAfterAnotherWrites) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
+    const ByteString big5 = Data("taohuayuan-big5.txt");
+    for (int i = 0; i < 40; ++i) {
+        const ByteString folder = dir / "src/" + std::to_string(i % 4);
+        ::mkdir(folder.c_str(), 0755);
+        // Some lose a character, one is refused, one is not clean BIG5.
+        // Cut at a line end, so that only what is added below is unclean.
+        const std::size_t cut = big5.find('\n', big5.size() * static_cast<std::size_t>(i) / 40);
+        ByteString text = big5.substr(0, cut);
+        if (i % 7 == 0) text += "\xF9\xD6";
+        if (i == 13) text = Data("taohuayuan-utf8.txt");
+        if (i == 21) text += "\xA4";
+        WriteFile(folder + "/" + std::to_string(i), text + "\n");
+    }
+    ASSERT_EQ(::symlink("0", (dir / "src/link").c_str()), 0);
+    std::map<ByteString, ByteString> trees[2];
+    CliResult runs[2];
+    const ByteString jobs[] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        const ByteString out = dir / "out" + jobs[k];
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        runs[k] = RunWith({"-s", "-r", "-j", jobs[k], "-d", out, dir / "src"});
+        trees[k] = Tree(out);
+    }
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[0].status, kFileFailed);  // the link
+    ByteString said = runs[1].err;
+    for (std::size_t at; (at = said.find(dir / "out4")) != ByteString::npos;)
+        said.replace(at, (dir / "out4").size(), dir / "out1");
+    EXPECT_EQ(said, runs[0].err);
+    EXPECT_TRUE(Contains(runs[0].err, " lost")) << runs[0].err;
+    EXPECT_EQ(trees[1], trees[0]);
+    EXPECT_EQ(trees[0].size(), 4u + 1u + 38u);  // folders, src/, the files not refused
+
+    // In place too: each file as one run on it alone writes it.
+    const CliResult inPlace =
+        RunWith({"-s", "-r", "--force", "-j", "4", "--in-place", dir / "src/1"});
+    EXPECT_EQ(inPlace.status, kSuccess) << inPlace.err;
+    for (const auto& [name, contents] : trees[0])
+        if (name.starts_with("src/1/") && !name.ends_with("/")) {
+            EXPECT_EQ(ReadFile(dir / name), contents) << name;
+        }
 }
 
 }  // namespace
