@@ -13,7 +13,11 @@ few folders, then times, in turns, with the median of RUNS each:
 The work folder should be on the disk the files would live on (syncs cost
 nothing on tmpfs); it is emptied first.
 
-  many_files.py --cli PATH --work DIR [--files 10000] [--runs 5] [--encoding big5|gb2312]
+With --before PATH, another build of the program (one without -r) is timed
+too, given the files as arguments with -d into one folder.
+
+  many_files.py --cli PATH --work DIR [--files 10000] [--runs 5]
+                [--encoding big5|gb2312] [--before PATH]
 """
 import argparse
 import os
@@ -77,6 +81,7 @@ def main():
     ap.add_argument("--files", type=int, default=10000)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--encoding", choices=sorted(ICONV), default="big5")
+    ap.add_argument("--before")
     args = ap.parse_args()
 
     shutil.rmtree(args.work, ignore_errors=True)
@@ -95,6 +100,10 @@ def main():
     if "files at once" in help_text:
         commands.append(("ziqiao-cli %s -r -d -j 1" % flag,
                          [args.cli, flag, "-r", "-d", out, src, "-j", "1"], False))
+    if args.before:
+        # Every file under one name: 20 folders of distinct names, so one -d holds them.
+        flat = ('%s %s -d "%s" %s/*/*' % (args.before, flag, out, src))
+        commands.append(("before: ziqiao-cli %s -d (files as arguments)" % flag, flat, True))
     commands.append(("shell loop of iconv -c", loop, True))
 
     times = {name: [] for name, _, _ in commands}
