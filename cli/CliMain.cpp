@@ -15,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -206,7 +207,11 @@ private:
             }
         };
         std::vector<std::thread> threads;
-        for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+        // Fewer threads than asked for still convert everything.
+        try {
+            for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+        } catch (const std::system_error&) {
+        }
         work();
         for (std::thread& thread : threads) thread.join();
     }
