@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -138,7 +139,7 @@ public:
         // Files written to standard output go one after another; files of their own, up to
         // one on each processor.
         const bool toFiles = m_options.outputDir || m_options.inPlace || m_options.output;
-        if (toFiles && allRegular && files > 1 && jobs > 1)
+        if (toFiles && allRegular && files > 1 && jobs > 1 && Independent(items))
             RunTogether(items, std::min<std::size_t>(jobs, files));
         else
             RunInTurn(items);
@@ -165,6 +166,28 @@ private:
         int status = kSuccess;
         bool done = false;
     };
+
+    // Whether the files could go in any order: no file is named twice, and
+    // none is the output of another. Otherwise the order of the names
+    // decides which is converted, and they go in turn.
+    bool Independent(const std::deque<Item>& items) const {
+        std::set<std::pair<dev_t, ino_t>> inputs;
+        for (const Item& item : items) {
+            if (!item.file) continue;
+            const std::optional<FileIdentity> id = IdentityOfAnyFile(item.path);
+            if (!id || !inputs.insert({id->device, id->inode}).second) return false;
+        }
+        for (const Item& item : items) {
+            if (!item.file) continue;
+            const std::optional<ByteString> target =
+                item.target ? item.target : TargetOf(item.path);
+            if (!target) return false;
+            if (const std::optional<FileIdentity> id = IdentityOfAnyFile(*target);
+                id && !m_options.inPlace && inputs.count({id->device, id->inode}) > 0)
+                return false;
+        }
+        return true;
+    }
 
     void RunInTurn(std::deque<Item>& items) {
         for (Item& item : items) {
