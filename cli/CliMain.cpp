@@ -5,16 +5,23 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "Batch.h"
 #include "CliOptions.h"
 #include "ConverterApp.h"
 #include "Exceptions.h"
@@ -31,6 +38,7 @@
 #include "QuotedName.h"
 #include "ReplacingFile.h"
 #include "StreamConverter.h"
+#include "TreeWalk.h"
 #include "UniqueFd.h"
 #include "WordTables.h"
 
@@ -86,6 +94,20 @@ struct PlainFailure {
     int err = 0;  // the system's cause, if any
 };
 
+// What the run was doing with a file when it failed, for the message.
+enum class Doing { Open, Write };
+
+// What the conversion of one file has of its own: where a file below a
+// folder goes, and, on a worker, where its messages wait and its progress;
+// what it was doing, for a failure's message.
+struct FileContext {
+    std::optional<ByteString> target;
+    ByteString* messages = nullptr;
+    Progress* progress = nullptr;
+    Doing doing = Doing::Open;
+};
+thread_local FileContext t_file;
+
 class Run {
 public:
     Run(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
@@ -101,23 +123,39 @@ public:
     int All() {
         std::vector<ByteString> inputs = m_options.inputs;
         if (inputs.empty()) inputs.push_back("-");
-        bool failed = false, refused = false, lost = false;
+        // Many files are synced together, one file on its own.
+        if (inputs.size() > 1 || m_options.recursive) m_batch.emplace(m_calls, !m_options.noSync);
+        std::deque<Item> items;
+        // A pipe or device waits for its other end: such inputs are read in their turn.
+        bool allRegular = true;
         for (const ByteString& input : inputs) {
-            const int status = One(input);
-            failed = failed || status == kFileFailed;
-            refused = refused || status == kSuspicious;
-            lost = lost || status == kCharactersLost;
-            if (m_outputBroken) break;
+            if (m_options.recursive && IsFolder(input)) {
+                Tree(input, items);
+            } else {
+                items.emplace_back(input, std::nullopt, true, false);
+                allRegular = allRegular && IsRegular(input);
+            }
         }
-        if (failed) return kFileFailed;
-        if (refused) return kSuspicious;
-        return lost ? kCharactersLost : kSuccess;
+        const std::size_t files = static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](const Item& i) { return i.file; }));
+        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        // Files written to standard output go one after another; files of their own, up to
+        // one on each processor.
+        const bool toFiles = m_options.outputDir || m_options.inPlace || m_options.output;
+        if (toFiles && allRegular && files > 1 && jobs > 1 && Independent(items))
+            RunTogether(items, std::min<std::size_t>(jobs, files));
+        else
+            RunInTurn(items);
+        if (m_batch) Flush();
+        if (m_skipped > 0)
+            Say(ByteString(kProgram) + ": " + std::to_string(m_skipped) +
+                (m_skipped == 1 ? " file" : " files") + " skipped\n");
+        if (m_failed) return kFileFailed;
+        if (m_refused) return kSuspicious;
+        return m_lost ? kCharactersLost : kSuccess;
     }
 
 private:
-    // What the run was doing with a file when it failed, for the message.
-    enum class Doing { Open, Write };
-
     // "ziqiao-cli: NAME: WHAT: CAUSE", the cause in the system's words.
     static ByteString FileLine(const ByteString& name, const ByteString& what, int err) {
         ByteString line = ByteString(kProgram) + ": " + QuotedName(name) + ": " + what;
@@ -128,7 +166,7 @@ private:
     const char* WhatFailed(const CFileException& e) const {
         // A hold that another run has: the system's "try again" says nothing.
         if (e.m_lOsError == EWOULDBLOCK) return _("in use by another program");
-        switch (m_doing) {
+        switch (t_file.doing) {
             case Doing::Open:
                 return _("cannot open");
             case Doing::Write:
@@ -139,7 +177,218 @@ private:
         return _("cannot write");
     }
 
+    // One file to convert, or what the walk of a folder had to say, in the
+    // order of the run.
+    struct Item {
+        Item(ByteString p, std::optional<ByteString> t, bool isFile, bool below)
+            : path(std::move(p)), target(std::move(t)), file(isFile), inTree(below) {}
+        ByteString path;
+        std::optional<ByteString> target;  // below a folder, where it goes
+        bool file = true;
+        bool inTree = false;
+        ByteString said;  // a worker's messages, written in this order
+        int status = kSuccess;
+        bool done = false;
+    };
+
+    // Whether the files could go in any order: no file is named twice, and
+    // none is the output of another. Otherwise the order of the names
+    // decides which is converted, and they go in turn.
+    bool Independent(const std::deque<Item>& items) const {
+        std::set<std::pair<dev_t, ino_t>> inputs;
+        for (const Item& item : items) {
+            if (!item.file) continue;
+            const std::optional<FileIdentity> id = IdentityOfAnyFile(item.path);
+            if (!id || !inputs.insert({id->device, id->inode}).second) return false;
+        }
+        for (const Item& item : items) {
+            if (!item.file) continue;
+            const std::optional<ByteString> target =
+                item.target ? item.target : TargetOf(item.path);
+            if (!target) return false;
+            if (const std::optional<FileIdentity> id = IdentityOfAnyFile(*target);
+                id && !m_options.inPlace && inputs.count({id->device, id->inode}) > 0)
+                return false;
+        }
+        return true;
+    }
+
+    void RunInTurn(std::deque<Item>& items) {
+        for (Item& item : items) {
+            if (item.file) {
+                t_file.target = item.target;
+                item.status = One(item.path);
+                t_file.target.reset();
+            } else {
+                Say(item.said);
+            }
+            Finished(item);
+            if (m_outputBroken) break;
+        }
+    }
+
+    // Up to `workers` files at once, each on one thread. Each file's
+    // messages wait until those of every file before it are written.
+    void RunTogether(std::deque<Item>& items, std::size_t workers) {
+        Pairs();
+        if (m_options.report) m_display.emplace();
+        std::atomic<std::size_t> next{0};
+        std::size_t written = 0;
+        auto work = [&] {
+            Progress quiet(m_calls, m_streams.err, false);
+            for (std::size_t i; (i = next++) < items.size();) {
+                Item& item = items[i];
+                if (item.file) {
+                    t_file = {item.target, &item.said, &quiet};
+                    item.status = One(item.path);
+                    t_file = {};
+                }
+                const std::lock_guard lock(m_shared);
+                item.done = true;
+                for (; written < items.size() && items[written].done; ++written) {
+                    const ByteString& text = items[written].said;
+                    if (!text.empty()) [[maybe_unused]]
+                        const ssize_t n = m_calls.write(m_streams.err, text.data(), text.size());
+                    Finished(items[written]);
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        // Fewer threads than asked for still convert everything.
+        try {
+            for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+        } catch (const std::system_error&) {
+        }
+        work();
+        for (std::thread& thread : threads) thread.join();
+    }
+
+    void Finished(const Item& item) {
+        if (item.inTree && item.status == kSuspicious) ++m_skipped;
+        Note(item.status);
+    }
+
+    void Note(int status) {
+        m_failed = m_failed || status == kFileFailed;
+        m_refused = m_refused || status == kSuspicious;
+        m_lost = m_lost || status == kCharactersLost;
+    }
+
+    static bool IsRegular(const ByteString& path) {
+        const ResolvedPath resolved = ResolveLinks(path);
+        struct stat st {};
+        return resolved.error == 0 && ::stat(resolved.path.c_str(), &st) == 0 &&
+               S_ISREG(st.st_mode);
+    }
+
+    static bool IsFolder(const ByteString& path) {
+        const ResolvedPath resolved = ResolveLinks(path);
+        struct stat st {};
+        return resolved.error == 0 && ::stat(resolved.path.c_str(), &st) == 0 &&
+               S_ISDIR(st.st_mode);
+    }
+
+    // The files below `root`, each to be converted on its own; with -d into
+    // the same names under DIR/ROOT, whose folders are made now.
+    void Tree(const ByteString& root, std::deque<Item>& items) {
+        Item said{root, std::nullopt, false, true};
+        t_file.messages = &said.said;
+        auto keep = [&] {
+            if (!said.said.empty() || said.status != kSuccess) items.push_back(said);
+            said.said.clear();
+            said.status = kSuccess;
+        };
+        std::optional<ByteString> base;
+        if (m_options.outputDir) {
+            base = *m_options.outputDir + "/" + BaseName(root);
+            if (!MakeFolder(*base, said.status)) {
+                keep();
+                t_file.messages = nullptr;
+                return;
+            }
+        }
+        for (const TreeEntry& entry : WalkTree(root, m_options.followLinks)) {
+            const std::optional<ByteString> target =
+                base ? std::optional(*base + "/" + entry.relative) : std::nullopt;
+            switch (entry.kind) {
+                case TreeEntry::Kind::Folder:
+                    if (target) MakeFolder(*target, said.status);
+                    break;
+                case TreeEntry::Kind::File:
+                    items.emplace_back(entry.path, target, true, true);
+                    break;
+                case TreeEntry::Kind::Skipped:
+                    Say(ByteString(kProgram) + ": " + QuotedName(entry.path) + ": " + entry.why +
+                        "\n");
+                    ++m_skipped;
+                    said.status = kFileFailed;
+                    break;
+                case TreeEntry::Kind::Failed:
+                    SayFileError(
+                        CFileException(CFileException::ErrnoToCause(entry.error, entry.path),
+                                       entry.error, entry.path));
+                    said.status = kFileFailed;
+                    break;
+            }
+            keep();
+        }
+        t_file.messages = nullptr;
+    }
+
+    bool MakeFolder(const ByteString& path, int& status) {
+        if (::mkdir(path.c_str(), 0777) == 0) return true;
+        const int err = errno;
+        struct stat st {};
+        if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        t_file.doing = Doing::Write;
+        SayFileError(
+            CFileException(CFileException::ErrnoToCause(err == EEXIST ? ENOTDIR : err, path),
+                           err == EEXIST ? ENOTDIR : err, path));
+        status = kFileFailed;
+        return false;
+    }
+
+    void FlushIfFull() {
+        if (m_batch && m_batch->Full()) Flush();
+    }
+
+    void Flush() {
+        m_batch->Flush([this](const CFileException& e) {
+            SayFileError(e);
+            Note(kFileFailed);
+        });
+    }
+
+    // Written in place of `sink->Commit()`: a replaced file joins the batch
+    // where there is one. Gives the identity the target takes, once known.
+    std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,
+                                       std::uint64_t bytes) {
+        auto* replacing = dynamic_cast<ReplacingFile*>(sink.get());
+        if (replacing == nullptr) {
+            sink->Commit();
+            return std::nullopt;
+        }
+        replacing->SetSync(!m_options.noSync);
+        if (!m_batch || replacing->WritesInto()) {
+            replacing->Commit();
+            return std::nullopt;
+        }
+        replacing->Close(false);
+        std::optional<FileIdentity> identity = replacing->NewIdentity();
+        sink.release();
+        const std::lock_guard lock(m_shared);
+        m_batch->Add(std::unique_ptr<ReplacingFile>(replacing), std::move(source), bytes);
+        FlushIfFull();
+        return identity;
+    }
+
+    Progress& Prog() { return t_file.progress != nullptr ? *t_file.progress : m_progress; }
+
     void Say(const ByteString& text) {
+        if (t_file.messages != nullptr) {
+            *t_file.messages += text;
+            return;
+        }
         m_progress.Clear();
         [[maybe_unused]] const ssize_t n = m_calls.write(m_streams.err, text.data(), text.size());
     }
@@ -155,17 +404,22 @@ private:
         } catch (const PlainFailure& e) {
             Say(FileLine(e.path, e.text, e.err));
         } catch (const CFileException& e) {
-            Say(FileLine(e.m_strFileName, WhatFailed(e),
-                         e.m_lOsError == EWOULDBLOCK ? 0 : e.m_lOsError));
-            if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
+            SayFileError(e);
         } catch (const std::bad_alloc&) {
             Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         }
         return kFileFailed;
     }
 
+    void SayFileError(const CFileException& e) {
+        Say(FileLine(e.m_strFileName, WhatFailed(e),
+                     e.m_lOsError == EWOULDBLOCK ? 0 : e.m_lOsError));
+        if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
+    }
+
     // The file the conversion of `input` replaces, or none for standard output.
     std::optional<ByteString> TargetOf(const ByteString& input) const {
+        if (t_file.target) return t_file.target;
         if (m_options.inPlace) return input;
         if (m_options.output) return *m_options.output;
         if (m_options.outputDir) return *m_options.outputDir + "/" + BaseName(input);
@@ -173,7 +427,7 @@ private:
     }
 
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
-        m_doing = Doing::Open;
+        t_file.doing = Doing::Open;
         UniqueFd source(standardInput ? m_streams.in : OpenInput(input), !standardInput);
         struct stat st {};
         if (::fstat(source.get(), &st) != 0) RaiseErrno(errno, name);
@@ -185,7 +439,9 @@ private:
         const std::optional<ByteString> target = TargetOf(input);
         RefuseOutputThatIsInput(st, target, name);
         if (!standardInput) {
-            if (SeenBefore(st)) {
+            // Below a folder copied elsewhere, each name gets its own copy.
+            const bool copiedTree = t_file.target && !m_options.inPlace;
+            if (!copiedTree && SeenBefore(st)) {
                 Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
                     _("the same file as an input before it; converted once") + "\n");
                 return kSuccess;
@@ -215,8 +471,8 @@ private:
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
-        m_progress.Begin(QuotedName(name),
-                         S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
+        Prog().Begin(QuotedName(name),
+                     S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
 
         std::optional<SourceCheck> check;
         ByteString malformedLines;
@@ -226,7 +482,9 @@ private:
         // A large file without a report goes through the threads; the
         // rest, which they would gain nothing on, through one. Words cross
         // the cut points the threads rely on, so they take one too.
-        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        const unsigned jobs = t_file.progress != nullptr ? 1
+                              : m_options.jobs != 0      ? m_options.jobs
+                                                         : DefaultJobs();
         std::optional<std::uint64_t> parallelLost;
         std::uint64_t total = 0;
         if (jobs > 1 && !whole && !report && m_words == nullptr && S_ISREG(st.st_mode)) {
@@ -250,7 +508,7 @@ private:
                             return n;
                         },
                         [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
-                        [&](std::uint64_t read) { m_progress.Update(read); },
+                        [&](std::uint64_t read) { Prog().Update(read); },
                         threadedCheck ? &*threadedCheck : nullptr);
         }
         // Without threads to be had, one converts it all.
@@ -262,7 +520,7 @@ private:
             if (report) report->Flush();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
             total += piece.size();
-            m_progress.Update(total);
+            Prog().Update(total);
         };
         for (std::size_t from = 0; !parallel && from < prefix.size();) {
             const std::span<unsigned char> space = converter.Space();
@@ -281,7 +539,7 @@ private:
             }
         }
         if (!parallel) sink->Write(converter.Finish());
-        m_progress.Clear();
+        Prog().Clear();
         if (check) {
             check->Finish();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
@@ -314,16 +572,18 @@ private:
                 "; " + _("left as it was (--strict)") + "\n");
             return kCharactersLost;  // the sink goes without replacing anything
         }
-        sink->Commit();
+        const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
+        const std::uint64_t links = replaced != nullptr ? replaced->OtherLinks() : 0;
+        const ByteString sinkName = sink->Name();
+        std::optional<FileIdentity> now = Commit(sink, source, total);
         if (m_options.inPlace) {
             // The input is a new file now: a later name for it is still this one.
-            if (const std::optional<FileIdentity> now = IdentityOfAnyFile(input))
-                m_seen.push_back(*now);
+            if (!now) now = IdentityOfAnyFile(input);
+            const std::lock_guard lock(m_shared);
+            if (now) m_seen.push_back(*now);
         }
-        if (const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
-            replaced != nullptr && replaced->OtherLinks() > 0) {
-            const std::uint64_t links = replaced->OtherLinks();
-            Say(ByteString(kProgram) + ": " + QuotedName(sink->Name()) + ": " +
+        if (links > 0) {
+            Say(ByteString(kProgram) + ": " + QuotedName(sinkName) + ": " +
                 Format(_("its %s other hard link keeps the old contents (--keep-links writes "
                          "into the file itself)",
                          "its %s other hard links keep the old contents (--keep-links writes "
@@ -456,6 +716,7 @@ private:
 
     // Inputs that are one file are converted once.
     bool SeenBefore(const struct stat& st) {
+        const std::lock_guard lock(m_shared);
         const FileIdentity identity{st.st_dev, st.st_ino};
         if (std::find(m_seen.begin(), m_seen.end(), identity) != m_seen.end()) return true;
         m_seen.push_back(identity);
@@ -463,7 +724,7 @@ private:
     }
 
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
-        m_doing = Doing::Write;
+        t_file.doing = Doing::Write;
         if (!target)
             return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput, false);
         const ResolvedPath resolved = Resolve(*target);
@@ -516,7 +777,10 @@ private:
     std::optional<FileIdentity> m_outputIdentity;
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
-    Doing m_doing = Doing::Open;
+    std::optional<CommitBatch> m_batch;
+    std::mutex m_shared;  // the batch, the files seen and the statuses, between workers
+    std::uint64_t m_skipped = 0;
+    bool m_failed = false, m_refused = false, m_lost = false;
 };
 
 bool WriteText(int fd, const ByteString& text) {

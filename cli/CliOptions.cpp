@@ -38,6 +38,9 @@ enum LongValue : int {
     kHelp,
     kVersion,
     kVerbose,
+    kRecursive,
+    kFollowLinks,
+    kNoSync,
 };
 
 constexpr option kLongOptions[] = {
@@ -58,11 +61,14 @@ constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"verbose", no_argument, nullptr, kVerbose},
+    {"recursive", no_argument, nullptr, kRecursive},
+    {"follow-links", no_argument, nullptr, kFollowLinks},
+    {"no-sync", no_argument, nullptr, kNoSync},
     {nullptr, 0, nullptr, 0},
 };
 
 // ':' first: a missing value is told apart from an unknown option.
-constexpr char kShortOptions[] = ":stqho:d:j:";
+constexpr char kShortOptions[] = ":stqhro:d:j:";
 
 // How an option was named: "--output" or "-o".
 ByteString Shown(int value) {
@@ -184,6 +190,16 @@ private:
             case kVerbose:
                 m_options.verbose = true;
                 return;
+            case 'r':
+            case kRecursive:
+                m_options.recursive = true;
+                return;
+            case kFollowLinks:
+                m_options.followLinks = true;
+                return;
+            case kNoSync:
+                m_options.noSync = true;
+                return;
             case ':':
                 return Fail("option '" + shown + "' needs a value");
             default:
@@ -246,6 +262,8 @@ private:
                 return Fail("--in-place writes each input over itself: no -o or -d with it");
             if (standardInput) return Fail("--in-place needs named input files");
         }
+        if (o.recursive && !o.outputDir && !o.inPlace) return Fail("-r needs -d DIR or --in-place");
+        if (o.followLinks && !o.recursive) return Fail("--follow-links goes with -r");
         // "-o -" is standard output, where any number of inputs may go.
         if (o.output == "-") o.output.reset();
         if (o.output && o.inputs.size() > 1)
@@ -300,15 +318,27 @@ Output:
                          eight blanks, every line ended by CR LF, and a line
                          end added after the last line
       --raw              the default, by name: the code pairs only
+  -r, --recursive        convert the files below each input folder: with -d,
+                         into a tree of the same names under DIR/FOLDER;
+                         with --in-place, each in place; what is not a
+                         regular file is named and skipped
+      --follow-links     with -r, follow symbolic links below the folders
+                         (not one in a sticky world-writable folder made by
+                         neither you nor the folder's owner); else they are
+                         named and skipped
       --keep-links       write the new contents into a file that is replaced,
                          rather than rename a new file over it, so that its
                          other hard links see them too; no longer
                          all-or-nothing: a failure while it is written back
                          leaves the file partly rewritten
+      --no-sync          do not wait for replaced files to reach the disk:
+                         faster, but a crash may leave them empty or old
   An output that is the same file as an input is refused, whatever its
   spelling; a file is replaced only once all of its new contents are written,
   as a new file (its other hard links keep the old contents: said when so).
   --in-place takes regular files only; an input named twice converts once.
+  Many files are synced to disk together, each renamed into place only
+  after that sync.
 
 Losses and checks:
       --report           list on standard error every character that had no
@@ -328,8 +358,10 @@ Losses and checks:
                          no code of it: listed by --report)
 
 Speed:
-  -j, --jobs=N           convert on N threads (default: one per processor,
-                         at most 8); -j 1 converts on one
+  -j, --jobs=N           use up to N processors (default: one per processor,
+                         at most 8): several files at once, each on one
+                         thread, each written as with -j 1; one large file
+                         on N threads; -j 1 converts on one
 
   -h, --help             show this help and exit
       --version          show the version and exit; with --verbose also

@@ -26,8 +26,11 @@ struct CliOptions {
     bool strict = false;
     bool quiet = false;
     bool force = false;
-    bool verbose = false;  // --version also says how the scan and threads run
-    unsigned jobs = 0;     // converter threads; 0 for as many as there are processors, up to 8
+    bool verbose = false;      // --version also says how the scan and threads run
+    bool recursive = false;    // -r: the files below each input folder
+    bool followLinks = false;  // -r follows symbolic links below the folders
+    bool noSync = false;       // replaced files are not synced to disk
+    unsigned jobs = 0;  // processors: files at once, or one file's threads; 0 for all, up to 8
 };
 
 struct ParsedOptions {

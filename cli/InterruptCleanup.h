@@ -1,15 +1,23 @@
 #pragma once
 
+#include <cstddef>
+
 namespace ziqiao::cli {
 
 // A temporary file must not outlive an interrupt either: on SIGINT, SIGTERM,
-// SIGHUP, SIGPIPE or SIGQUIT the pending one is removed before the signal
+// SIGHUP, SIGPIPE or SIGQUIT the pending ones are removed before the signal
 // takes its usual course; SIGXFSZ makes the write fail instead, reported as
 // a file too large. A signal the caller ignores is left ignored. Only the
 // program's own main() installs the handlers.
 void InstallInterruptCleanup();
 
-// The temporary file being written, or null once it is renamed or removed.
-void SetPendingTemporary(const char* path);
+// Temporary files being written, or written and waiting to be renamed: each
+// is added when made and removed once renamed or removed. Up to
+// kMaxPendingTemporaries are looked after at once, while their paths fit in
+// the room left (a caller keeps PATH_MAX of it for the next).
+inline constexpr int kMaxPendingTemporaries = 256;
+void AddPendingTemporary(const char* path);
+void RemovePendingTemporary(const char* path);
+std::size_t PendingTemporaryRoom();
 
 }  // namespace ziqiao::cli

@@ -38,7 +38,7 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
     if (fd < 0) Raise(errno);
     m_temporary.fd = fd;
     m_temporary.path = std::move(pattern);
-    SetPendingTemporary(m_temporary.path.c_str());
+    AddPendingTemporary(m_temporary.path.c_str());
 
     struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -69,7 +69,7 @@ ReplacingFile::Temporary::~Temporary() {
     if (fd >= 0) ::close(fd);
     if (!path.empty()) {
         ::unlink(path.c_str());
-        SetPendingTemporary(nullptr);
+        RemovePendingTemporary(path.c_str());
     }
 }
 
@@ -78,21 +78,32 @@ void ReplacingFile::Write(std::span<const unsigned char> bytes) {
 }
 
 void ReplacingFile::Commit() {
-    if (m_calls.fsync(m_temporary.fd) != 0) Raise(errno);
-    if (m_writeInto) return WriteInto();
-    const int fd = m_temporary.fd;
-    m_temporary.fd = -1;
-    if (m_calls.close(fd) != 0) Raise(errno);
-    if (m_calls.rename(m_temporary.path.c_str(), m_target.c_str()) != 0) Raise(errno);
-    SetPendingTemporary(nullptr);
-    m_temporary.path.clear();
+    Close(m_sync);
+    if (m_writeInto) return;
+    Rename();
     // The rename itself reaches the disk with the folder; the new contents
     // are in place already, so a failure here changes nothing for the user.
+    if (!m_sync) return;
     const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void ReplacingFile::Close(bool sync) {
+    if (sync && m_calls.fsync(m_temporary.fd) != 0) Raise(errno);
+    if (m_writeInto) return WriteInto();
+    m_newIdentity = IdentityOfAnyFile(m_temporary.fd);
+    const int fd = m_temporary.fd;
+    m_temporary.fd = -1;
+    if (m_calls.close(fd) != 0) Raise(errno);
+}
+
+void ReplacingFile::Rename() {
+    if (m_calls.rename(m_temporary.path.c_str(), m_target.c_str()) != 0) Raise(errno);
+    RemovePendingTemporary(m_temporary.path.c_str());
+    m_temporary.path.clear();
 }
 
 void ReplacingFile::WriteInto() {
@@ -109,7 +120,7 @@ void ReplacingFile::WriteInto() {
         WriteAll(m_calls, fd, {buffer.data(), static_cast<std::size_t>(n)}, m_name);
         at += n;
     }
-    if (::ftruncate(fd, at) != 0 || m_calls.fsync(fd) != 0) Raise(errno);
+    if (::ftruncate(fd, at) != 0 || (m_sync && m_calls.fsync(fd) != 0)) Raise(errno);
     // The temporary file goes with this object.
 }
 

@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 
+#include "FileIdentity.h"
 #include "OutputSink.h"
 #include "UniqueFd.h"
 
@@ -34,7 +36,19 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     void Write(std::span<const unsigned char> bytes) override;
+    // Close, then Rename, then the folder synced.
     void Commit() override;
+    // Commit in steps, for many files synced at once: Close ends the
+    // temporary file (synced unless told not to); Rename puts it in place.
+    void Close(bool sync);
+    void Rename();
+    // Without syncs Commit leaves the new contents to the system's own time.
+    void SetSync(bool sync) { m_sync = sync; }
+    bool WritesInto() const { return m_writeInto; }
+    // What is renamed over, where any link of the target leads.
+    const ByteString& Target() const { return m_target; }
+    // The file the target becomes, once Close has run.
+    const std::optional<FileIdentity>& NewIdentity() const { return m_newIdentity; }
     const ByteString& Name() const override { return m_name; }
     bool CanTakeBack() const override { return true; }
 
@@ -63,7 +77,9 @@ private:
     UniqueFd m_targetLock;
     Temporary m_temporary;
     std::uint64_t m_otherLinks = 0;
+    std::optional<FileIdentity> m_newIdentity;
     bool m_writeInto = false;
+    bool m_sync = true;
 };
 
 }  // namespace ziqiao::cli

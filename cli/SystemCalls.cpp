@@ -13,6 +13,7 @@ SystemCalls SystemCalls::Real() {
         return ::write(fd, buffer, count);
     };
     calls.fsync = [](int fd) { return ::fsync(fd); };
+    calls.syncfs = [](int fd) { return ::syncfs(fd); };
     calls.close = [](int fd) { return ::close(fd); };
     calls.rename = [](const char* from, const char* to) { return std::rename(from, to); };
     calls.now = [] { return Clock::now(); };

@@ -16,6 +16,7 @@ struct SystemCalls {
     std::function<ssize_t(int fd, void* buffer, std::size_t count)> read;
     std::function<ssize_t(int fd, const void* buffer, std::size_t count)> write;
     std::function<int(int fd)> fsync;
+    std::function<int(int fd)> syncfs;  // the whole file system that holds fd
     std::function<int(int fd)> close;
     std::function<int(const char* from, const char* to)> rename;
     std::function<Clock::time_point()> now;

@@ -14,6 +14,10 @@ public:
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd), m_owned(other.m_owned) {
+        other.m_fd = -1;
+        other.m_owned = false;
+    }
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) {
             if (m_owned && m_fd >= 0) ::close(m_fd);

@@ -31,7 +31,8 @@ _ziqiao_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
-            -o --output= -d --output-dir= --in-place --raw --window-format --keep-links --report --report=all --strict
+            -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
+            --follow-links --keep-links --no-sync --report --report=all --strict
             --words
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -58,7 +58,7 @@ TEST(CliOptions, AcceptedSpellings) {
         {{"-s", "-o", "./-", "a"}, ToSimplified, {"a"}, "./-", {}, ""},
         // Long options shortened to a prefix of one only.
         {{"--to-s", "--in", "--keep", "a"}, ToSimplified, {"a"}, {}, {}, "in-place keep-links"},
-        {{"-t", "--wi", "--wo", "--rep=all", "--st", "--q", "--f"},
+        {{"-t", "--wi", "--wo", "--rep=all", "--st", "--q", "--for"},
          ToTraditional,
          {},
          {},
@@ -175,7 +175,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"-s", "--ra=yes"}, "option '--raw' takes no value"},
         {{"--to-simplified=x"}, "option '--to-simplified' takes no value"},
         {{"-s", "--quiet=x"}, "option '--quiet' takes no value"},
-        {{"-s", "--r"}, "option '--r' is ambiguous; possibilities: '--raw' '--report'"},
+        {{"-s", "--r"}, "option '--r' is ambiguous; possibilities: '--raw' '--report' '--recursive'"},
         {{"-s", "--ver"}, "option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
         {{"-s", "--out=x"},
          "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},

@@ -82,7 +82,7 @@ TEST(EndToEnd, VersionHelpAndUsage) {
     const Finished ambiguous = Spawn({"-s", "--r"});
     EXPECT_EQ(ambiguous.status, 2);
     EXPECT_EQ(ambiguous.err,
-              "ziqiao-cli: option '--r' is ambiguous; possibilities: '--raw' '--report'\n"
+              "ziqiao-cli: option '--r' is ambiguous; possibilities: '--raw' '--report' '--recursive'\n"
               "Try 'ziqiao-cli --help' for more information.\n");
     const Finished missing = Spawn({"-s", "-j"});
     EXPECT_EQ(missing.err,

@@ -1401,6 +1401,47 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
                  : MatrixRow::Fail});
     }
 
+    // SIGTERM while files of a batch wait, written and closed, for their
+    // renames: every target as it was, no temporary file left.
+    {
+        Fresh();
+        ::mkdir((dir / "out").c_str(), 0755);
+        for (const char* name : {"a.txt", "b.txt"}) {
+            WriteFile(dir / name, Big5Text(300));
+            WriteFile(dir / "out" + "/" + name, kOldTarget);
+        }
+        ::mkfifo((dir / "fifo").c_str(), 0644);
+        ProgramCall call =
+            Call(Args({"-d", dir / "out", dir / "a.txt", dir / "b.txt", dir / "fifo"}));
+        bool seen = false;
+        call.whileRunning = [&](pid_t pid) {
+            const int fd = OpenFifoWriter(dir / "fifo", pid);
+            const ByteString text = Big5Text(1536 * 1024);
+            if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
+            for (int i = 0; i < 2000 && !seen; ++i) {
+                seen = TemporaryFilesIn(dir / "out").size() == 3;
+                if (!seen) ::usleep(1000);
+            }
+            ::kill(pid, SIGTERM);
+            void (*previous)(int) = ::signal(SIGPIPE, SIG_IGN);
+            if (fd >= 0 && ::write(fd, text.data(), 1000) < 0) {
+            }
+            if (fd >= 0) ::close(fd);
+            ::signal(SIGPIPE, previous);
+        };
+        const ProgramRun run = RunProgram(kCli, call);
+        const bool kept =
+            ReadFile(dir / "out/a.txt") == kOldTarget && ReadFile(dir / "out/b.txt") == kOldTarget;
+        const auto left = TemporaryFilesIn(dir / "out");
+        Record(
+            {"SIGTERM with a batch of two files waiting for their renames", "ziqiao-cli",
+             run.Describe() + (seen ? "" : "; NOT ALL THREE TEMPORARY FILES SEEN"), "-",
+             ByteString(kept ? "untouched" : "CHANGED") + (left.empty() ? "" : "; LEFT " + left[0]),
+             seen && !run.exited && run.status == SIGTERM && kept && left.empty()
+                 ? MatrixRow::Pass
+                 : MatrixRow::Fail});
+    }
+
     // A replaced file keeps its ACL: the group bits stay the mask, not a widening.
     {
         Fresh();

@@ -1,0 +1,89 @@
+#include "Batch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include "Exceptions.h"
+#include "FileAttributes.h"
+#include "InterruptCleanup.h"
+
+namespace ziqiao::cli {
+
+void CommitBatch::Add(std::unique_ptr<ReplacingFile> file, UniqueFd hold, std::uint64_t bytes) {
+    m_entries.push_back({std::move(file), std::move(hold)});
+    m_bytes += bytes;
+}
+
+bool CommitBatch::Full() const {
+    return m_entries.size() >= kMaxFiles || m_bytes >= kMaxBytes ||
+           PendingTemporaryRoom() < PATH_MAX;
+}
+
+void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed) {
+    std::vector<Entry> entries = std::exchange(m_entries, {});
+    m_bytes = 0;
+    auto fail = [&](const ReplacingFile& file, int err) {
+        failed(CFileException(CFileException::ErrnoToCause(err, file.Name()), err, file.Name()));
+    };
+
+    // One sync for each file system the temporary files are on; a failure
+    // there leaves every target on it as it was (the temporaries go).
+    if (m_sync) {
+        std::vector<dev_t> synced;
+        std::vector<dev_t> broken;
+        for (Entry& entry : entries) {
+            const ByteString folder = FolderOf(entry.file->Target());
+            struct stat st {};
+            int err = 0;
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                err = errno;
+            } else if (std::find(broken.begin(), broken.end(), st.st_dev) != broken.end()) {
+                err = EIO;
+            } else if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+                if (m_calls.syncfs(fd) != 0) {
+                    err = errno;
+                    broken.push_back(st.st_dev);
+                } else {
+                    synced.push_back(st.st_dev);
+                }
+            }
+            if (fd >= 0) ::close(fd);
+            if (err != 0) {
+                fail(*entry.file, err);
+                entry.file.reset();
+            }
+        }
+    }
+
+    std::vector<ByteString> folders;
+    for (Entry& entry : entries) {
+        if (!entry.file) continue;
+        try {
+            entry.file->Rename();
+        } catch (const CFileException& e) {
+            failed(e);
+            continue;
+        }
+        const ByteString folder = FolderOf(entry.file->Target());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    // The renames reach the disk with their folders; the new contents are
+    // in place already, so a failure here changes nothing for the user.
+    if (!m_sync) return;
+    for (const ByteString& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+}  // namespace ziqiao::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ByteString.h"
+#include "Exceptions.h"
+#include "ReplacingFile.h"
+#include "SystemCalls.h"
+#include "UniqueFd.h"
+
+namespace ziqiao::cli {
+
+// Replaced files whose new contents are written and closed but not yet in
+// place. Flush syncs them all at once (one syncfs for each file system
+// rather than one fsync for each file), then renames each over its target
+// and syncs each folder once. A target is replaced only after that sync
+// succeeded, so whatever fails, every target of the batch is either as it
+// was or wholly new. The batch is bounded so that descriptors (each entry
+// keeps its input held) and the data not yet on disk stay bounded.
+class CommitBatch {
+public:
+    static constexpr std::size_t kMaxFiles = 128;
+    static constexpr std::uint64_t kMaxBytes = 64u << 20;
+
+    CommitBatch(const SystemCalls& calls, bool sync) : m_calls(calls), m_sync(sync) {}
+
+    // Takes a file whose contents are all written; `hold` is the input's
+    // descriptor, kept so that its lock lasts until the rename.
+    void Add(std::unique_ptr<ReplacingFile> file, UniqueFd hold, std::uint64_t bytes);
+    // Also when the next temporary file would not be looked after on an interrupt.
+    bool Full() const;
+    bool Empty() const { return m_entries.empty(); }
+
+    // Puts every file in place; `failed` hears of each one that is not,
+    // with the failure that left its target as it was.
+    void Flush(const std::function<void(const CFileException&)>& failed);
+
+private:
+    struct Entry {
+        std::unique_ptr<ReplacingFile> file;
+        UniqueFd hold;
+    };
+
+    const SystemCalls& m_calls;
+    bool m_sync;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_bytes = 0;
+};
+
+}  // namespace ziqiao::cli

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "CliMain.h"
+#include "CliTestSupport.h"
+
+namespace ziqiao::cli::test {
+namespace {
+
+ByteString Data(const ByteString& name) {
+    return ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/" + name);
+}
+
+// Everything below `root`: the relative name of each entry, with "/" after
+// a folder and "@" after a link, mapped to a regular file's contents.
+std::map<ByteString, ByteString> Tree(const ByteString& root) {
+    std::map<ByteString, ByteString> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const ByteString name = std::filesystem::relative(entry.path(), root).string();
+        if (entry.is_symlink())
+            tree[name + "@"] = {};
+        else if (entry.is_directory())
+            tree[name + "/"] = {};
+        else if (entry.is_regular_file())
+            tree[name] = ReadFile(entry.path().string());
+    }
+    return tree;
+}
+
+// What a run on the file alone writes.
+ByteString Alone(const ByteString& flag, const ByteString& path) {
+    const CliResult r = RunWith({flag, path});
+    EXPECT_EQ(r.status, kSuccess) << path;
+    return r.out;
+}
+
+bool Contains(const ByteString& text, const ByteString& part) {
+    return text.find(part) != ByteString::npos;
+}
+
+const ByteString kNotUtf8 = "\xB6\xA4\xAA\xE1.txt";  // a BIG5 name
+
+// src/a.txt, src/sub/<BIG5 name>, src/sub/deeper/c.txt, src/empty/.
+void MakeSource(const TempDir& dir) {
+    for (const char* folder : {"src", "src/sub", "src/sub/deeper", "src/empty"})
+        ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+    WriteFile(dir / "src/a.txt", Data("taohuayuan-big5.txt"));
+    WriteFile(dir / "src/sub" + "/" + kNotUtf8, Data("taohuayuan-big5.txt") + "\xA5\xBD\n");
+    WriteFile(dir / "src/sub/deeper/c.txt", "plain\n");
+}
+
+TEST(Folders, RecreatesTheTreeAsSingleFileRunsWouldAndSkipsWhatIsNotRegular) {
+    TempDir dir;
+    MakeSource(dir);
+    ASSERT_EQ(::symlink("a.txt", (dir / "src/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "src/sub/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    const CliResult r = RunWith({"-s", "-r", "-d", dir / "out", dir / "src"});
+    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ziqiao-cli: " + dir / "src/link" +
+                         ": a symbolic link, not followed (--follow-links follows it)\n"
+                         "ziqiao-cli: " +
+                         dir / "src/sub/fifo" +
+                         ": not a regular file, skipped\n"
+                         "ziqiao-cli: 2 files skipped\n");
+    const std::map<ByteString, ByteString> expected = {
+        {"src/", ""},
+        {"src/a.txt", Alone("-s", dir / "src/a.txt")},
+        {"src/empty/", ""},
+        {"src/sub/", ""},
+        {"src/sub/" + kNotUtf8, Alone("-s", dir / "src/sub/" + kNotUtf8)},
+        {"src/sub/deeper/", ""},
+        {"src/sub/deeper/c.txt", Alone("-s", dir / "src/sub/deeper/c.txt")},
+    };
+    EXPECT_EQ(Tree(dir / "out"), expected);
+}
+
+TEST(Folders, FollowsLinksOnlyWhenAskedAndNeverRoundALoop) {
+    TempDir dir;
+    MakeSource(dir);
+    ASSERT_EQ(::symlink("a.txt", (dir / "src/link").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (dir / "src/sub/up").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+
+    const CliResult r = RunWith({"-s", "-r", "--follow-links", "-d", dir / "out", dir / "src"});
+    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.err, "ziqiao-cli: " + dir / "src/sub/up" +
+                         ": a link to a folder that holds it, not followed again\n"
+                         "ziqiao-cli: 1 file skipped\n");
+    const std::map<ByteString, ByteString> tree = Tree(dir / "out");
+    ASSERT_EQ(tree.count("src/link"), 1u);
+    EXPECT_EQ(tree.at("src/link"), Alone("-s", dir / "src/a.txt"));
+    EXPECT_EQ(tree.count("src/sub/up/"), 0u);
+}
+
+TEST(Folders, InPlaceConvertsEveryRegularFileBelow) {
+    TempDir dir;
+    MakeSource(dir);
+    const ByteString a = Alone("-s", dir / "src/a.txt");
+    const ByteString b = Alone("-s", dir / "src/sub/" + kNotUtf8);
+    const ByteString c = Alone("-s", dir / "src/sub/deeper/c.txt");
+    const CliResult r = RunWith({"-s", "-r", "--in-place", dir / "src"});
+    EXPECT_EQ(r.status, kSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::map<ByteString, ByteString> expected = {
+        {"a.txt", a},           {"empty/", ""},      {"sub/", ""},
+        {"sub/" + kNotUtf8, b}, {"sub/deeper/", ""}, {"sub/deeper/c.txt", c},
+    };
+    EXPECT_EQ(Tree(dir / "src"), expected);
+}
+
+TEST(Folders, ARefusedFileIsCountedAndItsTargetLeftAsItWas) {
+    TempDir dir;
+    MakeSource(dir);
+    WriteFile(dir / "src/utf8.txt", Data("taohuayuan-utf8.txt"));
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "out/src").c_str(), 0755), 0);
+    WriteFile(dir / "out/src/utf8.txt", "old");
+
+    const CliResult r = RunWith({"-s", "-r", "-d", dir / "out", dir / "src"});
+    EXPECT_EQ(r.status, kSuspicious);
+    EXPECT_TRUE(Contains(r.err, "ziqiao-cli: " + dir / "src/utf8.txt" + ": ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("ziqiao-cli: 1 file skipped\n")) << r.err;
+    EXPECT_EQ(ReadFile(dir / "out/src/utf8.txt"), "old");
+    EXPECT_EQ(ReadFile(dir / "out/src/a.txt"), Alone("-s", dir / "src/a.txt"));
+}
+
+TEST(Folders, UsageNeedsAPlaceForTheTree) {
+    const std::initializer_list<ByteString> cases[] = {
+        {"-s", "-r", "src"},
+        {"-s", "-r", "-o", "x", "src"},
+        {"-s", "--follow-links", "-d", "out", "src"},
+    };
+    for (const auto& args : cases) {
+        const CliResult r = RunWith(args);
+        EXPECT_EQ(r.status, kUsage) << ::testing::PrintToString(std::vector<ByteString>(args));
+    }
+}
+
+// Many files: each target of a batch is as it was or wholly new, whichever
+// step of the batch fails, and no temporary file is left.
+TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
+    struct Case {
+        const char* what;
+        std::function<void(SystemCalls&, int& count)> fail;
+        std::vector<bool> replaced;  // of a.txt, b.txt, c.txt
+    };
+    const Case cases[] = {
+        {"the second rename fails",
+         [](SystemCalls& calls, int& count) {
+             calls.rename = [&count](const char* from, const char* to) {
+                 if (++count == 2) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::rename(from, to);
+             };
+         },
+         {true, false, true}},
+        {"the sync of the batch fails",
+         [](SystemCalls& calls, int&) {
+             calls.syncfs = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         {false, false, false}},
+        {"closing the second temporary file fails",
+         [](SystemCalls& calls, int& count) {
+             calls.close = [&count](int fd) {
+                 const int closed = ::close(fd);
+                 if (++count == 2) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return closed;
+             };
+         },
+         {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const ByteString names[] = {"a.txt", "b.txt", "c.txt"};
+        ASSERT_EQ(::mkdir((dir / "in").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+        // One file after another, so that "the second" is the second.
+        std::vector<ByteString> args = {"-s", "-j", "1", "-d", dir / "out"};
+        for (const ByteString& name : names) {
+            WriteFile(dir / "in/" + name, Data("taohuayuan-big5.txt") + name);
+            WriteFile(dir / "out/" + name, "old " + name);
+            args.push_back(dir / "in/" + name);
+        }
+        SystemCalls calls = SystemCalls::Real();
+        int count = 0;
+        c.fail(calls, count);
+        const CliResult r = RunWith(args, {}, calls);
+        EXPECT_EQ(r.status, kFileFailed) << c.what;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const ByteString now = ReadFile(dir / "out/" + names[i]);
+            EXPECT_EQ(now, c.replaced[i] ? Alone("-s", dir / "in/" + names[i]) : "old " + names[i])
+                << c.what << ": " << names[i];
+            EXPECT_EQ(Contains(r.err, dir / "out/" + names[i]), !c.replaced[i])
+                << c.what << ": " << r.err;
+        }
+        EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}))
+            << c.what;
+    }
+}
+
+// The syncs a run makes: one per batch, or none at all under --no-sync.
+TEST(Folders, ManyFilesAreSyncedOncePerBatch) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    constexpr int kFiles = 130;  // more than one batch holds
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(dir / "src/" + std::to_string(i), "file " + std::to_string(i));
+    struct Case {
+        std::vector<ByteString> extra;
+        int syncfs;
+        int fsync;  // of files; folders are synced by the system call itself
+    };
+    const Case cases[] = {{{}, 2, 0}, {{"--no-sync"}, 0, 0}};
+    for (const Case& c : cases) {
+        int syncfs = 0, fsync = 0;
+        SystemCalls calls = SystemCalls::Real();
+        calls.syncfs = [&](int fd) {
+            ++syncfs;
+            return ::syncfs(fd);
+        };
+        calls.fsync = [&](int fd) {
+            ++fsync;
+            return ::fsync(fd);
+        };
+        std::vector<ByteString> args = {"-s", "-r", "-d", dir / "out", dir / "src"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const CliResult r = RunWith(args, {}, calls);
+        EXPECT_EQ(r.status, kSuccess) << r.err;
+        EXPECT_EQ(syncfs, c.syncfs);
+        EXPECT_EQ(fsync, c.fsync);
+        EXPECT_EQ(NamesIn(dir / "out/src").size(), static_cast<std::size_t>(kFiles));
+        EXPECT_EQ(ReadFile(dir / "out/src/129"), Alone("-s", dir / "src/129"));
+    }
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test
+
+namespace ziqiao::cli::test {
+namespace {
+
+// Several files at once write what one after another writes, and say it in
+// the same order, whole lines each.
+TEST(Folders, FilesAtOnceWriteWhatOneAfterAnotherWrites) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
+    const ByteString big5 = Data("taohuayuan-big5.txt");
+    for (int i = 0; i < 40; ++i) {
+        const ByteString folder = dir / "src/" + std::to_string(i % 4);
+        ::mkdir(folder.c_str(), 0755);
+        // Some lose a character, one is refused, one is not clean BIG5.
+        // Cut at a line end, so that only what is added below is unclean.
+        const std::size_t cut = big5.find('\n', big5.size() * static_cast<std::size_t>(i) / 40);
+        ByteString text = big5.substr(0, cut);
+        if (i % 7 == 0) text += "\xF9\xD6";
+        if (i == 13) text = Data("taohuayuan-utf8.txt");
+        if (i == 21) text += "\xA4";
+        WriteFile(folder + "/" + std::to_string(i), text + "\n");
+    }
+    ASSERT_EQ(::symlink("0", (dir / "src/link").c_str()), 0);
+    std::map<ByteString, ByteString> trees[2];
+    CliResult runs[2];
+    const ByteString jobs[] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        const ByteString out = dir / "out" + jobs[k];
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        runs[k] = RunWith({"-s", "-r", "-j", jobs[k], "-d", out, dir / "src"});
+        trees[k] = Tree(out);
+    }
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[0].status, kFileFailed);  // the link
+    ByteString said = runs[1].err;
+    for (std::size_t at; (at = said.find(dir / "out4")) != ByteString::npos;)
+        said.replace(at, (dir / "out4").size(), dir / "out1");
+    EXPECT_EQ(said, runs[0].err);
+    EXPECT_TRUE(Contains(runs[0].err, " lost")) << runs[0].err;
+    EXPECT_EQ(trees[1], trees[0]);
+    EXPECT_EQ(trees[0].size(), 4u + 1u + 38u);  // folders, src/, the files not refused
+
+    // In place too: each file as one run on it alone writes it.
+    const CliResult inPlace =
+        RunWith({"-s", "-r", "--force", "-j", "4", "--in-place", dir / "src/1"});
+    EXPECT_EQ(inPlace.status, kSuccess) << inPlace.err;
+    for (const auto& [name, contents] : trees[0])
+        if (name.starts_with("src/1/") && !name.ends_with("/")) {
+            EXPECT_EQ(ReadFile(dir / name), contents) << name;
+        }
+}
+
+}  // namespace
+}  // namespace ziqiao::cli::test
