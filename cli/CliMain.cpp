@@ -1,6 +1,7 @@
 #include "CliMain.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -663,22 +664,19 @@ private:
 
     // Held as the window holds its source: shared for reading, so other
     // readers may go on, exclusive when the file is to be replaced. A file
-    // that another run holds is a sharing violation. A FIFO is opened again
-    // to wait for its writer, as any reader of it does.
+    // that another run holds is a sharing violation. A FIFO waits for its
+    // writer on the descriptor it was opened with: opened again, what a
+    // writer sent and left meanwhile would be lost and the open wait for ever.
     void HoldInput(UniqueFd& source, const ByteString& path, const struct stat& st) {
         if (S_ISFIFO(st.st_mode)) {
-            const ResolvedPath resolved = Resolve(path);
-            const int fd =
-                ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | resolved.NoFollow());
-            if (fd < 0) RaiseErrno(errno, path);
-            source = UniqueFd(fd, true);
-            if (IdentityOfAnyFile(fd) != FileIdentity{st.st_dev, st.st_ino})
-                RaiseErrno(ENOENT, path);
-        } else {
-            const int flags = ::fcntl(source.get(), F_GETFL);
-            if (flags < 0 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-                RaiseErrno(errno, path);
+            pollfd ready{source.get(), POLLIN, 0};
+            while (::poll(&ready, 1, -1) < 0) {
+                if (errno != EINTR) RaiseErrno(errno, path);
+            }
         }
+        const int flags = ::fcntl(source.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            RaiseErrno(errno, path);
         if (::flock(source.get(), (m_options.inPlace ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
             RaiseErrno(errno, path);
     }
