@@ -1087,7 +1087,19 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
     };
     Fresh();
 
-    // A large input under a cap far below its size.
+    // The smallest cap under which the program starts at all.
+    std::uint64_t low = 1u << 20, high = 64u << 20;
+    while (high - low > (64u << 10)) {
+        const std::uint64_t mid = (low + high) / 2;
+        const ProgramRun r = RunProgram(kCli, Call({"--version"}, capped(mid)));
+        (r.exited && r.status == 0 ? high : low) = mid;
+    }
+    const std::uint64_t starts = high;
+
+    // A large input under a cap far below its size: 10 MiB above where the
+    // program starts, since what it maps to start (its libraries, the
+    // machine's locale archive) is no memory that the input makes grow.
+    const std::uint64_t bigCap = starts + (10u << 20);
     const ByteString line = Big5Text(1);
     const std::size_t lines = (64u << 20) / line.size();
     {
@@ -1099,7 +1111,7 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
     WriteFile(dir / "out.txt", kOldTarget);
     const ByteString sourceBefore = Fingerprint(dir / "big.txt");
     const ProgramRun big =
-        RunProgram(kCli, Call(Args({"-o", dir / "out.txt", dir / "big.txt"}), capped(16u << 20)));
+        RunProgram(kCli, Call(Args({"-o", dir / "out.txt", dir / "big.txt"}), capped(bigCap)));
     {
         ByteString one = ziqiao::testing::ReferenceRun(big5ToGb(), line, true);
         one.resize(one.size() - 2);  // the line the run adds comes once, at the end
@@ -1110,8 +1122,9 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
         const TargetState state =
             StateOf(Contents(dir / "out.txt"), ByteString(kOldTarget), expected);
         const bool kept = Fingerprint(dir / "big.txt") == sourceBefore;
-        Record({"64 MiB input under a 16 MiB address-space cap", "ziqiao-cli",
-                big.Describe() + (big.err.empty() ? "" : ": " + big.err),
+        Record({"64 MiB input under an address-space cap of " + std::to_string(bigCap >> 10) +
+                    " KiB (10 MiB above where the program starts)",
+                "ziqiao-cli", big.Describe() + (big.err.empty() ? "" : ": " + big.err),
                 kept ? "unchanged" : "CHANGED", state.Describe(),
                 big.exited && big.status == 0 && big.err.empty() && kept &&
                         state.kind == TargetState::Complete && TemporaryFilesIn(dir.path()).empty()
@@ -1119,15 +1132,6 @@ TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
                     : MatrixRow::Fail});
     }
     ::unlink((dir / "big.txt").c_str());
-
-    // The smallest cap under which the program starts at all.
-    std::uint64_t low = 1u << 20, high = 64u << 20;
-    while (high - low > (64u << 10)) {
-        const std::uint64_t mid = (low + high) / 2;
-        const ProgramRun r = RunProgram(kCli, Call({"--version"}, capped(mid)));
-        (r.exited && r.status == 0 ? high : low) = mid;
-    }
-    const std::uint64_t starts = high;
 
     // From there up, in steps, until it converts: each run either converts
     // or reports the lack of memory, and never leaves a partial file.
