@@ -77,13 +77,7 @@ void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed
     // The renames reach the disk with their folders; the new contents are
     // in place already, so a failure here changes nothing for the user.
     if (!m_sync) return;
-    for (const ByteString& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+    for (const ByteString& folder : folders) SyncFolder(folder);
 }
 
 }  // namespace ziqiao::cli

@@ -30,6 +30,8 @@ CharacterDisplay::~CharacterDisplay() {
 
 const ByteString& CharacterDisplay::Character(unsigned code, CodeSet set) {
     const auto index = static_cast<std::size_t>(set);
+    // A node of the map stays where it is, and its text is written once.
+    const std::lock_guard lock(m_lock);
     auto [it, added] = m_seen[index].try_emplace(code);
     const iconv_t converter = m_converters[index];
     if (!added || converter == kNone) return it->second;

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <mutex>
 #include <unordered_map>
 
 #include "ByteString.h"
@@ -14,7 +15,8 @@ enum class CodeSet { Big5, Gb2312 };
 // Shows double-byte codes in the terminal's character set, for the report:
 // "遊 0xB943" where the locale can write the character, "0xB943" where not.
 // Converts for display only, through iconv(3) into the character set of
-// the locale in force when constructed (nl_langinfo(CODESET)).
+// the locale in force when constructed (nl_langinfo(CODESET)). Files
+// converted at once share one display.
 class CharacterDisplay {
 public:
     CharacterDisplay();
@@ -32,6 +34,7 @@ private:
 
     iconv_t m_converters[2];
     std::unordered_map<unsigned, ByteString> m_seen[2];  // by code: the character, or ""
+    std::mutex m_lock;  // the converters' state and the map, between workers
 };
 
 }  // namespace ziqiao::cli

@@ -119,7 +119,8 @@ public:
           m_table(table),
           m_words(words),
           m_progress(calls, streams.err, streams.errIsTerminal && !options.quiet),
-          m_outputIdentity(IdentityOfAnyFile(streams.out)) {}
+          m_outputIdentity(IdentityOfAnyFile(streams.out)),
+          m_jobs(options.jobs != 0 ? options.jobs : DefaultJobs()) {}
 
     int All() {
         std::vector<ByteString> inputs = m_options.inputs;
@@ -139,7 +140,7 @@ public:
         }
         const std::size_t files = static_cast<std::size_t>(
             std::count_if(items.begin(), items.end(), [](const Item& i) { return i.file; }));
-        const unsigned jobs = m_options.jobs != 0 ? m_options.jobs : DefaultJobs();
+        const unsigned jobs = m_jobs;
         // Files written to standard output go one after another; files of their own, up to
         // one on each processor.
         const bool toFiles = m_options.outputDir || m_options.inPlace || m_options.output;
@@ -483,9 +484,7 @@ private:
         // A large file without a report goes through the threads; the
         // rest, which they would gain nothing on, through one. Words cross
         // the cut points the threads rely on, so they take one too.
-        const unsigned jobs = t_file.progress != nullptr ? 1
-                              : m_options.jobs != 0      ? m_options.jobs
-                                                         : DefaultJobs();
+        const unsigned jobs = t_file.progress != nullptr ? 1 : m_jobs;
         std::optional<std::uint64_t> parallelLost;
         std::uint64_t total = 0;
         if (jobs > 1 && !whole && !report && m_words == nullptr && S_ISREG(st.st_mode)) {
@@ -773,6 +772,7 @@ private:
     std::optional<PairTable> m_pairs;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
+    unsigned m_jobs;                   // the processors to use
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     bool m_outputBroken = false;
     std::optional<CommitBatch> m_batch;

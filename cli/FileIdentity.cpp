@@ -3,25 +3,6 @@
 #include <sys/stat.h>
 
 namespace ziqiao::cli {
-namespace {
-std::optional<FileIdentity> OfStat(const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-}  // namespace
-
-std::optional<FileIdentity> IdentityOf(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return OfStat(st);
-}
-
-std::optional<FileIdentity> IdentityOf(const ByteString& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return OfStat(st);
-}
-
 std::optional<FileIdentity> IdentityOfAnyFile(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;

@@ -84,11 +84,7 @@ void ReplacingFile::Commit() {
     // The rename itself reaches the disk with the folder; the new contents
     // are in place already, so a failure here changes nothing for the user.
     if (!m_sync) return;
-    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolder(FolderOf(m_target));
 }
 
 void ReplacingFile::Close(bool sync) {

@@ -16,16 +16,8 @@ namespace {
 // The most output one source byte can make: a tab becomes eight blanks.
 constexpr std::size_t kMaxGrowth = 8;
 
-struct DirectionRules {
-    unsigned minTrail;
-    unsigned filler;  // of the output set
-    unsigned space;   // the source set's own ideographic space
-};
-
 DirectionRules RulesOf(ConversionDirection direction) {
-    if (direction == ToSimplified)
-        return {0x40, big5_to_gb::kFillerLead << 8 | big5_to_gb::kFillerTrail, 0xA140};
-    return {0xA1, gb_to_big5::kFillerLead << 8 | gb_to_big5::kFillerTrail, 0xA1A1};
+    return direction == ToSimplified ? kBig5ToGbRules : kGbToBig5Rules;
 }
 
 }  // namespace

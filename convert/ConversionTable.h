@@ -39,6 +39,21 @@ constexpr std::size_t Offset(unsigned lead, unsigned trail) {
 }
 }  // namespace ziqiao::gb_to_big5
 
+namespace ziqiao {
+// What a scan in one direction needs to know of the two sets: the lowest
+// trail byte of a pair, the output set's filler and the source set's own
+// ideographic space (codes lead byte first).
+struct DirectionRules {
+    unsigned minTrail;
+    unsigned filler;
+    unsigned space;
+};
+inline constexpr DirectionRules kBig5ToGbRules{
+    big5_to_gb::kFirstTrail, big5_to_gb::kFillerLead << 8 | big5_to_gb::kFillerTrail, 0xA140};
+inline constexpr DirectionRules kGbToBig5Rules{
+    gb_to_big5::kFirstTrail, gb_to_big5::kFillerLead << 8 | gb_to_big5::kFillerTrail, 0xA1A1};
+}  // namespace ziqiao
+
 static_assert(ziqiao::big5_to_gb::kSize == 35908);
 static_assert(ziqiao::gb_to_big5::kSize == 16544);
 static_assert(ziqiao::big5_to_gb::Offset(0xB0, 0xEA) == 6070);

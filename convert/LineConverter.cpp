@@ -171,7 +171,7 @@ PairTable::PairTable(ConversionTable table, bool simplified)
     : m_simplified(simplified), m_entries(new std::uint16_t[65536]) {
     // Every value the scan can meet as a pair gets the entry the code table
     // gives it; the others, never looked up, keep their own bytes.
-    const unsigned minTrail = simplified ? 0x40 : 0xA1;
+    const unsigned minTrail = (simplified ? kBig5ToGbRules : kGbToBig5Rules).minTrail;
     for (unsigned b = 0; b < 256; ++b) {
         for (unsigned c = 0; c < 256; ++c) {
             const unsigned char pair[2] = {static_cast<unsigned char>(b),

@@ -34,8 +34,8 @@ constexpr std::uint16_t Pack(unsigned char first, unsigned char second) {
 }
 
 struct ToSimplifiedRules {
-    static constexpr unsigned char kMinTrail = 0x40;
-    static constexpr unsigned char kSpaceTrail = 0x40;  // the source's space is A1 40
+    static constexpr unsigned char kMinTrail = kBig5ToGbRules.minTrail;
+    static constexpr unsigned char kSpaceTrail = kBig5ToGbRules.space & 0xFF;  // after A1
     static constexpr std::uint16_t kFiller =
         Pack(big5_to_gb::kFillerLead, big5_to_gb::kFillerTrail);
     // b >= 0xA1, c >= 0x40 here.
@@ -46,8 +46,8 @@ struct ToSimplifiedRules {
 };
 
 struct ToTraditionalRules {
-    static constexpr unsigned char kMinTrail = 0xA1;
-    static constexpr unsigned char kSpaceTrail = 0xA1;
+    static constexpr unsigned char kMinTrail = kGbToBig5Rules.minTrail;
+    static constexpr unsigned char kSpaceTrail = kGbToBig5Rules.space & 0xFF;  // after A1
     static constexpr std::uint16_t kFiller =
         Pack(gb_to_big5::kFillerLead, gb_to_big5::kFillerTrail);
     static std::uint16_t Direct(ConversionTable table, unsigned b, unsigned c) {

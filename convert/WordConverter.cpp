@@ -9,19 +9,14 @@ namespace {
 
 constexpr std::size_t kCodes = 0x10000;
 
-struct Rules {
-    unsigned minTrail;
-    unsigned filler;  // of the output set
-    unsigned space;   // the source set's own ideographic space
+struct Rules : DirectionRules {
     ScanResult (*scan)(ConversionTable, unsigned char*, std::size_t);
 };
 
 Rules RulesOf(WordConverter::Direction direction) {
     if (direction == WordConverter::Direction::ToSimplified)
-        return {0x40, big5_to_gb::kFillerLead << 8 | big5_to_gb::kFillerTrail, 0xA140,
-                ScanToSimplified};
-    return {0xA1, gb_to_big5::kFillerLead << 8 | gb_to_big5::kFillerTrail, 0xA1A1,
-            ScanToTraditional};
+        return {kBig5ToGbRules, ScanToSimplified};
+    return {kGbToBig5Rules, ScanToTraditional};
 }
 
 // The two bytes of a code in memory order, lead byte first.

@@ -1,8 +1,10 @@
 #include "FileAttributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -14,6 +16,13 @@ ByteString FolderOf(const ByteString& path) {
     if (slash == ByteString::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+void SyncFolder(const ByteString& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 mode_t NewFileMode() {

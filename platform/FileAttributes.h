@@ -11,6 +11,10 @@ namespace ziqiao {
 // The folder of `path` as open() takes it: "." for a bare name.
 ByteString FolderOf(const ByteString& path);
 
+// Syncs a folder, so that a rename in it reaches the disk; best effort, as
+// the file itself is in place by then.
+void SyncFolder(const ByteString& folder);
+
 // The mode a file created now gets: 0666 less the umask.
 mode_t NewFileMode();
 

@@ -245,12 +245,7 @@ void CStdioFile::Close() {
         }
         m_temporary.clear();
         // The rename reaches the disk with the folder.
-        const int folder =
-            ::open(ziqiao::FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        ziqiao::SyncFolder(ziqiao::FolderOf(m_path));
         if (m_targetFd >= 0) ::close(m_targetFd);
         m_targetFd = -1;
         return;

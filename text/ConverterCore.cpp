@@ -93,15 +93,16 @@ std::vector<std::uint64_t> ShapeInPlace(TextBlock& block, const SplitSize& size)
     return index;
 }
 
-}  // namespace
-
-std::int64_t CConverterCore::SplitInPlace(std::shared_ptr<TextBlock> text, LineList& lines) {
-    const SplitSize size = MeasureSplit(text->data(), text->size());
-    text->Reserve(size.output);
+// The split of `text` into lines, each followed by CR LF, in the block
+// itself, as measured; returns the number of lines. The block has room for
+// the measured output already.
+std::int64_t SplitInPlace(std::shared_ptr<TextBlock> text, const SplitSize& size, LineList& lines) {
     std::vector<std::uint64_t> index = ShapeInPlace(*text, size);
     lines.Assign(std::move(text), size.lines, std::move(index));
     return static_cast<std::int64_t>(size.lines);
 }
+
+}  // namespace
 
 std::int64_t CConverterCore::SplitLines() {
     m_lines.clear();
@@ -112,7 +113,7 @@ std::int64_t CConverterCore::SplitLines() {
     block->Reserve(size.output);
     std::memcpy(block->data(), m_strText.data(), size.kept);
     block->Resize(size.kept);
-    return SplitInPlace(std::move(block), m_lines);
+    return SplitInPlace(std::move(block), size, m_lines);
 }
 
 namespace {
@@ -145,7 +146,7 @@ void CConverterCore::ConvertToTraditional() {
 }
 
 void CConverterCore::OnConvert() {
-    // 1. Both files must be chosen.
+    // Both files must be chosen.
     if (m_strTargetPath.empty() || m_strSourcePath.empty()) {
         AfxMessageBox(ziqiao::kChooseFilesText);
         return;
@@ -159,7 +160,7 @@ void CConverterCore::OnConvert() {
         return;
     }
 
-    // 2-5. The source, every byte of it, and a line feed. One read takes a
+    // The source, every byte of it, and a line feed. One read takes a
     // regular file whole; a device is read until it ends.
     m_strText.clear();
     CStdioFile source(m_strSourceShown, CStdioFile::typeBinary | CStdioFile::modeRead);
@@ -185,7 +186,7 @@ void CConverterCore::OnConvert() {
         m_strText.Sync();
     }
 
-    // 6-7. Split and convert. The run splits the text in its own block: it
+    // Split and convert. The run splits the text in its own block: it
     // is not needed again, and the lines then cost no second copy of it.
     m_lines.clear();
     {
@@ -197,14 +198,14 @@ void CConverterCore::OnConvert() {
             m_strText.Share(text, text->size());
             throw;
         }
-        m_nLineCount = SplitInPlace(std::move(text), m_lines);
+        m_nLineCount = SplitInPlace(std::move(text), size, m_lines);
     }
     if (simplified)
         ConvertToSimplified();
     else
         ConvertToTraditional();
 
-    // 9-13. The target, replaced only once all of it is written. Its
+    // The target, replaced only once all of it is written. Its
     // failures are reported like the source's: the source closes as this
     // scope unwinds, and the dispatch shows the report.
     CStdioFile target(m_strTargetShown, CStdioFile::modeCreate | CStdioFile::modeWrite |

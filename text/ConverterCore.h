@@ -43,11 +43,6 @@ public:
 
     LineList m_lines;
     std::int64_t m_nLineCount = 0;
-
-private:
-    // The split of `text` into lines, each followed by CR LF, in the block
-    // itself; returns the number of lines.
-    static std::int64_t SplitInPlace(std::shared_ptr<ziqiao::TextBlock> text, LineList& lines);
 };
 
 namespace ziqiao {

@@ -61,14 +61,6 @@ void TextBuffer::assign(const char* data, std::size_t size) {
     m_size = size;
 }
 
-void TextBuffer::push_back(char c) {
-    if (!m_block || m_block.use_count() > 1 || m_size != m_block->size())
-        m_block = ziqiao::CopyOf(view(), m_size + 1);
-    if (m_size == m_block->capacity()) m_block->Reserve(m_size * 2 + 16);
-    m_block->data()[m_size] = c;
-    m_block->Resize(++m_size);
-}
-
 TextBlock& TextBuffer::Fill() {
     m_block = std::make_shared<TextBlock>();
     m_size = 0;

@@ -56,7 +56,6 @@ public:
     TextBuffer& operator=(const ByteString& text) { return *this = std::string_view(text); }
 
     void assign(const char* data, std::size_t size);
-    void push_back(char c);
     void clear() {
         m_block.reset();
         m_size = 0;
