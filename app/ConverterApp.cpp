@@ -1,6 +1,6 @@
-#include "ConverterApp.h"
+#include "app/ConverterApp.h"
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 namespace {
 class EmptyMainWindow final : public CModalWindow {

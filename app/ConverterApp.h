@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "ConversionTable.h"
-#include "WinApp.h"
+#include "convert/ConversionTable.h"
+#include "platform/WinApp.h"
 
 // The application object: holds the two code tables for the life of the
 // process and runs the main window.

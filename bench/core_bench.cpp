@@ -16,11 +16,11 @@
 #include <iterator>
 #include <string>
 
-#include "ConverterApp.h"
-#include "ConverterCore.h"
-#include "LineConverter.h"
-#include "MessageBox.h"
-#include "WinApp.h"
+#include "app/ConverterApp.h"
+#include "convert/PairScan.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "text/ConverterCore.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ConverterApp.h"
-#include "ConverterCore.h"
-#include "MessageBox.h"
-#include "WinApp.h"
+#include "app/ConverterApp.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "text/ConverterCore.h"
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();

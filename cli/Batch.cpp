@@ -1,4 +1,4 @@
-#include "Batch.h"
+#include "cli/Batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <climits>
 #include <utility>
 
-#include "Exceptions.h"
-#include "FileAttributes.h"
-#include "InterruptCleanup.h"
+#include "cli/InterruptCleanup.h"
+#include "platform/Exceptions.h"
+#include "platform/FileAttributes.h"
 
 namespace ziqiao::cli {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "ByteString.h"
-#include "Exceptions.h"
-#include "ReplacingFile.h"
-#include "SystemCalls.h"
-#include "UniqueFd.h"
+#include "cli/ReplacingFile.h"
+#include "cli/SystemCalls.h"
+#include "platform/ByteString.h"
+#include "platform/Exceptions.h"
+#include "platform/UniqueFd.h"
 
 namespace ziqiao::cli {
 

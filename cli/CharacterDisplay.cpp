@@ -1,4 +1,4 @@
-#include "CharacterDisplay.h"
+#include "cli/CharacterDisplay.h"
 
 #include <langinfo.h>
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

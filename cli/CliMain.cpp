@@ -1,4 +1,4 @@
-#include "CliMain.h"
+#include "cli/CliMain.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,26 +22,26 @@
 #include <utility>
 #include <vector>
 
-#include "Batch.h"
-#include "CliOptions.h"
-#include "ConverterApp.h"
-#include "Exceptions.h"
-#include "FileIdentity.h"
-#include "InputCheck.h"
-#include "LineConverter.h"
-#include "LinkResolution.h"
-#include "LossReport.h"
-#include "MessageBox.h"
-#include "Messages.h"
-#include "OutputSink.h"
-#include "ParallelConverter.h"
-#include "Progress.h"
-#include "QuotedName.h"
-#include "ReplacingFile.h"
-#include "StreamConverter.h"
-#include "TreeWalk.h"
-#include "UniqueFd.h"
-#include "WordTables.h"
+#include "app/ConverterApp.h"
+#include "cli/Batch.h"
+#include "cli/CliOptions.h"
+#include "cli/FileIdentity.h"
+#include "cli/InputCheck.h"
+#include "cli/LinkResolution.h"
+#include "cli/LossReport.h"
+#include "cli/Messages.h"
+#include "cli/OutputSink.h"
+#include "cli/ParallelConverter.h"
+#include "cli/Progress.h"
+#include "cli/QuotedName.h"
+#include "cli/ReplacingFile.h"
+#include "cli/TreeWalk.h"
+#include "cli/WordTables.h"
+#include "convert/PairScan.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+#include "platform/UniqueFd.h"
+#include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "ByteString.h"
-#include "SystemCalls.h"
+#include "cli/SystemCalls.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

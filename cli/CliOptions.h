@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "ByteString.h"
-#include "TextTypes.h"
+#include "platform/ByteString.h"
+#include "text/TextTypes.h"
 
 namespace ziqiao::cli {
 

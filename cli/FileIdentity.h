@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

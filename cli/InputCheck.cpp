@@ -1,4 +1,4 @@
-#include "InputCheck.h"
+#include "cli/InputCheck.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Messages.h"
+#include "cli/Messages.h"
 
 namespace ziqiao::cli {
 namespace {

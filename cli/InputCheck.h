@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "ByteString.h"
-#include "TextTypes.h"
+#include "platform/ByteString.h"
+#include "text/TextTypes.h"
 
 namespace ziqiao::cli {
 

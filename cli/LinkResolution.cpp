@@ -1,4 +1,4 @@
-#include "LinkResolution.h"
+#include "cli/LinkResolution.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

@@ -1,7 +1,7 @@
-#include "LossReport.h"
+#include "cli/LossReport.h"
 
-#include "Messages.h"
-#include "TraditionalCandidates.h"
+#include "cli/Messages.h"
+#include "convert/TraditionalCandidates.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string_view>
 
-#include "ByteString.h"
-#include "CharacterDisplay.h"
-#include "StreamConverter.h"
-#include "TextTypes.h"
+#include "cli/CharacterDisplay.h"
+#include "platform/ByteString.h"
+#include "text/StreamConverter.h"
+#include "text/TextTypes.h"
 
 namespace ziqiao::cli {
 

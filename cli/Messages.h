@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

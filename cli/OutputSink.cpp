@@ -1,8 +1,8 @@
-#include "OutputSink.h"
+#include "cli/OutputSink.h"
 
 #include <cerrno>
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 namespace ziqiao::cli {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <span>
 
-#include "ByteString.h"
-#include "SystemCalls.h"
+#include "cli/SystemCalls.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

@@ -1,4 +1,4 @@
-#include "ParallelConverter.h"
+#include "cli/ParallelConverter.h"
 
 #include <sched.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "LineConverter.h"
+#include "convert/PairScan.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "ConversionTable.h"
-#include "InputCheck.h"
-#include "StreamConverter.h"
-#include "TextTypes.h"
+#include "cli/InputCheck.h"
+#include "convert/ConversionTable.h"
+#include "text/StreamConverter.h"
+#include "text/TextTypes.h"
 
 namespace ziqiao::cli {
 

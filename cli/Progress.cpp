@@ -1,10 +1,10 @@
-#include "Progress.h"
+#include "cli/Progress.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "Messages.h"
+#include "cli/Messages.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "ByteString.h"
-#include "SystemCalls.h"
+#include "cli/SystemCalls.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

@@ -1,4 +1,4 @@
-#include "QuotedName.h"
+#include "cli/QuotedName.h"
 
 #include <cwchar>
 #include <cwctype>

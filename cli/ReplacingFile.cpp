@@ -1,4 +1,4 @@
-#include "ReplacingFile.h"
+#include "cli/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Exceptions.h"
-#include "FileAttributes.h"
-#include "InterruptCleanup.h"
-#include "LinkResolution.h"
+#include "cli/InterruptCleanup.h"
+#include "cli/LinkResolution.h"
+#include "platform/Exceptions.h"
+#include "platform/FileAttributes.h"
 
 namespace ziqiao::cli {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "FileIdentity.h"
-#include "OutputSink.h"
-#include "UniqueFd.h"
+#include "cli/FileIdentity.h"
+#include "cli/OutputSink.h"
+#include "platform/UniqueFd.h"
 
 namespace ziqiao::cli {
 

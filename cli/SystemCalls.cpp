@@ -1,4 +1,4 @@
-#include "SystemCalls.h"
+#include "cli/SystemCalls.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "TreeWalk.h"
+#include "cli/TreeWalk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "FileIdentity.h"
-#include "LinkResolution.h"
+#include "cli/FileIdentity.h"
+#include "cli/LinkResolution.h"
 
 namespace ziqiao::cli {
 namespace {

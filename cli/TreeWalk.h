@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 

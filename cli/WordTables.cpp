@@ -1,8 +1,8 @@
-#include "WordTables.h"
+#include "cli/WordTables.h"
 
 namespace ziqiao::cli {
 namespace {
-#include "WordTables.inc"
+#include "cli/words/WordTables.inc"
 }  // namespace
 
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "TextTypes.h"
+#include "text/TextTypes.h"
 
 namespace ziqiao::cli {
 

@@ -4,10 +4,10 @@
 #include <clocale>
 #include <vector>
 
-#include "CliMain.h"
-#include "InterruptCleanup.h"
-#include "Messages.h"
-#include "WinApp.h"
+#include "cli/CliMain.h"
+#include "cli/InterruptCleanup.h"
+#include "cli/Messages.h"
+#include "platform/WinApp.h"
 
 namespace {
 // A stream the caller closed: its number is taken by /dev/null, so that no

@@ -1,7 +1,7 @@
 // Compiled with AVX2; called only where the processor has it.
 #include <immintrin.h>
 
-#include "PairScanKernel.h"
+#include "convert/PairScanKernel.h"
 
 namespace ziqiao::detail {
 namespace {

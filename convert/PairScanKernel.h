@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ConversionTable.h"
-#include "PairScanPaths.h"
+#include "convert/ConversionTable.h"
+#include "convert/PairScanPaths.h"
 
 namespace ziqiao {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LineConverter.h"
+#include "convert/PairScan.h"
 
-// The scan compiled once per instruction set; LineConverter.cpp chooses.
+// The scan compiled once per instruction set; PairScan.cpp chooses.
 namespace ziqiao::detail {
 
 struct PairScanTables {

@@ -1,4 +1,4 @@
-#include "WordConverter.h"
+#include "convert/WordConverter.h"
 
 #include <algorithm>
 #include <cstring>

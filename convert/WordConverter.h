@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "ConversionTable.h"
-#include "LineConverter.h"
+#include "convert/ConversionTable.h"
+#include "convert/PairScan.h"
 
 namespace ziqiao {
 

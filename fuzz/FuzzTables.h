@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "ConverterApp.h"
-#include "MessageBox.h"
+#include "app/ConverterApp.h"
+#include "platform/MessageBox.h"
 
 // The program's tables, copied into heap blocks of exactly their size so
 // that AddressSanitizer catches any read past an end; and an application

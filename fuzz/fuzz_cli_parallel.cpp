@@ -20,11 +20,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CliMain.h"
-#include "FuzzTables.h"
-#include "InputCheck.h"
-#include "ParallelConverter.h"
-#include "StreamConverter.h"
+#include "cli/CliMain.h"
+#include "cli/InputCheck.h"
+#include "cli/ParallelConverter.h"
+#include "fuzz/FuzzTables.h"
+#include "text/StreamConverter.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <map>
 #include <vector>
 
-#include "CliMain.h"
-#include "FuzzTables.h"
-#include "InputCheck.h"
-#include "ReferenceScan.h"
+#include "cli/CliMain.h"
+#include "cli/InputCheck.h"
+#include "fuzz/FuzzTables.h"
+#include "tests/support/ReferenceScan.h"
 
 // Says which invariant broke, since the inputs here are whole runs.
 #define CLI_CHECK(condition)                                                           \

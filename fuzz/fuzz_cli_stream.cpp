@@ -12,11 +12,11 @@
 #include <cstring>
 #include <memory>
 
-#include "ConverterCore.h"
-#include "FuzzTables.h"
-#include "InputCheck.h"
-#include "ReferenceScan.h"
-#include "StreamConverter.h"
+#include "cli/InputCheck.h"
+#include "fuzz/FuzzTables.h"
+#include "tests/support/ReferenceScan.h"
+#include "text/ConverterCore.h"
+#include "text/StreamConverter.h"
 
 namespace {
 

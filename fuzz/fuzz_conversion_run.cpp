@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "ConverterCore.h"
-#include "FuzzTables.h"
-#include "ReferenceScan.h"
-#include "WinApp.h"
+#include "fuzz/FuzzTables.h"
+#include "platform/WinApp.h"
+#include "tests/support/ReferenceScan.h"
+#include "text/ConverterCore.h"
 
 namespace {
 // One folder for the whole fuzzing run, removed when the process exits.

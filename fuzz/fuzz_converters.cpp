@@ -3,9 +3,9 @@
 // The first byte picks the direction; the rest is split at every 0x0A.
 #include <cstdint>
 
-#include "ConverterCore.h"
-#include "FuzzTables.h"
-#include "ReferenceScan.h"
+#include "fuzz/FuzzTables.h"
+#include "tests/support/ReferenceScan.h"
+#include "text/ConverterCore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

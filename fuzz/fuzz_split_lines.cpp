@@ -3,8 +3,8 @@
 // line feed, a text without line feed one line.
 #include <cstdint>
 
-#include "ConverterCore.h"
-#include "FuzzTables.h"
+#include "fuzz/FuzzTables.h"
+#include "text/ConverterCore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CConverterCore core;

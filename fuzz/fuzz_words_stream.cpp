@@ -10,9 +10,9 @@
 #include <cstring>
 #include <optional>
 
-#include "FuzzTables.h"
-#include "StreamConverter.h"
-#include "WordTables.h"
+#include "cli/WordTables.h"
+#include "fuzz/FuzzTables.h"
+#include "text/StreamConverter.h"
 
 namespace {
 

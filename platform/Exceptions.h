@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 // The framework's exceptions. A handler lets them pass; the command dispatch
 // (DispatchCommand) hands them to the application's exception report.

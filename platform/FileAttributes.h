@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 // What a new file that replaces another takes over from it, for the
 // window's run and the command line alike.

@@ -1,8 +1,8 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <cstdio>
 
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 namespace ziqiao {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 // Message box types and results, with the values the Windows headers give them.
 enum : unsigned {

@@ -1,4 +1,4 @@
-#include "StdioFile.h"
+#include "platform/StdioFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "FileAttributes.h"
+#include "platform/FileAttributes.h"
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ByteString.h"
-#include "Exceptions.h"
+#include "platform/ByteString.h"
+#include "platform/Exceptions.h"
 
 // A buffered file over POSIX with the framework's open flags. Bytes are
 // never translated. Every file is held exclusively (a non-blocking flock)

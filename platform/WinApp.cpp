@@ -1,10 +1,10 @@
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 #include <unistd.h>
 
 #include <new>
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 namespace {
 CWinApp* g_currentApp = nullptr;

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "ByteString.h"
-#include "Exceptions.h"
-#include "Resources.h"
+#include "platform/ByteString.h"
+#include "platform/Exceptions.h"
+#include "platform/Resources.h"
 
 // The base of the application object. Exactly one is current: the last one
 // constructed; it is how the rest of the program reaches the application.

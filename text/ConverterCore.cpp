@@ -1,13 +1,13 @@
-#include "ConverterCore.h"
+#include "text/ConverterCore.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ConverterApp.h"
-#include "LineConverter.h"
-#include "Memory.h"
-#include "MessageBox.h"
-#include "StdioFile.h"
+#include "app/ConverterApp.h"
+#include "convert/PairScan.h"
+#include "platform/Memory.h"
+#include "platform/MessageBox.h"
+#include "platform/StdioFile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ByteString.h"
-#include "TextTypes.h"
+#include "platform/ByteString.h"
+#include "text/TextTypes.h"
 
 // The conversion state and work of the main window, without the window:
 // the chosen paths and direction, the text buffer and its lines, the line

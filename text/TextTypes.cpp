@@ -1,4 +1,4 @@
-#include "TextTypes.h"
+#include "text/TextTypes.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao {
 

@@ -1,5 +1,5 @@
-#include "AboutDlg.h"
+#include "ui/AboutDlg.h"
 
-#include "Resource.h"
+#include "ui/Resource.h"
 
 CAboutDlg::CAboutDlg() : CDialog(ziqiao::AboutDialogTemplate()) {}

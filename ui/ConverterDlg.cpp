@@ -1,11 +1,11 @@
-#include "ConverterDlg.h"
+#include "ui/ConverterDlg.h"
 
-#include "AboutDlg.h"
-#include "FileDialog.h"
-#include "MessageBox.h"
-#include "Resource.h"
-#include "Shell.h"
-#include "WaitCursor.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/FileDialog.h"
+#include "platform/qt/Shell.h"
+#include "platform/qt/WaitCursor.h"
+#include "ui/AboutDlg.h"
+#include "ui/Resource.h"
 
 namespace {
 const CommandEntry<CConverterDlg> kCommandMap[] = {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConverterCore.h"
-#include "Dialog.h"
+#include "platform/qt/Dialog.h"
+#include "text/ConverterCore.h"
 
 // The main window: the Qt side of the conversion state in CConverterCore.
 class CConverterDlg final : public CDialog, public CConverterCore {

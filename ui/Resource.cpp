@@ -1,7 +1,7 @@
 // The resource script: the two dialog templates and the string table.
-#include "Resource.h"
+#include "ui/Resource.h"
 
-#include "MessageBox.h"  // IDOK, IDCANCEL
+#include "platform/MessageBox.h"  // IDOK, IDCANCEL
 
 namespace ziqiao {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteString.h"
-#include "DialogTemplate.h"
+#include "platform/ByteString.h"
+#include "platform/qt/DialogTemplate.h"
 
 // Resource identifiers.
 inline constexpr int IDD_ABOUT = 100;

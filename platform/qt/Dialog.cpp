@@ -1,4 +1,4 @@
-#include "Dialog.h"
+#include "platform/qt/Dialog.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@
 #include <QStyle>
 #include <QWindow>
 
-#include "Help.h"
+#include "platform/qt/Help.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -7,11 +7,11 @@
 #include <QDialog>
 #include <QIcon>
 
-#include "ByteString.h"
-#include "DialogTemplate.h"
-#include "DialogUnits.h"
-#include "MessageBox.h"
-#include "WinApp.h"
+#include "platform/ByteString.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "platform/qt/DialogTemplate.h"
+#include "platform/qt/DialogUnits.h"
 
 class QMenu;
 class CDialog;

@@ -1,4 +1,4 @@
-#include "FileDialog.h"
+#include "platform/qt/FileDialog.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include <QFileDialog>
 #include <QSettings>
 
-#include "Dialog.h"
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/Dialog.h"
 
 namespace ziqiao {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 class QFileDialog;
 class QWidget;

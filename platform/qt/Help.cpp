@@ -1,12 +1,12 @@
-#include "Help.h"
+#include "platform/qt/Help.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "MessageBox.h"
-#include "Shell.h"
-#include "WinApp.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "platform/qt/Shell.h"
 
 namespace ziqiao {
 namespace {

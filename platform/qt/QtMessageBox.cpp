@@ -1,9 +1,9 @@
-#include "QtMessageBox.h"
+#include "platform/qt/QtMessageBox.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 
-#include "Dialog.h"
+#include "platform/qt/Dialog.h"
 
 namespace ziqiao {
 

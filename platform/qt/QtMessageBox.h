@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 namespace ziqiao {
 

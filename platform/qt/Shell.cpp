@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "platform/qt/Shell.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ConverterApp.h"
-#include "FileHelpers.h"
-#include "MessageBox.h"
-#include "WinApp.h"
+#include "app/ConverterApp.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "tests/support/FileHelpers.h"
 
 namespace {
 

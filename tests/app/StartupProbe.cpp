@@ -1,8 +1,8 @@
 // Starts the application object the way the program does, but with no
 // table resources and no window: its two messages go to standard error,
 // captioned with the title derived from this executable's own name.
-#include "ConverterApp.h"
-#include "WinApp.h"
+#include "app/ConverterApp.h"
+#include "platform/WinApp.h"
 
 CConverterApp theApp;
 

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ByteString.h"
-#include "CliMain.h"
-#include "FileHelpers.h"
+#include "cli/CliMain.h"
+#include "platform/ByteString.h"
+#include "tests/support/FileHelpers.h"
 
 namespace ziqiao::cli::test {
 

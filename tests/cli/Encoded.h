@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::cli::test {
 

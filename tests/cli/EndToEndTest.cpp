@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "CliTestSupport.h"
-#include "WindowReference.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/cli/WindowReference.h"
 
 extern char** environ;
 

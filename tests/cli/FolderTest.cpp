@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "CliMain.h"
-#include "CliTestSupport.h"
+#include "cli/CliMain.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "InputCheck.h"
+#include "cli/InputCheck.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
 namespace {

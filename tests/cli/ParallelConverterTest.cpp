@@ -1,4 +1,4 @@
-#include "ParallelConverter.h"
+#include "cli/ParallelConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "CliTestSupport.h"
-#include "InputCheck.h"
-#include "StreamConverter.h"
-#include "WindowReference.h"
+#include "cli/InputCheck.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/cli/WindowReference.h"
+#include "text/StreamConverter.h"
 
 namespace ziqiao::cli::test {
 namespace {

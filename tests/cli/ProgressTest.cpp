@@ -1,8 +1,8 @@
-#include "Progress.h"
+#include "cli/Progress.h"
 
 #include <gtest/gtest.h>
 
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "QuotedName.h"
+#include "cli/QuotedName.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 
-#include "CliTestSupport.h"
-#include "LinkResolution.h"
+#include "cli/LinkResolution.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -1,12 +1,12 @@
-#include "ReplacingFile.h"
+#include "cli/ReplacingFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "CliTestSupport.h"
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "CliMain.h"
+#include "cli/CliMain.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -8,10 +8,10 @@
 
 #include <cerrno>
 
-#include "CliTestSupport.h"
-#include "LineConverter.h"
-#include "TraditionalCandidates.h"
-#include "WindowReference.h"
+#include "convert/PairScan.h"
+#include "convert/TraditionalCandidates.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/cli/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "StreamConverter.h"
+#include "text/StreamConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "CliTestSupport.h"
-#include "LineConverter.h"
-#include "WindowReference.h"
+#include "convert/PairScan.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/cli/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {

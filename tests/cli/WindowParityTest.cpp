@@ -2,8 +2,8 @@
 // on the same files: byte for byte, in both directions.
 #include <gtest/gtest.h>
 
-#include "CliTestSupport.h"
-#include "WindowReference.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/cli/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ConverterApp.h"
-#include "ConverterCore.h"
-#include "LineConverter.h"
-#include "MessageBox.h"
+#include "app/ConverterApp.h"
+#include "convert/PairScan.h"
+#include "platform/MessageBox.h"
+#include "text/ConverterCore.h"
 
 namespace ziqiao::cli::test {
 

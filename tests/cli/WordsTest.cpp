@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "CliTestSupport.h"
-#include "Encoded.h"
-#include "StreamConverter.h"
-#include "WindowReference.h"
-#include "WordTables.h"
+#include "cli/WordTables.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/cli/Encoded.h"
+#include "tests/cli/WindowReference.h"
+#include "text/StreamConverter.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConversionTable.h"
-#include "TableFiles.h"
+#include "convert/ConversionTable.h"
+#include "tests/convert/TableFiles.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ConversionTable.h"
+#include "convert/ConversionTable.h"
 
 namespace ziqiao::test {
 
@@ -74,7 +74,7 @@ inline constexpr bool InBig5Reading(unsigned code) {
 
 // The double-byte codes that glibc's iconv decodes to one character.
 class CodeSet {
-  public:
+public:
     explicit CodeSet(const char* charset) {
         const iconv_t cd = iconv_open("UTF-32LE", charset);
         if (cd == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return;
@@ -99,7 +99,7 @@ class CodeSet {
     bool Contains(unsigned code) const { return code < codes_.size() && codes_.test(code); }
     std::size_t Size() const { return size_; }
 
-  private:
+private:
     std::bitset<0x10000> codes_;
     std::size_t size_ = 0;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TableFiles.h"
+#include "tests/convert/TableFiles.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-#include "tables/TraditionalCandidates.inc"
+#include "convert/tables/TraditionalCandidates.inc"
 };
 
 std::vector<unsigned> CandidatesOf(const Entry& entry) {

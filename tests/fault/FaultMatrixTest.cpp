@@ -15,14 +15,14 @@
 #include <sys/un.h>
 #include <sys/xattr.h>
 
-#include "AllocationFaults.h"
-#include "CliMain.h"
-#include "ConverterCore.h"
-#include "FaultSupport.h"
-#include "FileHelpers.h"
-#include "ReferenceScan.h"
-#include "TestApp.h"
-#include "WinApp.h"
+#include "cli/CliMain.h"
+#include "platform/WinApp.h"
+#include "tests/fault/AllocationFaults.h"
+#include "tests/fault/FaultSupport.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ReferenceScan.h"
+#include "tests/support/TestApp.h"
+#include "text/ConverterCore.h"
 
 namespace {
 

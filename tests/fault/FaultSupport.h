@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::fault {
 

@@ -13,13 +13,13 @@
 #include <QListView>
 #include <QTimer>
 
-#include "ConverterDlg.h"
-#include "FileDialog.h"
-#include "FileHelpers.h"
-#include "ReferenceScan.h"
-#include "Shell.h"
-#include "TestApp.h"
-#include "WinApp.h"
+#include "platform/WinApp.h"
+#include "platform/qt/FileDialog.h"
+#include "platform/qt/Shell.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ReferenceScan.h"
+#include "tests/support/TestApp.h"
+#include "ui/ConverterDlg.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <regex>
 #include <set>
 
-#include "ConverterCore.h"
-#include "FaultSupport.h"
-#include "FileHelpers.h"
-#include "ReferenceScan.h"
-#include "TestApp.h"
-#include "WinApp.h"
+#include "platform/WinApp.h"
+#include "tests/fault/FaultSupport.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ReferenceScan.h"
+#include "tests/support/TestApp.h"
+#include "text/ConverterCore.h"
 
 namespace {
 

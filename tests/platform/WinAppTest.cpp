@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "Exceptions.h"
-#include "MessageBox.h"
-#include "WinApp.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-#include "ByteString.h"
+#include "platform/ByteString.h"
 
 // The names in a folder, sorted: a temporary file left behind shows here.
 inline std::vector<ByteString> NamesIn(const ByteString& folder) {

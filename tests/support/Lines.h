@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ByteString.h"
-#include "TextTypes.h"
+#include "platform/ByteString.h"
+#include "text/TextTypes.h"
 
 // Lines and plain byte strings, for writing and comparing cases.
 inline std::vector<ByteString> AsByteStrings(const LineList& lines) {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "ByteString.h"
-#include "ConversionTable.h"
+#include "convert/ConversionTable.h"
+#include "platform/ByteString.h"
 
 namespace ziqiao::testing {
 

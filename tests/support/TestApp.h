@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConverterApp.h"
-#include "MessageBox.h"
+#include "app/ConverterApp.h"
+#include "platform/MessageBox.h"
 
 // An application object holding the program's own linked-in tables, with
 // every message box recorded instead of shown.

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "ConverterCore.h"
-#include "FileHelpers.h"
-#include "TestApp.h"
-#include "WinApp.h"
+#include "platform/WinApp.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/TestApp.h"
+#include "text/ConverterCore.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <random>
 
-#include "ConverterCore.h"
-#include "LineConverter.h"
-#include "Lines.h"
-#include "ReferenceScan.h"
-#include "TestApp.h"
+#include "convert/PairScan.h"
+#include "tests/support/Lines.h"
+#include "tests/support/ReferenceScan.h"
+#include "tests/support/TestApp.h"
+#include "text/ConverterCore.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ConverterCore.h"
-#include "Lines.h"
+#include "tests/support/Lines.h"
+#include "text/ConverterCore.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <QScreen>
 #include <QTest>
 
-#include "AboutDlg.h"
-#include "ConverterDlg.h"
-#include "FileHelpers.h"
-#include "Help.h"
-#include "Resource.h"
-#include "TestApp.h"
-#include "UiTestSupport.h"
+#include "platform/qt/Help.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/TestApp.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/AboutDlg.h"
+#include "ui/ConverterDlg.h"
+#include "ui/Resource.h"
 
 namespace {
 

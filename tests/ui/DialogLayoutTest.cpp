@@ -14,11 +14,11 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "AboutDlg.h"
-#include "ConverterDlg.h"
-#include "DialogUnits.h"
-#include "TestApp.h"
-#include "UiTestSupport.h"
+#include "platform/qt/DialogUnits.h"
+#include "tests/support/TestApp.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/AboutDlg.h"
+#include "ui/ConverterDlg.h"
 
 namespace {
 

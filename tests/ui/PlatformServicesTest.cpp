@@ -16,14 +16,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "ConverterDlg.h"
-#include "FileHelpers.h"
-#include "Help.h"
-#include "QtMessageBox.h"
-#include "TestApp.h"
-#include "Translations.h"
-#include "UiTestSupport.h"
-#include "WaitCursor.h"
+#include "platform/qt/Help.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/Translations.h"
+#include "platform/qt/WaitCursor.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/TestApp.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ConverterDlg.h"
 
 namespace {
 

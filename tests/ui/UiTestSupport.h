@@ -11,10 +11,10 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "ByteString.h"
-#include "Dialog.h"
-#include "FileDialog.h"
-#include "Shell.h"
+#include "platform/ByteString.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
+#include "platform/qt/Shell.h"
 
 // Answers the window's file dialogs from a queue and records what each asked
 // for. Installed for its lifetime.

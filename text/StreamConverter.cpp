@@ -1,4 +1,4 @@
-#include "StreamConverter.h"
+#include "text/StreamConverter.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "LineConverter.h"
+#include "convert/PairScan.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "TraditionalCandidates.h"
+#include "convert/TraditionalCandidates.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@ namespace {
 
 // One line per hanzi: {gbCode, writtenBig5, {candidate, ...}}, ascending.
 constexpr TraditionalCandidates kEntries[] = {
-#include "TraditionalCandidates.inc"
+#include "convert/tables/TraditionalCandidates.inc"
 };
 
 constexpr bool Ascending() {

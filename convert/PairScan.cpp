@@ -1,6 +1,6 @@
-#include "LineConverter.h"
+#include "convert/PairScan.h"
 
-#include "PairScanKernel.h"
+#include "convert/PairScanKernel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,11 +1,11 @@
 // The window program: the application object, then the framework's entry.
 #include <QApplication>
 
-#include "ConverterApp.h"
-#include "ConverterDlg.h"
-#include "Help.h"
-#include "QtMessageBox.h"
-#include "Translations.h"
+#include "app/ConverterApp.h"
+#include "platform/qt/Help.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/Translations.h"
+#include "ui/ConverterDlg.h"
 
 CConverterApp theApp;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ConversionTable.h"
+#include "convert/ConversionTable.h"
 
 // The pair scan of both directions, on bytes in place.
 //

@@ -5,10 +5,10 @@
 #include <memory>
 #include <span>
 
-#include "ConversionTable.h"
-#include "LineConverter.h"
-#include "TextTypes.h"
-#include "WordConverter.h"
+#include "convert/ConversionTable.h"
+#include "convert/PairScan.h"
+#include "convert/WordConverter.h"
+#include "text/TextTypes.h"
 
 namespace ziqiao::cli {
 
