@@ -16,11 +16,13 @@
 
 #include "cli/CliMain.h"
 #include "platform/ByteString.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 
 namespace ziqiao::cli::test {
 
-// Temporary folders and whole-file helpers are the shared ones.
+// Temporary folders, whole-file and byte helpers are the shared ones.
+using ::Bytes;
 using ::NamesIn;
 using ::ReadFile;
 using ::TempDir;
@@ -75,12 +77,6 @@ inline CliResult RunWith(const std::vector<ByteString>& args, const ByteString& 
 inline CliResult RunWith(std::initializer_list<ByteString> args, const ByteString& input = {},
                          const SystemCalls& calls = SystemCalls::Real(), bool terminal = false) {
     return RunWith(std::vector<ByteString>(args), input, calls, terminal);
-}
-
-inline ByteString Bytes(std::initializer_list<unsigned> values) {
-    ByteString bytes;
-    for (const unsigned v : values) bytes.push_back(static_cast<char>(v));
-    return bytes;
 }
 
 }  // namespace ziqiao::cli::test

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/cli/CliTestSupport.h"
-#include "tests/cli/WindowReference.h"
+#include "tests/support/WindowReference.h"
 
 extern char** environ;
 
@@ -65,7 +65,7 @@ Finished Spawn(const std::vector<ByteString>& args, const ByteString& input = {}
 }
 
 ByteString Sample(const char* name) {
-    return ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/" + name);
+    return ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) + "/" + name);
 }
 
 TEST(EndToEnd, VersionHelpAndUsage) {
@@ -177,8 +177,8 @@ TEST(EndToEnd, FilterFromStandardInput) {
 // Through a pipe the reads come in whatever pieces the writer makes.
 TEST(EndToEnd, PipedInputInOddPiecesGivesTheWholeResult) {
     ByteString source;
-#ifdef ZIQIAO_CLI_CORPUS_DIR
-    source = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/gb2312.txt");
+#ifdef ZIQIAO_TEST_CORPUS_DIR
+    source = ReadFile(ZIQIAO_TEST_CORPUS_DIR "/gb2312.txt");
 #else
     for (int i = 0; i < 20000; ++i) source += "\xB9\xFA\xCC\xE5 line\r\n\t";
 #endif

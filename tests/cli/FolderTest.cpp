@@ -13,7 +13,7 @@ namespace ziqiao::cli::test {
 namespace {
 
 ByteString Data(const ByteString& name) {
-    return ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/" + name);
+    return ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) + "/" + name);
 }
 
 // Everything below `root`: the relative name of each entry, with "/" after

@@ -8,7 +8,7 @@
 
 #include "cli/InputCheck.h"
 #include "tests/cli/CliTestSupport.h"
-#include "tests/cli/WindowReference.h"
+#include "tests/support/WindowReference.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli::test {

@@ -11,7 +11,7 @@
 #include "convert/PairScan.h"
 #include "convert/TraditionalCandidates.h"
 #include "tests/cli/CliTestSupport.h"
-#include "tests/cli/WindowReference.h"
+#include "tests/support/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {
@@ -421,7 +421,7 @@ TEST(RunCli, StrictMakesALossAnError) {
 
 TEST(RunCli, SuspiciousInputIsRefusedUnlessForced) {
     TempDir dir;
-    const ByteString utf8 = ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/taohuayuan-utf8.txt");
+    const ByteString utf8 = ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) + "/taohuayuan-utf8.txt");
     WriteFile(dir / "u.txt", utf8);
     const CliResult refused = RunWith({"-s", "-o", dir / "out", dir / "u.txt"});
     EXPECT_EQ(refused.status, kSuspicious);

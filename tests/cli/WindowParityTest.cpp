@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliTestSupport.h"
-#include "tests/cli/WindowReference.h"
+#include "tests/support/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {
@@ -58,10 +58,10 @@ std::vector<std::pair<ByteString, ByteString>> Sources() {
     };
     for (const char* name : {"taohuayuan-big5.txt", "taohuayuan-gb2312.txt", "taohuayuan-utf8.txt",
                              "settings-big5.ini", "settings-gb2312.ini"})
-        sources.emplace_back(name, ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/" + name));
-#ifdef ZIQIAO_CLI_CORPUS_DIR
+        sources.emplace_back(name, ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) + "/" + name));
+#ifdef ZIQIAO_TEST_CORPUS_DIR
     for (const char* name : {"big5.txt", "gb2312.txt"})
-        sources.emplace_back(name, ReadFile(ByteString(ZIQIAO_CLI_CORPUS_DIR) + "/" + name));
+        sources.emplace_back(name, ReadFile(ByteString(ZIQIAO_TEST_CORPUS_DIR) + "/" + name));
 #endif
     return sources;
 }

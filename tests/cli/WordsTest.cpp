@@ -5,7 +5,7 @@
 #include "cli/WordTables.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/Encoded.h"
-#include "tests/cli/WindowReference.h"
+#include "tests/support/WindowReference.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli::test {

@@ -19,6 +19,7 @@
 #include "platform/WinApp.h"
 #include "tests/fault/AllocationFaults.h"
 #include "tests/fault/FaultSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestApp.h"
@@ -29,12 +30,6 @@ namespace {
 using ziqiao::MessageBoxRequest;
 using namespace ziqiao::fault;
 namespace allocation = ziqiao::testing::allocation;
-
-ByteString Bytes(std::initializer_list<int> bytes) {
-    ByteString s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
-    return s;
-}
 
 // A line as a plain byte string, whatever kind of string holds it.
 template <typename Text>

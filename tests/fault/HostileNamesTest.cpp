@@ -13,6 +13,7 @@
 
 #include "platform/WinApp.h"
 #include "tests/fault/FaultSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestApp.h"
@@ -46,12 +47,6 @@ const std::vector<HostileName>& HostileNames() {
         {"UTF-8 hanzi", "中文 名.txt"},
     };
     return names;
-}
-
-ByteString Bytes(std::initializer_list<int> bytes) {
-    ByteString s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
-    return s;
 }
 
 const ByteString& Big5Source() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/WinApp.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestApp.h"
 #include "text/ConverterCore.h"
@@ -13,12 +14,6 @@
 namespace {
 
 using ziqiao::MessageBoxRequest;
-
-ByteString B(std::initializer_list<int> bytes) {
-    ByteString s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
-    return s;
-}
 
 class ConversionRunTest : public ::testing::Test {
 protected:
@@ -89,15 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"OnePiece", Repeat('x', 254), Repeat('x', 254) + "\r\n"},
                       RunCase{"TwoPieces", Repeat('y', 508), Repeat('y', 508) + "\r\n"},
                       RunCase{"ZeroBytesKept", WithZeroAt10(), WithZeroAt10() + "\r\n"},
-                      RunCase{"PairAcrossPieceBoundary", Repeat('z', 253) + B({0xB0, 0xEA}),
-                              Repeat('z', 253) + B({0xB9, 0xFA}) + "\r\n"},
-                      RunCase{"Big5Hanzi", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F, 0x0D, 0x0A}),
-                              B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8, 0x0D, 0x0A, 0x0D, 0x0A})}),
+                      RunCase{"PairAcrossPieceBoundary", Repeat('z', 253) + Bytes({0xB0, 0xEA}),
+                              Repeat('z', 253) + Bytes({0xB9, 0xFA}) + "\r\n"},
+                      RunCase{"Big5Hanzi", Bytes({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F, 0x0D, 0x0A}),
+                              Bytes({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8, 0x0D, 0x0A, 0x0D, 0x0A})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ConversionRunTest, ToTraditionalUsesGbTable) {
-    EXPECT_EQ(Convert(B({0xB9, 0xFA, 0xCC, 0xE5}), ToTraditional),
-              B({0xB0, 0xEA, 0xCA, 0x5E, 0x0D, 0x0A}));
+    EXPECT_EQ(Convert(Bytes({0xB9, 0xFA, 0xCC, 0xE5}), ToTraditional),
+              Bytes({0xB0, 0xEA, 0xCA, 0x5E, 0x0D, 0x0A}));
 }
 
 TEST_F(ConversionRunTest, SecondRunReadsSourceAfresh) {

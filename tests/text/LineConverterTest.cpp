@@ -3,18 +3,13 @@
 #include <random>
 
 #include "convert/PairScan.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/Lines.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestApp.h"
 #include "text/ConverterCore.h"
 
 namespace {
-
-ByteString B(std::initializer_list<int> bytes) {
-    ByteString s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
-    return s;
-}
 
 struct ConvertCase {
     const char* name;
@@ -51,55 +46,62 @@ const auto kName = [](const auto& p) { return std::string(p.param.name); };
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToSimplifiedTest,
     ::testing::Values(
-        ConvertCase{"WorkedExample", B({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F}),
-                    B({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8})},
+        ConvertCase{"WorkedExample", Bytes({0x41, 0xB0, 0xEA, 0x20, 0xBB, 0x4F}),
+                    Bytes({0x41, 0xB9, 0xFA, 0x20, 0xCC, 0xA8})},
         ConvertCase{"Empty", "", ""},
         ConvertCase{"AsciiUnchanged", "plain ASCII text, 0123456789!",
                     "plain ASCII text, 0123456789!"},
-        ConvertCase{"LeadLastStays", B({0x41, 0xA4}), B({0x41, 0xA4})},
-        ConvertCase{"FailedTrailReexamined", B({0xB0, 0x31}), B({0xB0, 0x31})},
-        ConvertCase{"LowHighByteAlone", B({0x8E, 0xA4, 0x40}), B({0x8E, 0xD2, 0xBB})},
-        ConvertCase{"TrailInGapIsItself", B({0xA4, 0x7F, 0xA4, 0xA0}), B({0xA4, 0x7F, 0xA4, 0xA0})},
-        ConvertCase{"PairThenLoneLead", B({0xA4, 0x40, 0xA4}), B({0xD2, 0xBB, 0xA4})},
-        ConvertCase{"NoCounterpartIsFiller", B({0xF9, 0xD6}), B({0xA1, 0xA1})},
-        ConvertCase{"IdeographicSpace", B({0xA1, 0x40}), B({0xA1, 0xA1})},
-        ConvertCase{"TrailFFUnchanged", B({0xA4, 0xFF, 0xA4, 0x40}), B({0xA4, 0xFF, 0xD2, 0xBB})},
-        ConvertCase{"LeadFFUnchanged", B({0xFF, 0x40, 0xFF, 0xFF}), B({0xFF, 0x40, 0xFF, 0xFF})},
-        ConvertCase{"ZeroByteIsNoPair", B({0xA4, 0x00, 0xA4, 0x40}), B({0xA4, 0x00, 0xD2, 0xBB})},
-        ConvertCase{"AfterLongAsciiRun", ByteString(13, 'x') + B({0xB0, 0xEA}),
-                    ByteString(13, 'x') + B({0xB9, 0xFA})}),
+        ConvertCase{"LeadLastStays", Bytes({0x41, 0xA4}), Bytes({0x41, 0xA4})},
+        ConvertCase{"FailedTrailReexamined", Bytes({0xB0, 0x31}), Bytes({0xB0, 0x31})},
+        ConvertCase{"LowHighByteAlone", Bytes({0x8E, 0xA4, 0x40}), Bytes({0x8E, 0xD2, 0xBB})},
+        ConvertCase{"TrailInGapIsItself", Bytes({0xA4, 0x7F, 0xA4, 0xA0}),
+                    Bytes({0xA4, 0x7F, 0xA4, 0xA0})},
+        ConvertCase{"PairThenLoneLead", Bytes({0xA4, 0x40, 0xA4}), Bytes({0xD2, 0xBB, 0xA4})},
+        ConvertCase{"NoCounterpartIsFiller", Bytes({0xF9, 0xD6}), Bytes({0xA1, 0xA1})},
+        ConvertCase{"IdeographicSpace", Bytes({0xA1, 0x40}), Bytes({0xA1, 0xA1})},
+        ConvertCase{"TrailFFUnchanged", Bytes({0xA4, 0xFF, 0xA4, 0x40}),
+                    Bytes({0xA4, 0xFF, 0xD2, 0xBB})},
+        ConvertCase{"LeadFFUnchanged", Bytes({0xFF, 0x40, 0xFF, 0xFF}),
+                    Bytes({0xFF, 0x40, 0xFF, 0xFF})},
+        ConvertCase{"ZeroByteIsNoPair", Bytes({0xA4, 0x00, 0xA4, 0x40}),
+                    Bytes({0xA4, 0x00, 0xD2, 0xBB})},
+        ConvertCase{"AfterLongAsciiRun", ByteString(13, 'x') + Bytes({0xB0, 0xEA}),
+                    ByteString(13, 'x') + Bytes({0xB9, 0xFA})}),
     kName);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToTraditionalTest,
     ::testing::Values(
-        ConvertCase{"WorkedExample", B({0xB9, 0xFA, 0xCC, 0xE5}), B({0xB0, 0xEA, 0xCA, 0x5E})},
+        ConvertCase{"WorkedExample", Bytes({0xB9, 0xFA, 0xCC, 0xE5}),
+                    Bytes({0xB0, 0xEA, 0xCA, 0x5E})},
         ConvertCase{"AsciiUnchanged", "abc def", "abc def"},
-        ConvertCase{"LeadLastStays", B({0x41, 0xB0}), B({0x41, 0xB0})},
-        ConvertCase{"FailedTrailReexamined", B({0xB0, 0x41}), B({0xB0, 0x41})},
-        ConvertCase{"IdeographicSpace", B({0xA1, 0xA1}), B({0xA1, 0x40})},
-        ConvertCase{"FirstSymbolRow", B({0xA1, 0xA2}), B({0xA1, 0x42})},
-        ConvertCase{"EmptyRowsAreFiller", B({0xAA, 0xA1, 0xAF, 0xFE}), B({0xA1, 0x40, 0xA1, 0x40})},
-        ConvertCase{"NoCounterpartIsFiller", B({0xD8, 0xAD}), B({0xA1, 0x40})},
-        ConvertCase{"FirstHanzi", B({0xB0, 0xA1}), B({0xB0, 0xDA})},
-        ConvertCase{"TrailFFUnchanged", B({0xB0, 0xFF}), B({0xB0, 0xFF})},
-        ConvertCase{"LeadFFUnchanged", B({0xFF, 0xA1, 0xB9, 0xFA}), B({0xFF, 0xA1, 0xB0, 0xEA})},
-        ConvertCase{"Big5TrailRangeIsNoPair", B({0xB0, 0x7E}), B({0xB0, 0x7E})}),
+        ConvertCase{"LeadLastStays", Bytes({0x41, 0xB0}), Bytes({0x41, 0xB0})},
+        ConvertCase{"FailedTrailReexamined", Bytes({0xB0, 0x41}), Bytes({0xB0, 0x41})},
+        ConvertCase{"IdeographicSpace", Bytes({0xA1, 0xA1}), Bytes({0xA1, 0x40})},
+        ConvertCase{"FirstSymbolRow", Bytes({0xA1, 0xA2}), Bytes({0xA1, 0x42})},
+        ConvertCase{"EmptyRowsAreFiller", Bytes({0xAA, 0xA1, 0xAF, 0xFE}),
+                    Bytes({0xA1, 0x40, 0xA1, 0x40})},
+        ConvertCase{"NoCounterpartIsFiller", Bytes({0xD8, 0xAD}), Bytes({0xA1, 0x40})},
+        ConvertCase{"FirstHanzi", Bytes({0xB0, 0xA1}), Bytes({0xB0, 0xDA})},
+        ConvertCase{"TrailFFUnchanged", Bytes({0xB0, 0xFF}), Bytes({0xB0, 0xFF})},
+        ConvertCase{"LeadFFUnchanged", Bytes({0xFF, 0xA1, 0xB9, 0xFA}),
+                    Bytes({0xFF, 0xA1, 0xB0, 0xEA})},
+        ConvertCase{"Big5TrailRangeIsNoPair", Bytes({0xB0, 0x7E}), Bytes({0xB0, 0x7E})}),
     kName);
 
 TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     TestApp t;
     CConverterCore core;
-    const ByteString guo = B({0xB0, 0xEA});
+    const ByteString guo = Bytes({0xB0, 0xEA});
     core.m_lines = MakeLines({guo, "", guo + "x", guo});
     core.m_nLineCount = 3;  // the fourth line is not counted
     core.ConvertToSimplified();
     EXPECT_EQ(AsByteStrings(core.m_lines),
-              (std::vector<ByteString>{B({0xB9, 0xFA}), "", B({0xB9, 0xFA}) + "x", guo}));
+              (std::vector<ByteString>{Bytes({0xB9, 0xFA}), "", Bytes({0xB9, 0xFA}) + "x", guo}));
 
     core.m_nLineCount = 0;
     core.ConvertToTraditional();
-    EXPECT_EQ(AsByteStrings(core.m_lines)[0], B({0xB9, 0xFA}));
+    EXPECT_EQ(AsByteStrings(core.m_lines)[0], Bytes({0xB9, 0xFA}));
 }
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
@@ -109,12 +111,12 @@ TEST(LineConvertersTest, MissingTableIsNeverRead) {
     app.m_hInstance = &empty;
     app.LoadTables();
     CConverterCore core;
-    core.m_lines = MakeLines({B({0xB0, 0xEA}), B({0xB9, 0xFA})});
+    core.m_lines = MakeLines({Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();
     core.ConvertToTraditional();
     EXPECT_EQ(AsByteStrings(core.m_lines),
-              (std::vector<ByteString>{B({0xB0, 0xEA}), B({0xB9, 0xFA})}));
+              (std::vector<ByteString>{Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})}));
 }
 
 // Random lines of two kinds: bytes of any value, and text-like runs of
@@ -190,7 +192,7 @@ namespace {
 TEST(PairScanTest, CountsEveryLossOfALongSpan) {
     TestApp t;
     ByteString big5;
-    for (int i = 0; i < 600000; ++i) big5 += B({0xF9, 0xD6, 0xA1, 0x40});  // 碁, then the space
+    for (int i = 0; i < 600000; ++i) big5 += Bytes({0xF9, 0xD6, 0xA1, 0x40});  // 碁, then the space
     const auto r = ziqiao::ScanToSimplified(
         t.app.GetBig5ToGbTable(), reinterpret_cast<unsigned char*>(big5.data()), big5.size());
     EXPECT_EQ(r.done, big5.size());
@@ -200,14 +202,14 @@ TEST(PairScanTest, CountsEveryLossOfALongSpan) {
 TEST(PairScanTest, CountsLossesAndStopsBeforeAnOpenPair) {
     TestApp t;
     // 伕 has no simplified form; the ideographic space is no loss.
-    ByteString big5 = B({0xA1, 0x40, 0xA5, 0xED, 0x41, 0xA4});
+    ByteString big5 = Bytes({0xA1, 0x40, 0xA5, 0xED, 0x41, 0xA4});
     auto r = ziqiao::ScanToSimplified(t.app.GetBig5ToGbTable(),
                                       reinterpret_cast<unsigned char*>(big5.data()), big5.size());
     EXPECT_EQ(r.fillers, 1u);
     EXPECT_EQ(r.done, big5.size() - 1);  // the lead byte at the end waits for its trail
-    EXPECT_EQ(big5, B({0xA1, 0xA1, 0xA1, 0xA1, 0x41, 0xA4}));
+    EXPECT_EQ(big5, Bytes({0xA1, 0xA1, 0xA1, 0xA1, 0x41, 0xA4}));
 
-    ByteString gb = B({0xA1, 0xA1, 0xD8, 0xAD, 0xAB, 0xA1, 0xB0});
+    ByteString gb = Bytes({0xA1, 0xA1, 0xD8, 0xAD, 0xAB, 0xA1, 0xB0});
     r = ziqiao::ScanToTraditional(t.app.GetGbToBig5Table(),
                                   reinterpret_cast<unsigned char*>(gb.data()), gb.size());
     EXPECT_EQ(r.fillers, 2u);

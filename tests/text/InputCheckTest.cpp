@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "tests/cli/CliTestSupport.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/FileHelpers.h"
 
 namespace ziqiao::cli::test {
 namespace {
@@ -17,7 +18,7 @@ Suspicion Check(const ByteString& sample, ConversionDirection direction, bool wh
 }
 
 ByteString Sample(const char* name) {
-    return ReadFile(ByteString(ZIQIAO_CLI_DATA_DIR) + "/" + name);
+    return ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) + "/" + name);
 }
 
 // Every sample in both directions: its own raises nothing, the other set
@@ -43,12 +44,12 @@ TEST(InputCheck, RealTextOfEachSet) {
     }
 }
 
-#ifdef ZIQIAO_CLI_CORPUS_DIR
+#ifdef ZIQIAO_TEST_CORPUS_DIR
 // The benchmark corpora, looked at as the program does: the first megabyte,
 // cut wherever it falls.
 TEST(InputCheck, GeneratedCorporaOfEachSet) {
-    const ByteString big5 = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/big5.txt").substr(0, kCheckedPrefix);
-    const ByteString gb = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/gb2312.txt").substr(0, kCheckedPrefix);
+    const ByteString big5 = ReadFile(ZIQIAO_TEST_CORPUS_DIR "/big5.txt").substr(0, kCheckedPrefix);
+    const ByteString gb = ReadFile(ZIQIAO_TEST_CORPUS_DIR "/gb2312.txt").substr(0, kCheckedPrefix);
     EXPECT_EQ(Check(big5, ToSimplified, false), Suspicion::None);
     EXPECT_EQ(Check(gb, ToTraditional, false), Suspicion::None);
     EXPECT_EQ(Check(big5, ToTraditional, false), Suspicion::AlreadyBig5);
@@ -167,10 +168,10 @@ TEST(SourceCheck, RealTextOfEachSetAndEveryPrefixIsClean) {
     }
 }
 
-#ifdef ZIQIAO_CLI_CORPUS_DIR
+#ifdef ZIQIAO_TEST_CORPUS_DIR
 TEST(SourceCheck, GeneratedCorporaAreCleanInTheirOwnSetOnly) {
-    const ByteString big5 = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/big5.txt");
-    const ByteString gb = ReadFile(ZIQIAO_CLI_CORPUS_DIR "/gb2312.txt");
+    const ByteString big5 = ReadFile(ZIQIAO_TEST_CORPUS_DIR "/big5.txt");
+    const ByteString gb = ReadFile(ZIQIAO_TEST_CORPUS_DIR "/gb2312.txt");
     EXPECT_EQ(Stream(big5, ToSimplified, {1000, 1001, 500000}).malformed, 0u);
     EXPECT_EQ(Stream(gb, ToTraditional, {7, 300001}).malformed, 0u);
     EXPECT_GT(Stream(big5, ToTraditional).malformed, 0u);

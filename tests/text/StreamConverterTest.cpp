@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "convert/PairScan.h"
-#include "tests/cli/CliTestSupport.h"
-#include "tests/cli/WindowReference.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {
