@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/Process.h"
 
 namespace {
 
@@ -106,19 +105,19 @@ TEST(ConverterAppTest, TitleIsTheExecutableNameWithoutExtension) {
 }
 
 // The real thing: a program copied under another name captions its
-// messages with that name, the missing tables in their order.
+// messages with that name, the missing tables in their order. It is started
+// through a link of yet another name, as a shell finds a program on PATH, so
+// that the name must come from the file the system runs, not from argv[0].
 TEST(ConverterAppTest, CopyUnderAnotherNameCaptionsWithThatName) {
     TempDir dir;
     const ByteString copy = dir / "Another Name.bin";
     std::filesystem::copy_file(ZIQIAO_STARTUP_PROBE, copy);
-    const ByteString command = "'" + copy + "' --ignored-argument 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    ByteString output;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
-    EXPECT_EQ(::pclose(pipe), 0);
-    EXPECT_EQ(output, ByteString("Another Name: ") + kNoGb + "\nAnother Name: " + kNoBig5 + "\n");
+    const ByteString link = dir / "Link Name";
+    std::filesystem::create_symlink(copy, link);
+    const ProcessRun run = RunProcess(link, {"Link Name", "--ignored-argument"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              ByteString("Another Name: ") + kNoGb + "\nAnother Name: " + kNoBig5 + "\n");
 }
 
 }  // namespace
