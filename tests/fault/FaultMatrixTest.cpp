@@ -21,6 +21,7 @@
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/Process.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestApp.h"
 #include "text/ConverterCore.h"
@@ -1447,8 +1448,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         Usual();
         const ByteString out = dir / "out.txt";
         ::chmod(out.c_str(), 0640);
-        const ByteString command = "setfacl -m u:nobody:rw '" + out + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) {
+        if (RunProcess("setfacl", {"setfacl", "-m", "u:nobody:rw", out}).status != 0) {
             Skip("-o onto a file with an ACL", "ziqiao-cli", "setfacl failed (no acl package?)");
         } else {
             const ByteString acl = XattrOf(out, "system.posix_acl_access");

@@ -266,16 +266,23 @@ TEST(NoShellTest, TheProbeFindsShellCalls) {
         EXPECT_EQ(std::regex_search(WithoutComments(c.code), ShellCall()), c.shell) << c.code;
 }
 
+// The tests, fuzzers and benchmarks too: a test that goes through a shell
+// would pass a hostile name on to it. This file's own probe cases are the
+// one place where shell calls are written on purpose.
 TEST(NoShellTest, NoSourceCallsAShell) {
-    std::size_t files = 0;
-    for (const char* folder : {"platform", "ui", "cli", "app", "text", "convert"}) {
+    const std::filesystem::path self = std::filesystem::path(ZIQIAO_SOURCE_DIR) / __FILE__;
+    std::size_t files = 0, tests = 0;
+    for (const char* folder :
+         {"platform", "ui", "cli", "app", "text", "convert", "gui", "tests", "fuzz", "bench"}) {
         const std::filesystem::path root = std::filesystem::path(ZIQIAO_SOURCE_DIR) / folder;
         if (!std::filesystem::exists(root)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
             const auto ext = entry.path().extension();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".inc"))
                 continue;
+            if (std::filesystem::equivalent(entry.path(), self)) continue;
             ++files;
+            if (folder == std::string_view("tests")) ++tests;
             const ByteString code = WithoutComments(ReadFile(entry.path().string()));
             std::smatch match;
             EXPECT_FALSE(std::regex_search(code, match, ShellCall()))
@@ -283,6 +290,7 @@ TEST(NoShellTest, NoSourceCallsAShell) {
         }
     }
     EXPECT_GT(files, 10u) << "the sources were not found";
+    EXPECT_GT(tests, 10u) << "the tests' sources were not found";
 }
 
 }  // namespace

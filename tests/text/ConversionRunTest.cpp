@@ -8,6 +8,7 @@
 #include "platform/WinApp.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestApp.h"
 #include "text/ConverterCore.h"
 
@@ -124,8 +125,8 @@ TEST_F(ConversionRunTest, ReplacedTargetKeepsModeOwnerGroupAndAcl) {
     const ByteString out = dir / "out.txt";
     WriteFile(out, "old");
     ::chmod(out.c_str(), 0640);
-    const ByteString command = "setfacl -m u:nobody:r,g::-,m::r '" + out + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "setfacl failed: no ACLs here";
+    if (RunProcess("setfacl", {"setfacl", "-m", "u:nobody:r,g::-,m::r", out}).status != 0)
+        GTEST_SKIP() << "setfacl failed: no ACLs here";
     struct stat before {};
     ::stat(out.c_str(), &before);
     const ByteString acl = Attribute(out, "system.posix_acl_access");
