@@ -231,6 +231,37 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     EXPECT_EQ(Spawn({"-s", dir / "missing"}).status, 1);
 }
 
+// Readers share a source; a run that replaces it has it alone.
+TEST(EndToEnd, ReadersShareTheSourceAWriterHasItAlone) {
+    const struct {
+        const char* what;
+        int held;
+        bool inPlace;
+        int status;
+    } cases[] = {
+        {"read while another reads", LOCK_SH, false, 0},
+        {"read while another writes", LOCK_EX, false, 1},
+        {"replaced while another reads", LOCK_SH, true, 1},
+    };
+    const ByteString gb = Sample("taohuayuan-gb2312.txt");
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.txt", gb);
+        LockHolder held(dir / "a.txt", c.held);
+        std::vector<ByteString> args = {"-t", "-q", dir / "a.txt"};
+        if (c.inPlace) args.insert(args.begin() + 2, "--in-place");
+        const Finished run = Spawn(args);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(run.out == RawOutput(gb, ToTraditional)) << c.what << ": other output";
+        } else {
+            EXPECT_EQ(run.err, "ziqiao-cli: " + dir / "a.txt" + ": in use by another program\n")
+                << c.what;
+        }
+        EXPECT_EQ(ReadFile(dir / "a.txt"), gb) << c.what;
+    }
+}
+
 int Wait(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -61,17 +61,18 @@ inline ByteString ReadFile(const ByteString& path) {
 
 inline bool Exists(const ByteString& path) { return std::filesystem::exists(path); }
 
-// Another process that holds an exclusive lock on a file until destroyed.
+// Another process that holds a lock on a file until destroyed: exclusive as
+// a writer's, or LOCK_SH as another reader's.
 class LockHolder {
 public:
-    explicit LockHolder(const ByteString& path) {
+    explicit LockHolder(const ByteString& path, int operation = LOCK_EX) {
         int ready[2];
         if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
             const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0644);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            const char ok = fd >= 0 && ::flock(fd, operation) == 0 ? 'y' : 'n';
             if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
             ::pause();
             ::_exit(0);
