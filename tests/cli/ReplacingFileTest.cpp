@@ -51,18 +51,26 @@ TEST(ReplacingFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
 }
 
+// 077 as well as the usual 022, which gives 0644 to a mode that ignores it.
 TEST(ReplacingFile, NewFileGetsTheModeOfAnyNewFile) {
-    TempDir dir;
-    const mode_t mask = ::umask(022);
-    const SystemCalls calls = SystemCalls::Real();
-    {
-        ReplacingFile file(calls, dir / "new.txt");
-        file.Write(AsBytes("x"));
-        file.Commit();
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {077, 0600}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const mode_t mask = ::umask(c.umask);
+        const SystemCalls calls = SystemCalls::Real();
+        {
+            ReplacingFile file(calls, dir / "new.txt");
+            file.Write(AsBytes("x"));
+            file.Commit();
+        }
+        ::umask(mask);
+        EXPECT_EQ(ReadFile(dir / "new.txt"), "x");
+        EXPECT_EQ(ModeOf(dir / "new.txt"), c.mode)
+            << "umask " << std::oct << c.umask << ", mode " << ModeOf(dir / "new.txt");
     }
-    ::umask(mask);
-    EXPECT_EQ(ReadFile(dir / "new.txt"), "x");
-    EXPECT_EQ(ModeOf(dir / "new.txt"), 0644u);
 }
 
 TEST(ReplacingFile, ALinkStaysALinkAndItsFileIsReplaced) {
