@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/ReplacingFile.h"
-#include "cli/SystemCalls.h"
 #include "platform/ByteString.h"
 #include "platform/Exceptions.h"
+#include "platform/SystemCalls.h"
 #include "platform/UniqueFd.h"
 
 namespace ziqiao::cli {

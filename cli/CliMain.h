@@ -2,10 +2,13 @@
 
 #include <span>
 
-#include "cli/SystemCalls.h"
 #include "platform/ByteString.h"
+#include "platform/SystemCalls.h"
 
 namespace ziqiao::cli {
+
+// The platform's seam, under the name the command line has always used.
+using ziqiao::SystemCalls;
 
 // The process's three streams, as descriptors.
 struct CliStreams {

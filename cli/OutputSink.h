@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <span>
 
-#include "cli/SystemCalls.h"
 #include "platform/ByteString.h"
+#include "platform/SystemCalls.h"
 
 namespace ziqiao::cli {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "cli/SystemCalls.h"
 #include "platform/ByteString.h"
+#include "platform/SystemCalls.h"
 
 namespace ziqiao::cli {
 

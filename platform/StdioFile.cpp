@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/FileAttributes.h"
 
@@ -29,8 +30,8 @@ void CStdioFile::Raise(int err, int fallbackCause) const {
     throw CFileException(cause, err, m_path);
 }
 
-CStdioFile::CStdioFile(const ByteString& path, unsigned flags)
-    : m_path(path), m_writing((flags & modeWrite) != 0) {
+CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCalls calls)
+    : m_path(path), m_calls(std::move(calls)), m_writing((flags & modeWrite) != 0) {
     const int access = m_writing ? O_WRONLY : O_RDONLY;
     const bool create = (flags & modeCreate) != 0;
     struct stat link {};
@@ -146,9 +147,9 @@ CStdioFile::~CStdioFile() {
         } catch (const CFileException&) {
             // Unwinding already: the failure that brought us here is the one reported.
         }
-        ::close(m_fd);
+        m_calls.close(m_fd);
     }
-    if (m_targetFd >= 0) ::close(m_targetFd);
+    if (m_targetFd >= 0) m_calls.close(m_targetFd);
 }
 
 std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
@@ -158,7 +159,7 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
         if (m_begin == m_end) {
             // A large request goes straight to the file, past the buffer.
             if (count - done >= kBufferSize) {
-                const ssize_t n = ::read(m_fd, out + done, count - done);
+                const ssize_t n = m_calls.read(m_fd, out + done, count - done);
                 if (n < 0) {
                     if (errno == EINTR) continue;
                     throw CFileException(CFileException::genericException, errno, m_path);
@@ -167,7 +168,7 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
                 done += static_cast<std::size_t>(n);
                 continue;
             }
-            const ssize_t n = ::read(m_fd, m_buffer.get(), kBufferSize);
+            const ssize_t n = m_calls.read(m_fd, m_buffer.get(), kBufferSize);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw CFileException(CFileException::genericException, errno, m_path);
@@ -186,9 +187,10 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
 
 namespace {
 // Writes all of [data, data + count) or returns the errno of the failure.
-int WriteAll(int fd, const unsigned char* data, std::size_t count) {
+int WriteAll(const ziqiao::SystemCalls& calls, int fd, const unsigned char* data,
+             std::size_t count) {
     while (count > 0) {
-        const ssize_t n = ::write(fd, data, count);
+        const ssize_t n = calls.write(fd, data, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -209,7 +211,7 @@ void CStdioFile::Write(const void* buffer, std::size_t count) {
         return;
     }
     Flush();
-    if (const int err = WriteAll(m_fd, in, count); err != 0)
+    if (const int err = WriteAll(m_calls, m_fd, in, count); err != 0)
         Raise(err, CFileException::genericException);
 }
 
@@ -217,7 +219,7 @@ void CStdioFile::Flush() {
     if (!m_writing || m_end == 0) return;
     const std::size_t waiting = m_end;
     m_end = 0;
-    if (const int err = WriteAll(m_fd, m_buffer.get(), waiting); err != 0)
+    if (const int err = WriteAll(m_calls, m_fd, m_buffer.get(), waiting); err != 0)
         Raise(err, CFileException::diskFull);
 }
 
@@ -226,19 +228,19 @@ void CStdioFile::Close() {
     if (!m_temporary.empty()) {
         // All written, on disk and closed before it takes the target's place.
         Flush();
-        if (::fsync(m_fd) != 0) {
+        if (m_calls.fsync(m_fd) != 0) {
             const int err = errno;
             DropTemporary();
             Raise(err, CFileException::diskFull);
         }
         const int fd = m_fd;
         m_fd = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
+        if (m_calls.close(fd) != 0 && errno != EINTR) {
             const int err = errno;
             DropTemporary();
             Raise(err, CFileException::diskFull);
         }
-        if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        if (m_calls.rename(m_temporary.c_str(), m_path.c_str()) != 0) {
             const int err = errno;
             DropTemporary();
             Raise(err, CFileException::genericException);
@@ -246,7 +248,7 @@ void CStdioFile::Close() {
         m_temporary.clear();
         // The rename reaches the disk with the folder.
         ziqiao::SyncFolder(ziqiao::FolderOf(m_path));
-        if (m_targetFd >= 0) ::close(m_targetFd);
+        if (m_targetFd >= 0) m_calls.close(m_targetFd);
         m_targetFd = -1;
         return;
     }
@@ -255,9 +257,9 @@ void CStdioFile::Close() {
         Flush();
     } catch (...) {
         m_fd = -1;
-        ::close(fd);
+        m_calls.close(fd);
         throw;
     }
     m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) Raise(errno, CFileException::diskFull);
+    if (m_calls.close(fd) != 0 && errno != EINTR) Raise(errno, CFileException::diskFull);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/ByteString.h"
 #include "platform/Exceptions.h"
+#include "platform/SystemCalls.h"
 
 // A buffered file over POSIX with the framework's open flags. Bytes are
 // never translated. Every file is held exclusively (a non-blocking flock)
@@ -22,7 +23,8 @@
 // renamed over it once written and closed. A target that cannot be
 // replaced so (other hard links, a symbolic link, a device, a folder that
 // takes no new file, attributes that cannot be carried over) is written in
-// place, as without the flag.
+// place, as without the flag. Reads, writes, closes and renames go through
+// `calls`, so that a test can make any of them fail.
 class CStdioFile {
 public:
     enum OpenFlags : unsigned {
@@ -33,7 +35,8 @@ public:
         modeReplace = 0x10000,  // not the framework's: see above
     };
 
-    CStdioFile(const ByteString& path, unsigned flags);
+    CStdioFile(const ByteString& path, unsigned flags,
+               ziqiao::SystemCalls calls = ziqiao::SystemCalls::Real());
     ~CStdioFile();  // closes; a failure here is dropped, so call Close() to see it
     CStdioFile(const CStdioFile&) = delete;
     CStdioFile& operator=(const CStdioFile&) = delete;
@@ -59,6 +62,7 @@ private:
     void DropTemporary();
 
     ByteString m_path;
+    ziqiao::SystemCalls m_calls;
     int m_fd = -1;        // where the bytes go (the temporary file when replacing)
     int m_targetFd = -1;  // the target itself while replacing, held locked
     ByteString m_temporary;

@@ -1,10 +1,10 @@
-#include "cli/SystemCalls.h"
+#include "platform/SystemCalls.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 SystemCalls SystemCalls::Real() {
     SystemCalls calls;
@@ -20,4 +20,4 @@ SystemCalls SystemCalls::Real() {
     return calls;
 }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 // The system calls through which the program reads, writes and replaces
 // files, and its clock: the real ones, or stand-ins that fail on cue.
@@ -24,4 +24,4 @@ struct SystemCalls {
     static SystemCalls Real();
 };
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

@@ -1,0 +1,85 @@
+#include "platform/StdioFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tests/support/FileHelpers.h"
+
+namespace {
+
+// The real calls, but a close that fails as one on a full network file
+// system does: the descriptor is gone and the data may not have arrived.
+ziqiao::SystemCalls FailingClose() {
+    ziqiao::SystemCalls calls = ziqiao::SystemCalls::Real();
+    calls.close = [](int fd) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    };
+    return calls;
+}
+
+constexpr unsigned kWrite = CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary;
+
+// A failed close is a failed write, whether the target is written in place,
+// replaced or new; a replaced target keeps its old contents then.
+TEST(StdioFileTest, AFailedCloseIsReported) {
+    const struct {
+        const char* what;
+        unsigned flags;
+        bool exists;
+        ByteString after;
+    } cases[] = {
+        {"written in place", kWrite, true, "new"},
+        {"replaced", kWrite | CStdioFile::modeReplace, true, "old"},
+        {"new, to be replaced", kWrite | CStdioFile::modeReplace, false, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const ByteString path = dir / "out.txt";
+        if (c.exists) WriteFile(path, "old");
+        CStdioFile file(path, c.flags, FailingClose());
+        file.Write("new", 3);
+        try {
+            file.Close();
+            ADD_FAILURE() << c.what << ": the failed close went unreported";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, EIO) << c.what;
+            EXPECT_EQ(e.m_strFileName, path) << c.what;
+        }
+        EXPECT_EQ(ReadFile(path), c.after) << c.what;
+        EXPECT_EQ(dir.Names().size(), c.exists || c.after == "new" ? 1u : 0u)
+            << c.what << ": a temporary file left behind";
+    }
+}
+
+// 077 as well as the usual 022, which gives 0644 to a mode that ignores it.
+TEST(StdioFileTest, ANewTargetGetsTheModeOfAnyNewFile) {
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {077, 0600}};
+    for (const unsigned flags : {kWrite, kWrite | CStdioFile::modeReplace}) {
+        for (const auto& c : cases) {
+            TempDir dir;
+            const ByteString path = dir / "new.txt";
+            const mode_t mask = ::umask(c.umask);
+            {
+                CStdioFile file(path, flags);
+                file.Write("x", 1);
+                file.Close();
+            }
+            ::umask(mask);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode)
+                << "umask " << std::oct << c.umask << ", mode " << (st.st_mode & 07777)
+                << (flags & CStdioFile::modeReplace ? ", replacing" : "");
+        }
+    }
+}
+
+}  // namespace
