@@ -429,6 +429,24 @@ TEST(RunCli, SuspiciousInputIsRefusedUnlessForced) {
                                ": looks like UTF-8, not BIG5; --force converts it anyway\n");
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"u.txt"});  // no output made
 
+    // Each reason names the set the direction reads.
+    const struct {
+        const char* direction;
+        const char* sample;
+        const char* reason;
+    } reasons[] = {
+        {"-t", "taohuayuan-utf8.txt", "looks like UTF-8, not GB2312"},
+        {"-s", "taohuayuan-gb2312.txt", "looks like GB2312 already, not BIG5"},
+        {"-t", "taohuayuan-big5.txt", "looks like BIG5 already, not GB2312"},
+    };
+    for (const auto& r : reasons) {
+        const ByteString sample = ByteString(ZIQIAO_TEST_DATA_DIR) + "/" + r.sample;
+        const CliResult run = RunWith({r.direction, sample});
+        EXPECT_EQ(run.status, kSuspicious) << r.sample;
+        EXPECT_EQ(run.err,
+                  "ziqiao-cli: " + sample + ": " + r.reason + "; --force converts it anyway\n");
+    }
+
     const CliResult bom = RunWith({"-t"},
                                   "\xEF\xBB\xBF"
                                   "abc");

@@ -242,6 +242,8 @@ std::vector<unsigned> GbPositions() {
 
 bool IsGbHanzi(unsigned code) { return code >= 0xB0A1 && Gb2312Codes().Contains(code); }
 
+// Every test reads the committed files at their layouts' sizes (35,908 and
+// 16,544 bytes, held by the layouts' own static_asserts).
 class ConversionTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -249,11 +251,6 @@ protected:
         ASSERT_EQ(GbToBig5Table().size(), g2b::kSize);
     }
 };
-
-TEST_F(ConversionTableTest, TablesHaveExactlyTheirSize) {
-    EXPECT_EQ(Big5ToGbTable().size(), 35908u);
-    EXPECT_EQ(GbToBig5Table().size(), 16544u);
-}
 
 TEST_F(ConversionTableTest, NamedEntries) {
     for (const auto& entry : kNamedEntries) {

@@ -115,11 +115,6 @@ TEST(InputCheck, OtherSetNeedsEnoughPairsToTell) {
     EXPECT_EQ(Check(big5, ToTraditional), Suspicion::AlreadyBig5);
 }
 
-TEST(InputCheck, TextsNameTheSourceSet) {
-    EXPECT_EQ(SuspicionText(Suspicion::Utf8, ToSimplified), "looks like UTF-8, not BIG5");
-    EXPECT_EQ(SuspicionText(Suspicion::Utf8, ToTraditional), "looks like UTF-8, not GB2312");
-}
-
 struct Checked {
     std::uint64_t malformed;
     std::optional<SourceCheck::Malformed> first;
