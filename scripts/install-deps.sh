@@ -11,7 +11,7 @@ packages="
   manpages-zh fortunes-zh
   fonts-arphic-uming
   xvfb xauth desktop-file-utils
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
   acl attr gettext
