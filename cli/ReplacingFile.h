@@ -31,7 +31,6 @@ public:
     // rewritten.
     ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget = true,
                   bool writeInto = false);
-    ~ReplacingFile() override;
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
@@ -60,7 +59,7 @@ private:
     // Owns the temporary file, so that it goes even when construction fails.
     struct Temporary {
         ByteString path;  // empty once renamed
-        int fd = -1;
+        UniqueFd fd;      // closed by Close, which sees whether the close failed
         Temporary() = default;
         ~Temporary();
         Temporary(const Temporary&) = delete;

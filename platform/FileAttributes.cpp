@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 namespace ziqiao {
 
 ByteString FolderOf(const ByteString& path) {
@@ -19,10 +21,8 @@ ByteString FolderOf(const ByteString& path) {
 }
 
 void SyncFolder(const ByteString& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 mode_t NewFileMode() {
