@@ -39,6 +39,7 @@
 #include "cli/WordTables.h"
 #include "convert/PairScan.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAttributes.h"
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
 #include "text/StreamConverter.h"
@@ -52,13 +53,6 @@ const ByteString kStandardOutput = "<stdout>";
 
 [[noreturn]] void RaiseErrno(int err, const ByteString& path) {
     throw CFileException(CFileException::ErrnoToCause(err, path), err, path);
-}
-
-ByteString BaseName(const ByteString& path) {
-    ByteString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const auto slash = trimmed.find_last_of('/');
-    return slash == ByteString::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 // Start-up reports a table it cannot obtain through a message box; here
