@@ -42,6 +42,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
@@ -778,8 +779,10 @@ private:
     bool m_failed = false, m_refused = false, m_lost = false;
 };
 
-bool WriteText(int fd, const ByteString& text) {
-    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+// Gives 0, or the errno of the failure.
+int WriteText(const SystemCalls& calls, int fd, const ByteString& text) {
+    return WriteAll(fd, {reinterpret_cast<const unsigned char*>(text.data()), text.size()},
+                    calls.write);
 }
 
 }  // namespace
@@ -787,7 +790,7 @@ bool WriteText(int fd, const ByteString& text) {
 int RunCli(std::span<const ByteString> args, const CliStreams& streams, const SystemCalls& calls) {
     const ParsedOptions parsed = ParseCliOptions(args);
     if (!parsed.options) {
-        WriteText(streams.err,
+        WriteText(calls, streams.err,
                   ByteString(kProgram) + ": " + parsed.error + "\n" +
                       Format(_("Try '%s --help' for more information."), ByteString(kProgram)) +
                       "\n");
@@ -801,7 +804,13 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         if (options.action == CliOptions::Action::Version && options.verbose)
             text += ByteString("pair scan: ") + ScanPathName(ChosenScanPath()) +
                     "\nthreads: " + std::to_string(DefaultJobs()) + " converters by default\n";
-        return WriteText(streams.out, text) ? kSuccess : kFileFailed;
+        if (const int err = WriteText(calls, streams.out, text); err != 0) {
+            WriteText(calls, streams.err,
+                      ByteString(kProgram) + ": " + kStandardOutput + ": " + _("cannot write") +
+                          ": " + SystemCause(err) + "\n");
+            return kFileFailed;
+        }
+        return kSuccess;
     }
 
     const ErrorLineMessages messages(streams.err);
@@ -822,7 +831,7 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               : WordConverter::Direction::ToTraditional);
         return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
-        WriteText(streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+        WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         return kFileFailed;
     }
 }
