@@ -50,8 +50,6 @@ public:
     const std::optional<FileIdentity>& NewIdentity() const { return m_newIdentity; }
     const ByteString& Name() const override { return m_name; }
     bool CanTakeBack() const override { return true; }
-
-    const ByteString& TemporaryPath() const { return m_temporary.path; }
     // Other hard links of the file replaced, which keep its old contents.
     std::uint64_t OtherLinks() const { return m_writeInto ? 0 : m_otherLinks; }
 
