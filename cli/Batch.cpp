@@ -40,20 +40,19 @@ void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed
             const ByteString folder = FolderOf(entry.file->Target());
             struct stat st {};
             int err = 0;
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0 || ::fstat(fd, &st) != 0) {
+            const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd || ::fstat(fd.get(), &st) != 0) {
                 err = errno;
             } else if (std::find(broken.begin(), broken.end(), st.st_dev) != broken.end()) {
                 err = EIO;
             } else if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
-                if (m_calls.syncfs(fd) != 0) {
+                if (m_calls.syncfs(fd.get()) != 0) {
                     err = errno;
                     broken.push_back(st.st_dev);
                 } else {
                     synced.push_back(st.st_dev);
                 }
             }
-            if (fd >= 0) ::close(fd);
             if (err != 0) {
                 fail(*entry.file, err);
                 entry.file.reset();

@@ -39,8 +39,10 @@
 #include "cli/WordTables.h"
 #include "convert/PairScan.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAttributes.h"
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
@@ -52,13 +54,6 @@ const ByteString kStandardOutput = "<stdout>";
 
 [[noreturn]] void RaiseErrno(int err, const ByteString& path) {
     throw CFileException(CFileException::ErrnoToCause(err, path), err, path);
-}
-
-ByteString BaseName(const ByteString& path) {
-    ByteString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const auto slash = trimmed.find_last_of('/');
-    return slash == ByteString::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 // Start-up reports a table it cannot obtain through a message box; here
@@ -377,9 +372,10 @@ private:
         }
         replacing->Close(false);
         std::optional<FileIdentity> identity = replacing->NewIdentity();
+        std::unique_ptr<ReplacingFile> file(replacing);
         sink.release();
         const std::lock_guard lock(m_shared);
-        m_batch->Add(std::unique_ptr<ReplacingFile>(replacing), std::move(source), bytes);
+        m_batch->Add(std::move(file), std::move(source), bytes);
         FlushIfFull();
         return identity;
     }
@@ -430,9 +426,11 @@ private:
 
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
         t_file.doing = Doing::Open;
-        UniqueFd source(standardInput ? m_streams.in : OpenInput(input), !standardInput);
+        // Standard input is the caller's, and stays open.
+        UniqueFd opened = standardInput ? UniqueFd() : OpenInput(input);
+        const int source = standardInput ? m_streams.in : opened.get();
         struct stat st {};
-        if (::fstat(source.get(), &st) != 0) RaiseErrno(errno, name);
+        if (::fstat(source, &st) != 0) RaiseErrno(errno, name);
         if (S_ISDIR(st.st_mode)) throw PlainFailure{name, SystemCause(EISDIR)};
         if (m_options.inPlace && !S_ISREG(st.st_mode))
             throw PlainFailure{name,
@@ -451,7 +449,7 @@ private:
             HoldInput(source, input, st);
         }
 
-        std::vector<unsigned char> prefix = ReadPrefix(source.get(), name);
+        std::vector<unsigned char> prefix = ReadPrefix(source, name);
         const bool whole = prefix.size() < kCheckedPrefix;
         if (!m_options.force) {
             const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
@@ -502,7 +500,7 @@ private:
                                 std::memcpy(buffer, prefix.data() + from, n);
                                 from += n;
                             } else {
-                                n = Read(source.get(), buffer, count, name);
+                                n = Read(source, buffer, count, name);
                             }
                             total += n;
                             return n;
@@ -533,7 +531,7 @@ private:
         if (!whole && !parallel) {
             for (;;) {
                 const std::span<unsigned char> space = converter.Space();
-                const std::size_t n = Read(source.get(), space.data(), space.size(), name);
+                const std::size_t n = Read(source, space.data(), space.size(), name);
                 if (n == 0) break;
                 pump(space.first(n));
             }
@@ -544,7 +542,7 @@ private:
             check->Finish();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
         }
-        if (const ByteString why = ChangedWhileRead(source.get(), st, input, standardInput, total);
+        if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
             !why.empty()) {
             if (sink->CanTakeBack()) {
                 Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
@@ -575,7 +573,7 @@ private:
         const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
         const std::uint64_t links = replaced != nullptr ? replaced->OtherLinks() : 0;
         const ByteString sinkName = sink->Name();
-        std::optional<FileIdentity> now = Commit(sink, source, total);
+        std::optional<FileIdentity> now = Commit(sink, opened, total);
         if (m_options.inPlace) {
             // The input is a new file now: a later name for it is still this one.
             if (!now) now = IdentityOfAnyFile(input);
@@ -629,11 +627,11 @@ private:
 
     // Opened without waiting, so that a FIFO is looked at before anything
     // blocks on it; links are followed only where that is safe.
-    static int OpenInput(const ByteString& path) {
+    static UniqueFd OpenInput(const ByteString& path) {
         const ResolvedPath resolved = Resolve(path);
-        const int fd = ::open(resolved.path.c_str(),
-                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | resolved.NoFollow());
-        if (fd < 0) RaiseOpenError(errno, resolved.path, path);
+        UniqueFd fd(::open(resolved.path.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | resolved.NoFollow()));
+        if (!fd) RaiseOpenError(errno, resolved.path, path);
         return fd;
     }
 
@@ -666,17 +664,17 @@ private:
     // that another run holds is a sharing violation. A FIFO waits for its
     // writer on the descriptor it was opened with: opened again, what a
     // writer sent and left meanwhile would be lost and the open wait for ever.
-    void HoldInput(UniqueFd& source, const ByteString& path, const struct stat& st) {
+    void HoldInput(int source, const ByteString& path, const struct stat& st) {
         if (S_ISFIFO(st.st_mode)) {
-            pollfd ready{source.get(), POLLIN, 0};
+            pollfd ready{source, POLLIN, 0};
             while (::poll(&ready, 1, -1) < 0) {
                 if (errno != EINTR) RaiseErrno(errno, path);
             }
         }
-        const int flags = ::fcntl(source.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        const int flags = ::fcntl(source, F_GETFL);
+        if (flags < 0 || ::fcntl(source, F_SETFL, flags & ~O_NONBLOCK) != 0)
             RaiseErrno(errno, path);
-        if (::flock(source.get(), (m_options.inPlace ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        if (::flock(source, (m_options.inPlace ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
             RaiseErrno(errno, path);
     }
 
@@ -723,17 +721,17 @@ private:
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
         t_file.doing = Doing::Write;
         if (!target)
-            return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput, false);
+            return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput);
         const ResolvedPath resolved = Resolve(*target);
         struct stat st {};
         if (::stat(resolved.path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, *target);
             // A device or pipe cannot be replaced; it is written as it is.
             if (!S_ISREG(st.st_mode)) {
-                const int fd = ::open(resolved.path.c_str(),
-                                      O_WRONLY | O_CLOEXEC | O_NOCTTY | resolved.NoFollow());
-                if (fd < 0) RaiseOpenError(errno, resolved.path, *target);
-                return std::make_unique<DescriptorSink>(m_calls, fd, *target, true);
+                UniqueFd fd(::open(resolved.path.c_str(),
+                                   O_WRONLY | O_CLOEXEC | O_NOCTTY | resolved.NoFollow()));
+                if (!fd) RaiseOpenError(errno, resolved.path, *target);
+                return std::make_unique<DescriptorSink>(m_calls, std::move(fd), *target);
             }
         }
         // In place, the input's own exclusive hold covers the target.
@@ -781,8 +779,10 @@ private:
     bool m_failed = false, m_refused = false, m_lost = false;
 };
 
-bool WriteText(int fd, const ByteString& text) {
-    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+// Gives 0, or the errno of the failure.
+int WriteText(const SystemCalls& calls, int fd, const ByteString& text) {
+    return WriteAll(fd, {reinterpret_cast<const unsigned char*>(text.data()), text.size()},
+                    calls.write);
 }
 
 }  // namespace
@@ -790,7 +790,7 @@ bool WriteText(int fd, const ByteString& text) {
 int RunCli(std::span<const ByteString> args, const CliStreams& streams, const SystemCalls& calls) {
     const ParsedOptions parsed = ParseCliOptions(args);
     if (!parsed.options) {
-        WriteText(streams.err,
+        WriteText(calls, streams.err,
                   ByteString(kProgram) + ": " + parsed.error + "\n" +
                       Format(_("Try '%s --help' for more information."), ByteString(kProgram)) +
                       "\n");
@@ -804,7 +804,13 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         if (options.action == CliOptions::Action::Version && options.verbose)
             text += ByteString("pair scan: ") + ScanPathName(ChosenScanPath()) +
                     "\nthreads: " + std::to_string(DefaultJobs()) + " converters by default\n";
-        return WriteText(streams.out, text) ? kSuccess : kFileFailed;
+        if (const int err = WriteText(calls, streams.out, text); err != 0) {
+            WriteText(calls, streams.err,
+                      ByteString(kProgram) + ": " + kStandardOutput + ": " + _("cannot write") +
+                          ": " + SystemCause(err) + "\n");
+            return kFileFailed;
+        }
+        return kSuccess;
     }
 
     const ErrorLineMessages messages(streams.err);
@@ -825,7 +831,7 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               : WordConverter::Direction::ToTraditional);
         return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
-        WriteText(streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+        WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         return kFileFailed;
     }
 }

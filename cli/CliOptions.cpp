@@ -6,17 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileAttributes.h"
+
 namespace ziqiao::cli {
 namespace {
 
 constexpr unsigned kMaxJobs = 64;
-
-ByteString BaseName(const ByteString& path) {
-    ByteString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const auto slash = trimmed.find_last_of('/');
-    return slash == ByteString::npos ? trimmed : trimmed.substr(slash + 1);
-}
 
 // What getopt_long returns for a long option: a value of its own, apart
 // from the short options, so that a message names it as it was given.

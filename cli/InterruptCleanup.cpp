@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -26,8 +27,12 @@ std::mutex g_slotsLock;  // between the threads that add and remove; never in th
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 extern "C" void RemovePendingAndDie(int signal) {
-    for (const Slot& slot : g_slots)
-        if (slot.pending != 0) ::unlink(g_arena + slot.at);
+    for (const Slot& slot : g_slots) {
+        if (slot.pending == 0) continue;
+        // Its place and path are read only after the flag that says they are whole.
+        std::atomic_signal_fence(std::memory_order_acquire);
+        ::unlink(g_arena + slot.at);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -71,6 +76,9 @@ void AddPendingTemporary(const char* path) {
         slot.at = g_used;
         std::memcpy(g_arena + g_used, path, size);
         g_used += size;
+        // The flag is a volatile store, the path plain bytes: without the
+        // fence the compiler may raise the flag before the path is whole.
+        std::atomic_signal_fence(std::memory_order_release);
         slot.pending = 1;
         return;
     }

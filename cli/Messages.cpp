@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "platform/FileAttributes.h"
+
 namespace ziqiao::cli {
 
 void BindMessageCatalogue(const ByteString& programPath) {
-    const auto slash = programPath.find_last_of('/');
-    const ByteString folder =
-        slash == ByteString::npos ? ByteString(".") : programPath.substr(0, slash);
-    const ByteString locale = folder + "/" + ZIQIAO_DATA_FROM_BIN + "/locale";
+    const ByteString locale = FolderOf(programPath) + "/" + ZIQIAO_DATA_FROM_BIN + "/locale";
     ::bindtextdomain(kTextDomain, locale.c_str());
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/ByteString.h"
 #include "platform/SystemCalls.h"
+#include "platform/UniqueFd.h"
 
 namespace ziqiao::cli {
 
@@ -22,18 +23,17 @@ public:
     virtual bool CanTakeBack() const { return false; }
 };
 
-// Writes all of `bytes` to `fd`, resuming after short writes and signals.
-void WriteAll(const SystemCalls& calls, int fd, std::span<const unsigned char> bytes,
-              const ByteString& name);
+// Writes all of `bytes` to `fd` through `calls`, or raises for `name`.
+void WriteOrRaise(const SystemCalls& calls, int fd, std::span<const unsigned char> bytes,
+                  const ByteString& name);
 
 // An open descriptor that is written as it stands: standard output, or a
-// device or pipe named as the output. Closes it only if it owns it.
+// device or pipe named as the output. Closes it at Commit only if it owns it.
 class DescriptorSink final : public OutputSink {
 public:
-    DescriptorSink(const SystemCalls& calls, int fd, ByteString name, bool owned);
-    ~DescriptorSink() override;
-    DescriptorSink(const DescriptorSink&) = delete;
-    DescriptorSink& operator=(const DescriptorSink&) = delete;
+    // Standard output, which stays open.
+    DescriptorSink(const SystemCalls& calls, int fd, ByteString name);
+    DescriptorSink(const SystemCalls& calls, UniqueFd fd, ByteString name);
 
     void Write(std::span<const unsigned char> bytes) override;
     void Commit() override;
@@ -41,9 +41,9 @@ public:
 
 private:
     const SystemCalls& m_calls;
+    UniqueFd m_owned;
     int m_fd;
     ByteString m_name;
-    bool m_owned;
 };
 
 }  // namespace ziqiao::cli

@@ -53,11 +53,12 @@ public:
           m_pieces(std::min(workers, kMostInFlight) + 2),
           m_workers(workers) {
         for (Piece& p : m_pieces) {
-            p.input.reset(new unsigned char[piece]);
-            if (form == LineForm::Window) p.output.reset(new unsigned char[OutputRoom(piece)]);
+            p.input = std::make_unique_for_overwrite<unsigned char[]>(piece);
+            if (form == LineForm::Window)
+                p.output = std::make_unique_for_overwrite<unsigned char[]>(OutputRoom(piece));
             m_free.push_back(&p);
         }
-        m_carry.reset(new unsigned char[piece]);
+        m_carry = std::make_unique_for_overwrite<unsigned char[]>(piece);
         if (m_inspector != nullptr) m_inspector->Begin(m_pieces.size());
     }
 

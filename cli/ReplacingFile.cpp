@@ -27,17 +27,14 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
     m_noFollow = resolved.NoFollow();
     m_target = std::move(resolved.path);
     if (lockTarget) {
-        const int held = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | m_noFollow);
-        if (held >= 0) {
-            m_targetLock = UniqueFd(held, true);
-            if (::flock(held, LOCK_EX | LOCK_NB) != 0) Raise(errno);
-        }
+        m_targetLock.reset(::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | m_noFollow));
+        if (m_targetLock && ::flock(m_targetLock.get(), LOCK_EX | LOCK_NB) != 0) Raise(errno);
     }
     ByteString pattern = FolderOf(m_target) + "/.ziqiao-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) Raise(errno);
-    m_temporary.fd = fd;
+    m_temporary.fd.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!m_temporary.fd) Raise(errno);
     m_temporary.path = std::move(pattern);
+    const int fd = m_temporary.fd.get();
     AddPendingTemporary(m_temporary.path.c_str());
 
     struct stat st {};
@@ -57,16 +54,9 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
     }
 }
 
-ReplacingFile::~ReplacingFile() {
-    // A descriptor still open means Commit never got as far as closing.
-    if (m_temporary.fd >= 0) {
-        m_calls.close(m_temporary.fd);
-        m_temporary.fd = -1;
-    }
-}
-
 ReplacingFile::Temporary::~Temporary() {
-    if (fd >= 0) ::close(fd);
+    // Still open: Commit never got as far as closing.
+    fd.reset();
     if (!path.empty()) {
         ::unlink(path.c_str());
         RemovePendingTemporary(path.c_str());
@@ -74,7 +64,7 @@ ReplacingFile::Temporary::~Temporary() {
 }
 
 void ReplacingFile::Write(std::span<const unsigned char> bytes) {
-    WriteAll(m_calls, m_temporary.fd, bytes, m_name);
+    WriteOrRaise(m_calls, m_temporary.fd.get(), bytes, m_name);
 }
 
 void ReplacingFile::Commit() {
@@ -88,12 +78,10 @@ void ReplacingFile::Commit() {
 }
 
 void ReplacingFile::Close(bool sync) {
-    if (sync && m_calls.fsync(m_temporary.fd) != 0) Raise(errno);
+    if (sync && m_calls.fsync(m_temporary.fd.get()) != 0) Raise(errno);
     if (m_writeInto) return WriteInto();
-    m_newIdentity = IdentityOfAnyFile(m_temporary.fd);
-    const int fd = m_temporary.fd;
-    m_temporary.fd = -1;
-    if (m_calls.close(fd) != 0) Raise(errno);
+    m_newIdentity = IdentityOfAnyFile(m_temporary.fd.get());
+    if (m_calls.close(m_temporary.fd.release()) != 0) Raise(errno);
 }
 
 void ReplacingFile::Rename() {
@@ -103,17 +91,17 @@ void ReplacingFile::Rename() {
 }
 
 void ReplacingFile::WriteInto() {
-    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | m_noFollow);
-    if (fd < 0) Raise(errno);
-    const UniqueFd target(fd, true);
+    const UniqueFd target(::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | m_noFollow));
+    if (!target) Raise(errno);
+    const int fd = target.get();
     std::vector<unsigned char> buffer(256 * 1024);
     off_t at = 0;
     for (;;) {
-        const ssize_t n = ::pread(m_temporary.fd, buffer.data(), buffer.size(), at);
+        const ssize_t n = ::pread(m_temporary.fd.get(), buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) Raise(errno);
         if (n == 0) break;
-        WriteAll(m_calls, fd, {buffer.data(), static_cast<std::size_t>(n)}, m_name);
+        WriteOrRaise(m_calls, fd, {buffer.data(), static_cast<std::size_t>(n)}, m_name);
         at += n;
     }
     if (::ftruncate(fd, at) != 0 || (m_sync && m_calls.fsync(fd) != 0)) Raise(errno);

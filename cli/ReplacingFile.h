@@ -31,7 +31,6 @@ public:
     // rewritten.
     ReplacingFile(const SystemCalls& calls, ByteString target, bool lockTarget = true,
                   bool writeInto = false);
-    ~ReplacingFile() override;
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
@@ -51,8 +50,6 @@ public:
     const std::optional<FileIdentity>& NewIdentity() const { return m_newIdentity; }
     const ByteString& Name() const override { return m_name; }
     bool CanTakeBack() const override { return true; }
-
-    const ByteString& TemporaryPath() const { return m_temporary.path; }
     // Other hard links of the file replaced, which keep its old contents.
     std::uint64_t OtherLinks() const { return m_writeInto ? 0 : m_otherLinks; }
 
@@ -60,7 +57,7 @@ private:
     // Owns the temporary file, so that it goes even when construction fails.
     struct Temporary {
         ByteString path;  // empty once renamed
-        int fd = -1;
+        UniqueFd fd;      // closed by Close, which sees whether the close failed
         Temporary() = default;
         ~Temporary();
         Temporary(const Temporary&) = delete;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "cli/FileIdentity.h"
 #include "cli/LinkResolution.h"
@@ -71,16 +72,19 @@ private:
     }
 
     static bool Names(const ByteString& path, std::vector<ByteString>& names) {
-        DIR* dir = ::opendir(path.c_str());
-        if (dir == nullptr) return false;
+        struct CloseDir {
+            void operator()(DIR* dir) const { ::closedir(dir); }
+        };
+        std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
+        if (!dir) return false;
         errno = 0;
-        while (const dirent* entry = ::readdir(dir)) {
+        while (const dirent* entry = ::readdir(dir.get())) {
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                 names.emplace_back(entry->d_name);
             errno = 0;
         }
         const int err = errno;
-        ::closedir(dir);
+        dir.reset();
         errno = err;
         if (err != 0) return false;
         std::sort(names.begin(), names.end());

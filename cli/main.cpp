@@ -7,6 +7,7 @@
 #include "cli/CliMain.h"
 #include "cli/InterruptCleanup.h"
 #include "cli/Messages.h"
+#include "platform/UniqueFd.h"
 #include "platform/WinApp.h"
 
 namespace {
@@ -15,8 +16,9 @@ namespace {
 // The stream itself stays closed (-1) for the program.
 int Guard(int fd, int flags) {
     if (::fcntl(fd, F_GETFD) != -1) return fd;
-    const int null = ::open("/dev/null", flags);
-    if (null >= 0 && null != fd) ::close(null);  // fd was not the lowest free: leave it
+    ziqiao::UniqueFd null(::open("/dev/null", flags));
+    // Kept open for the program's life where it took fd's number.
+    if (null.get() == fd) null.release();
     return -1;
 }
 }  // namespace

@@ -7,22 +7,26 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "platform/UniqueFd.h"
 
 namespace ziqiao {
 
 ByteString FolderOf(const ByteString& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == ByteString::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? ByteString(".") : folder.native();
+}
+
+ByteString BaseName(const ByteString& path) {
+    const std::filesystem::path p(path);
+    return (p.has_filename() ? p : p.parent_path()).filename().native();
 }
 
 void SyncFolder(const ByteString& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 mode_t NewFileMode() {

@@ -8,8 +8,11 @@
 // window's run and the command line alike.
 namespace ziqiao {
 
-// The folder of `path` as open() takes it: "." for a bare name.
+// The folder of `path` as open() takes it: "." for a bare name, "a/b" for "a/b/".
 ByteString FolderOf(const ByteString& path);
+
+// The last name in `path`, trailing slashes aside: "b" for "a/b/", "" for "/".
+ByteString BaseName(const ByteString& path);
 
 // Syncs a folder, so that a rename in it reaches the disk; best effort, as
 // the file itself is in place by then.

@@ -11,16 +11,10 @@
 #include <utility>
 
 #include "platform/FileAttributes.h"
+#include "platform/WriteAll.h"
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-// Closes `fd` keeping errno, for failures that happen after open.
-void CloseQuietly(int fd) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-}
 }  // namespace
 
 void CStdioFile::Raise(int err, int fallbackCause) const {
@@ -30,8 +24,13 @@ void CStdioFile::Raise(int err, int fallbackCause) const {
     throw CFileException(cause, err, m_path);
 }
 
+// The buffer comes first: once a temporary file is made, nothing may fail
+// that would leave it behind.
 CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCalls calls)
-    : m_path(path), m_calls(std::move(calls)), m_writing((flags & modeWrite) != 0) {
+    : m_path(path),
+      m_calls(std::move(calls)),
+      m_writing((flags & modeWrite) != 0),
+      m_buffer(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {
     const int access = m_writing ? O_WRONLY : O_RDONLY;
     const bool create = (flags & modeCreate) != 0;
     struct stat link {};
@@ -40,16 +39,16 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
     // Never O_TRUNC here: the lock must be ours before anything is cut.
     // O_NONBLOCK: a FIFO must not hold the open until someone writes or
     // reads at its other end. A target to replace is not created here.
-    m_fd = ::open(path.c_str(),
-                  access | (create && !replace ? O_CREAT : 0) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                  0666);
-    if (m_fd < 0 && errno == ENOENT && replace) {
+    // A failure after the open closes the file as the members go.
+    m_fd.reset(::open(
+        path.c_str(),
+        access | (create && !replace ? O_CREAT : 0) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!m_fd && errno == ENOENT && replace) {
         if (!StartReplacing({}, false)) Raise(ENOENT, CFileException::genericException);
         m_length = 0;
-        m_buffer = std::make_unique<unsigned char[]>(kBufferSize);
         return;
     }
-    if (m_fd < 0) {
+    if (!m_fd) {
         // A FIFO without a reader, or a socket, cannot be opened for writing.
         struct stat st {};
         if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
@@ -58,57 +57,34 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
     }
 
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        CloseQuietly(m_fd);
-        Raise(errno, CFileException::genericException);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        CloseQuietly(m_fd);
-        Raise(EISDIR, CFileException::accessDenied);
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-        CloseQuietly(m_fd);
-        Raise(EACCES, CFileException::accessDenied);
-    }
+    if (::fstat(m_fd.get(), &st) != 0) Raise(errno, CFileException::genericException);
+    if (S_ISDIR(st.st_mode)) Raise(EISDIR, CFileException::accessDenied);
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) Raise(EACCES, CFileException::accessDenied);
     // From here on a device blocks as it always did.
-    if (::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        CloseQuietly(m_fd);
+    if (::fcntl(m_fd.get(), F_SETFL, ::fcntl(m_fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         Raise(errno, CFileException::genericException);
-    }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        CloseQuietly(m_fd);
-        Raise(errno, CFileException::sharingViolation);
-    }
+    if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) Raise(errno, CFileException::sharingViolation);
     if (replace && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-        m_targetFd = m_fd;
-        m_fd = -1;
-        if (!StartReplacing(st, true)) {
-            m_fd = m_targetFd;
-            m_targetFd = -1;
-        }
+        m_targetFd = std::move(m_fd);
+        if (!StartReplacing(st, true)) m_fd = std::move(m_targetFd);
     }
-    if (m_targetFd < 0 && m_writing && create && S_ISREG(st.st_mode) && st.st_size != 0 &&
-        ::ftruncate(m_fd, 0) != 0) {
-        CloseQuietly(m_fd);
+    if (!m_targetFd && m_writing && create && S_ISREG(st.st_mode) && st.st_size != 0 &&
+        ::ftruncate(m_fd.get(), 0) != 0)
         Raise(errno, CFileException::accessDenied);
-    }
     m_length = S_ISREG(st.st_mode) ? (m_writing ? 0 : st.st_size) : -1;
-    m_buffer = std::make_unique<unsigned char[]>(kBufferSize);
 }
 
 bool CStdioFile::StartReplacing(const struct stat& st, bool exists) {
     ByteString pattern = ziqiao::FolderOf(m_path) + "/.ziqiao-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
+    m_fd.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!m_fd) {
         const int err = errno;
         // A folder that takes no new file: the file itself may still be written.
         if (exists && (err == EACCES || err == EPERM || err == EROFS)) return false;
-        if (m_targetFd >= 0) CloseQuietly(m_targetFd);
-        m_targetFd = -1;
         Raise(err, CFileException::genericException);
     }
-    m_fd = fd;
     m_temporary = std::move(pattern);
+    const int fd = m_fd.get();
     if (!exists) {
         if (::fchmod(fd, ziqiao::NewFileMode()) == 0) return true;
         const int err = errno;
@@ -127,8 +103,7 @@ bool CStdioFile::StartReplacing(const struct stat& st, bool exists) {
 }
 
 void CStdioFile::DropTemporary() {
-    if (m_fd >= 0) CloseQuietly(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     if (!m_temporary.empty()) {
         const int saved = errno;
         ::unlink(m_temporary.c_str());
@@ -141,15 +116,15 @@ CStdioFile::~CStdioFile() {
     if (!m_temporary.empty()) {
         // Never finished: the target stays as it was.
         DropTemporary();
-    } else if (m_fd >= 0) {
+    } else if (m_fd) {
         try {
             Flush();
         } catch (const CFileException&) {
             // Unwinding already: the failure that brought us here is the one reported.
         }
-        m_calls.close(m_fd);
+        m_calls.close(m_fd.release());
     }
-    if (m_targetFd >= 0) m_calls.close(m_targetFd);
+    if (m_targetFd) m_calls.close(m_targetFd.release());
 }
 
 std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
@@ -159,7 +134,7 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
         if (m_begin == m_end) {
             // A large request goes straight to the file, past the buffer.
             if (count - done >= kBufferSize) {
-                const ssize_t n = m_calls.read(m_fd, out + done, count - done);
+                const ssize_t n = m_calls.read(m_fd.get(), out + done, count - done);
                 if (n < 0) {
                     if (errno == EINTR) continue;
                     throw CFileException(CFileException::genericException, errno, m_path);
@@ -168,7 +143,7 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
                 done += static_cast<std::size_t>(n);
                 continue;
             }
-            const ssize_t n = m_calls.read(m_fd, m_buffer.get(), kBufferSize);
+            const ssize_t n = m_calls.read(m_fd.get(), m_buffer.get(), kBufferSize);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw CFileException(CFileException::genericException, errno, m_path);
@@ -185,24 +160,6 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
     return done;
 }
 
-namespace {
-// Writes all of [data, data + count) or returns the errno of the failure.
-int WriteAll(const ziqiao::SystemCalls& calls, int fd, const unsigned char* data,
-             std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = calls.write(fd, data, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return ENOSPC;
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-}  // namespace
-
 void CStdioFile::Write(const void* buffer, std::size_t count) {
     const auto* in = static_cast<const unsigned char*>(buffer);
     if (m_end + count <= kBufferSize) {
@@ -211,7 +168,7 @@ void CStdioFile::Write(const void* buffer, std::size_t count) {
         return;
     }
     Flush();
-    if (const int err = WriteAll(m_calls, m_fd, in, count); err != 0)
+    if (const int err = ziqiao::WriteAll(m_fd.get(), {in, count}, m_calls.write); err != 0)
         Raise(err, CFileException::genericException);
 }
 
@@ -219,23 +176,22 @@ void CStdioFile::Flush() {
     if (!m_writing || m_end == 0) return;
     const std::size_t waiting = m_end;
     m_end = 0;
-    if (const int err = WriteAll(m_calls, m_fd, m_buffer.get(), waiting); err != 0)
+    if (const int err = ziqiao::WriteAll(m_fd.get(), {m_buffer.get(), waiting}, m_calls.write);
+        err != 0)
         Raise(err, CFileException::diskFull);
 }
 
 void CStdioFile::Close() {
-    if (m_fd < 0) return;
+    if (!m_fd) return;
     if (!m_temporary.empty()) {
         // All written, on disk and closed before it takes the target's place.
         Flush();
-        if (m_calls.fsync(m_fd) != 0) {
+        if (m_calls.fsync(m_fd.get()) != 0) {
             const int err = errno;
             DropTemporary();
             Raise(err, CFileException::diskFull);
         }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (m_calls.close(fd) != 0 && errno != EINTR) {
+        if (m_calls.close(m_fd.release()) != 0 && errno != EINTR) {
             const int err = errno;
             DropTemporary();
             Raise(err, CFileException::diskFull);
@@ -248,18 +204,15 @@ void CStdioFile::Close() {
         m_temporary.clear();
         // The rename reaches the disk with the folder.
         ziqiao::SyncFolder(ziqiao::FolderOf(m_path));
-        if (m_targetFd >= 0) m_calls.close(m_targetFd);
-        m_targetFd = -1;
+        if (m_targetFd) m_calls.close(m_targetFd.release());
         return;
     }
-    const int fd = m_fd;
     try {
         Flush();
     } catch (...) {
-        m_fd = -1;
-        m_calls.close(fd);
+        m_calls.close(m_fd.release());
         throw;
     }
-    m_fd = -1;
-    if (m_calls.close(fd) != 0 && errno != EINTR) Raise(errno, CFileException::diskFull);
+    if (m_calls.close(m_fd.release()) != 0 && errno != EINTR)
+        Raise(errno, CFileException::diskFull);
 }

@@ -7,6 +7,7 @@
 #include "platform/ByteString.h"
 #include "platform/Exceptions.h"
 #include "platform/SystemCalls.h"
+#include "platform/UniqueFd.h"
 
 // A buffered file over POSIX with the framework's open flags. Bytes are
 // never translated. Every file is held exclusively (a non-blocking flock)
@@ -63,8 +64,8 @@ private:
 
     ByteString m_path;
     ziqiao::SystemCalls m_calls;
-    int m_fd = -1;        // where the bytes go (the temporary file when replacing)
-    int m_targetFd = -1;  // the target itself while replacing, held locked
+    ziqiao::UniqueFd m_fd;        // where the bytes go (the temporary file when replacing)
+    ziqiao::UniqueFd m_targetFd;  // the target itself while replacing, held locked
     ByteString m_temporary;
     bool m_writing = false;
     std::int64_t m_length = -1;

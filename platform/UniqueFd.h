@@ -2,38 +2,45 @@
 
 #include <unistd.h>
 
-namespace ziqiao::cli {
+#include <cerrno>
+#include <utility>
 
-// Owns an open descriptor, or borrows one (standard input) without closing it.
+namespace ziqiao {
+
+// Owns an open descriptor and closes it when it goes. Closing keeps errno,
+// so a failure after the open is still reported as itself. A close whose
+// result matters is the caller's: release() the descriptor and close it.
 class UniqueFd {
 public:
     UniqueFd() = default;
-    UniqueFd(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
-    ~UniqueFd() {
-        if (m_owned && m_fd >= 0) ::close(m_fd);
-    }
+    // Takes `fd`, or nothing when it is negative (a failed open).
+    explicit UniqueFd(int fd) noexcept : m_fd(fd < 0 ? -1 : fd) {}
+    ~UniqueFd() { reset(); }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd), m_owned(other.m_owned) {
-        other.m_fd = -1;
-        other.m_owned = false;
-    }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            if (m_owned && m_fd >= 0) ::close(m_fd);
-            m_fd = other.m_fd;
-            m_owned = other.m_owned;
-            other.m_fd = -1;
-            other.m_owned = false;
-        }
+        if (this != &other) reset(other.release());
         return *this;
     }
 
-    int get() const { return m_fd; }
+    int get() const noexcept { return m_fd; }
+    explicit operator bool() const noexcept { return m_fd >= 0; }
+
+    // The descriptor, no longer owned.
+    int release() noexcept { return std::exchange(m_fd, -1); }
+    // Closes the one held, and takes `fd`.
+    void reset(int fd = -1) noexcept {
+        if (m_fd >= 0 && m_fd != fd) {
+            const int saved = errno;
+            ::close(m_fd);
+            errno = saved;
+        }
+        m_fd = fd < 0 ? -1 : fd;
+    }
 
 private:
     int m_fd = -1;
-    bool m_owned = false;
 };
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

@@ -5,17 +5,19 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <memory>
+
 namespace ziqiao {
 
 bool LoadQtTranslations(QCoreApplication& application) {
-    auto* translator = new QTranslator(&application);
+    auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
-    }
-    return QCoreApplication::installTranslator(translator);
+    if (!QCoreApplication::installTranslator(translator.get())) return false;
+    // Installed, it lives as long as the application that owns it.
+    translator.release()->setParent(&application);
+    return true;
 }
 
 }  // namespace ziqiao

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "convert/PairScan.h"
 #include "convert/TraditionalCandidates.h"
@@ -58,6 +59,22 @@ TEST(RunCli, HelpAndVersionGoToStandardOutput) {
     const CliResult version = RunWith({"--version"});
     EXPECT_EQ(version.status, kSuccess);
     EXPECT_EQ(version.out, "ziqiao-cli 1.0.0.1\n");
+
+    // Standard output that takes nothing: said with the system's cause.
+    for (const char* action : {"--help", "--version"}) {
+        SystemCalls calls = SystemCalls::Real();
+        calls.write = [first = true](int fd, const void* data, std::size_t n) mutable -> ssize_t {
+            if (std::exchange(first, false)) {
+                errno = EIO;
+                return -1;
+            }
+            return ::write(fd, data, n);
+        };
+        const CliResult failed = RunWith({action}, {}, calls);
+        EXPECT_EQ(failed.status, kFileFailed) << action;
+        EXPECT_EQ(failed.out, "") << action;
+        EXPECT_EQ(failed.err, "ziqiao-cli: <stdout>: cannot write: Input/output error\n") << action;
+    }
 }
 
 TEST(RunCli, StandardInputToStandardOutputInBothForms) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ByteString.h"
+#include "platform/UniqueFd.h"
 
 // The names in a folder, sorted: a temporary file left behind shows here.
 inline std::vector<ByteString> NamesIn(const ByteString& folder) {
@@ -66,21 +67,23 @@ inline bool Exists(const ByteString& path) { return std::filesystem::exists(path
 class LockHolder {
 public:
     explicit LockHolder(const ByteString& path, int operation = LOCK_EX) {
-        int ready[2];
-        if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+        ziqiao::UniqueFd reading(ends[0]), writing(ends[1]);
         m_pid = ::fork();
         if (m_pid == 0) {
-            ::close(ready[0]);
+            reading.reset();
             const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0644);
             const char ok = fd >= 0 && ::flock(fd, operation) == 0 ? 'y' : 'n';
-            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+            if (::write(writing.get(), &ok, 1) != 1) ::_exit(1);
             ::pause();
             ::_exit(0);
         }
-        ::close(ready[1]);
+        // Without a writer left here, a child that died gives end of file.
+        writing.reset();
         char ok = 'n';
-        if (::read(ready[0], &ok, 1) != 1 || ok != 'y') throw std::runtime_error("lock failed");
-        ::close(ready[0]);
+        if (::read(reading.get(), &ok, 1) != 1 || ok != 'y')
+            throw std::runtime_error("lock failed");
     }
     ~LockHolder() {
         ::kill(m_pid, SIGKILL);
