@@ -26,8 +26,10 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
   LOCPATH="$build/locale"
   export LOCPATH
-  [ -d "$LOCPATH/zh_CN.UTF-8" ] ||
-    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" >/dev/null
+  if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8"
+  fi
 fi
 export LC_ALL=zh_CN.UTF-8
 
