@@ -19,9 +19,9 @@ if [ -z "$wine" ] || ! command -v wineserver >/dev/null; then
   exit 1
 fi
 
-# Wine takes its code page from the glibc locale of each of its processes
-# (zh_CN.UTF-8: code page 936); without that locale glibc falls back to C
-# and non-ASCII file names come out garbled even through the W functions.
+# Wine takes each process's code page from its locale (zh_CN.UTF-8: 936)
+# and turns file names into the system's through glibc's locale data:
+# without zh_CN.UTF-8 installed, CreateFileW fails on a Chinese name.
 # install-deps.sh generates it; where it could not, it is made here.
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
   LOCPATH="$build/locale"
@@ -60,8 +60,8 @@ else
   "$wine" wineboot </dev/null >/dev/null 2>&1
 fi
 
-# Wine's own fonts (Marlett draws the title bar's buttons) are not put into
-# a new prefix by every Wine build.
+# Wine's own fonts (Marlett draws the title bar's buttons) into the prefix,
+# whose Fonts folder Debian's Wine leaves empty.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 if [ ! -e "$fonts/marlett.ttf" ]; then
   if [ ! -e /usr/share/wine/fonts/marlett.ttf ]; then
