@@ -7,10 +7,9 @@ if(NOT EXISTS ${ZIQIAO_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
                       "(Debian package googletest)")
 endif()
 
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
-# Only the tests that link it are built, and nothing of it is installed.
+# GoogleTest alone, built only for the tests that link it, never installed.
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
 add_subdirectory(${ZIQIAO_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 foreach(target gtest gtest_main)
