@@ -14,6 +14,9 @@ for preset in default debug-asan release; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# The Windows build (mingw-w64), its tests under Wine.
+sh scripts/check-windows.sh
+
 # The Debian package: built, checked by lintian, and (as root, where it is
 # not installed already) installed, used and removed.
 sh scripts/package.sh --install-check

@@ -15,6 +15,8 @@ packages="
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
   acl attr gettext
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+  wine wine64 fonts-wine
 "
 
 missing=""

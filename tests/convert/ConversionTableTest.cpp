@@ -286,6 +286,7 @@ TEST_F(ConversionTableTest, TrailBytes7FToA0KeepTheirOwnPosition) {
 
 // The reference sets the invariants below rest on must themselves be right.
 TEST_F(ConversionTableTest, ReferenceCodeSetsAreComplete) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     EXPECT_EQ(Gb2312Codes().Size(), 7445u);
     std::size_t reading = 0;
     for (unsigned code : Big5Positions()) {
@@ -300,6 +301,7 @@ TEST_F(ConversionTableTest, ReferenceCodeSetsAreComplete) {
 }
 
 TEST_F(ConversionTableTest, EveryBig5ToGbEntryIsAGb2312CodeOrTheFiller) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     Findings findings;
     std::size_t verticalForms = 0;
     for (unsigned code : Big5Positions()) {
@@ -323,6 +325,7 @@ TEST_F(ConversionTableTest, EveryBig5ToGbEntryIsAGb2312CodeOrTheFiller) {
 }
 
 TEST_F(ConversionTableTest, EveryGbToBig5EntryIsABig5CodeOrTheFiller) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     // GB2312 0xFAA1..0xFDFE in order onto BIG5 0xFA40.. in BIG5 order.
     std::vector<unsigned> userDefined;
     for (unsigned lead = 0xFA; lead <= 0xFE; ++lead)
@@ -360,6 +363,7 @@ TEST_F(ConversionTableTest, EveryGbToBig5EntryIsABig5CodeOrTheFiller) {
 // GB2312 text converted to BIG5 and back comes out as it went in, apart from
 // the filler and these hanzi.
 TEST_F(ConversionTableTest, GbHanziComeBackThroughBig5) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     const std::set<unsigned> exceptions = {
         0xBAE3,  // 恒 -> F9DA, an addition that BIGTOGB leaves empty
         0xD7C5,  // 着 -> 著 -> 著, which GB2312 has too

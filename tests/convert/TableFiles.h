@@ -4,13 +4,19 @@
 // of the two character sets that owes nothing to the table generator: the
 // BIG5 reading as runs of codes, and the code sets glibc's iconv decodes.
 
+#if __has_include(<iconv.h>)
 #include <iconv.h>
+#define ZIQIAO_TEST_HAVE_ICONV 1
+#else
+#define ZIQIAO_TEST_HAVE_ICONV 0
+#endif
 
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,10 +78,16 @@ inline constexpr bool InBig5Reading(unsigned code) {
            (code >= 0xC6A1 && code <= 0xC7FC) || (code >= 0xC940 && code <= 0xF9D5);
 }
 
+// The Windows build has no iconv: the checks that rest on glibc's code sets
+// are skipped there (they check the same table files on Linux).
+inline constexpr bool kHaveIconv = ZIQIAO_TEST_HAVE_ICONV != 0;
+inline constexpr const char* kNoIconv = "needs glibc's iconv, which this build has not";
+
 // The double-byte codes that glibc's iconv decodes to one character.
 class CodeSet {
 public:
     explicit CodeSet(const char* charset) {
+#if ZIQIAO_TEST_HAVE_ICONV
         const iconv_t cd = iconv_open("UTF-32LE", charset);
         if (cd == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return;
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -94,6 +106,9 @@ public:
             }
         }
         iconv_close(cd);
+#else
+        throw std::logic_error(std::string("no iconv to read ") + charset + " with");
+#endif
     }
 
     bool Contains(unsigned code) const { return code < codes_.size() && codes_.test(code); }

@@ -37,6 +37,7 @@ const Entry* Find(unsigned gbCode) {
 }
 
 TEST(TraditionalCandidatesTest, EntriesAreGbHanziInAscendingOrder) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     ASSERT_GT(std::size(kEntries), 100u);
     unsigned previous = 0;
     for (const auto& entry : kEntries) {
@@ -57,6 +58,7 @@ TEST(TraditionalCandidatesTest, WrittenIsWhatGbToBig5HoldsAndACandidate) {
 }
 
 TEST(TraditionalCandidatesTest, CandidatesAreSeveralAscendingBig5Codes) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     for (const auto& entry : kEntries) {
         SCOPED_TRACE(Hex(entry.gbCode));
         const auto candidates = CandidatesOf(entry);
