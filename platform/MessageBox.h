@@ -3,18 +3,7 @@
 #include <vector>
 
 #include "platform/ByteString.h"
-
-// Message box types and results, with the values the Windows headers give them.
-enum : unsigned {
-    MB_OK = 0x0000,
-    MB_ICONSTOP = 0x0010,
-    MB_ICONQUESTION = 0x0020,
-    MB_ICONEXCLAMATION = 0x0030,
-    MB_ICONINFORMATION = 0x0040,
-    MB_ICONMASK = 0x00F0,
-    MB_SYSTEMMODAL = 0x1000,
-};
-enum : int { IDOK = 1, IDCANCEL = 2 };
+#include "platform/WinNames.h"  // the message box types (MB_*) and results (IDOK, IDCANCEL)
 
 namespace ziqiao {
 

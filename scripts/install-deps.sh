@@ -15,6 +15,7 @@ packages="
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
   acl attr gettext
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 "
 
 missing=""

@@ -7,15 +7,12 @@
 #include <QStringList>
 
 #include "platform/ByteString.h"
+#include "platform/WinNames.h"
 
 class QFileDialog;
 class QWidget;
 
-// File dialog flags, with the old platform's values. The window asks for none.
-enum : unsigned {
-    OFN_OVERWRITEPROMPT = 0x00000002,
-    OFN_FILEMUSTEXIST = 0x00001000,
-};
+// The file dialog flags (OFN_*) are the platform's; the window asks for none.
 
 namespace ziqiao {
 
