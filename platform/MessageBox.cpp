@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/WinApp.h"
-
 namespace ziqiao {
 namespace {
 MessageBoxService* g_service = nullptr;
@@ -14,8 +12,6 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
     g_service = service;
     return previous;
 }
-
-MessageBoxService* GetMessageBoxService() { return g_service; }
 
 int ShowMessageBox(const MessageBoxRequest& request) {
     if (g_service != nullptr) return g_service->Show(request);
@@ -33,8 +29,3 @@ int RecordingMessageBox::Show(const MessageBoxRequest& request) {
 }
 
 }  // namespace ziqiao
-
-int AfxMessageBox(const ByteString& text, unsigned type, unsigned /*helpContext*/) {
-    if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
-    return ziqiao::ShowMessageBox({text, ziqiao::ApplicationTitle(), type});
-}

@@ -7,9 +7,11 @@
 
 namespace ziqiao {
 
+// Routing shows what it is given: the caption is the caller's (the
+// application gives its title, see AfxMessageBox).
 struct MessageBoxRequest {
-    ByteString text;     // UTF-8, shown as it stands
-    ByteString caption;  // the application title
+    ByteString text;  // UTF-8, shown as it stands
+    ByteString caption;
     unsigned type = MB_OK;
 };
 
@@ -23,7 +25,6 @@ public:
 
 // Installs `service` (null: messages go to standard error) and returns the previous one.
 MessageBoxService* SetMessageBoxService(MessageBoxService* service);
-MessageBoxService* GetMessageBoxService();
 
 // Shows the box through the current service, or writes it to standard error.
 int ShowMessageBox(const MessageBoxRequest& request);
@@ -45,7 +46,3 @@ private:
 };
 
 }  // namespace ziqiao
-
-// The framework's message box: the application title as caption, and the
-// exclamation icon when `type` names none.
-int AfxMessageBox(const ByteString& text, unsigned type = MB_OK, unsigned helpContext = 0);
