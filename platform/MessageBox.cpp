@@ -19,10 +19,6 @@ int ShowMessageBox(const MessageBoxRequest& request) {
     return IDOK;
 }
 
-RecordingMessageBox::RecordingMessageBox() : m_previous(SetMessageBoxService(this)) {}
-
-RecordingMessageBox::~RecordingMessageBox() { SetMessageBoxService(m_previous); }
-
 int RecordingMessageBox::Show(const MessageBoxRequest& request) {
     shown.push_back(request);
     return IDOK;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ByteString.h"
+#include "platform/ScopedService.h"
 #include "platform/WinNames.h"  // the message box types (MB_*) and results (IDOK, IDCANCEL)
 
 namespace ziqiao {
@@ -32,17 +33,12 @@ int ShowMessageBox(const MessageBoxRequest& request);
 // Records every box and answers IDOK; installed for its lifetime.
 class RecordingMessageBox final : public MessageBoxService {
 public:
-    RecordingMessageBox();
-    ~RecordingMessageBox() override;
-    RecordingMessageBox(const RecordingMessageBox&) = delete;
-    RecordingMessageBox& operator=(const RecordingMessageBox&) = delete;
-
     int Show(const MessageBoxRequest& request) override;
 
     std::vector<MessageBoxRequest> shown;
 
 private:
-    MessageBoxService* m_previous;
+    ScopedService<&SetMessageBoxService> m_installed{this};
 };
 
 }  // namespace ziqiao

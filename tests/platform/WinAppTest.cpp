@@ -74,6 +74,23 @@ TEST(AfxMessageBoxTest, AddsExclamationOnlyWhenNoIconIsNamed) {
     EXPECT_EQ(boxes.shown[0].caption, "title");
 }
 
+// A service installed for its lifetime puts back the one it replaced, so
+// installations nest.
+TEST(ScopedServiceTest, NestedInstallationsRestoreInTurn) {
+    {
+        ziqiao::RecordingMessageBox outer;
+        {
+            ziqiao::RecordingMessageBox inner;
+            ziqiao::ShowMessageBox({"inner", "c", MB_OK});
+            EXPECT_EQ(inner.shown.size(), 1u);
+        }
+        ziqiao::ShowMessageBox({"outer", "c", MB_OK});
+        ASSERT_EQ(outer.shown.size(), 1u);
+        EXPECT_EQ(outer.shown[0].text, "outer");
+    }
+    EXPECT_EQ(ziqiao::SetMessageBoxService(nullptr), nullptr);
+}
+
 TEST(CFileExceptionTest, EveryCauseHasItsTextWithThePath) {
     for (int cause = 1; cause <= 14; ++cause) {
         ByteString message;
