@@ -68,8 +68,9 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 // The framework's file dialog wrapper, over the installed service.
 class CFileDialog {
 public:
-    CFileDialog(bool openFileDialog, const char* defExt = nullptr, const char* fileName = nullptr,
-                unsigned flags = 0, const char* filter = nullptr, QWidget* parent = nullptr);
+    explicit CFileDialog(bool openFileDialog, const char* defExt = nullptr,
+                         const char* fileName = nullptr, unsigned flags = 0,
+                         const char* filter = nullptr, QWidget* parent = nullptr);
 
     // IDOK with a chosen file, IDCANCEL otherwise.
     int DoModal();
