@@ -14,7 +14,7 @@ bool CUserException::GetErrorMessage(ByteString& message) const {
     return false;
 }
 
-const char* CFileException::CauseText(int cause) {
+const char* CFileException::CauseText(Cause cause) {
     static constexpr const char* kTexts[] = {
         nullptr,
         "在对 %1 进行访问时发生了一个不明错误。",
@@ -54,7 +54,7 @@ bool ParentFolderExists(const ByteString& path) {
 }
 }  // namespace
 
-int CFileException::ErrnoToCause(int err, const ByteString& path) {
+CFileException::Cause CFileException::ErrnoToCause(int err, const ByteString& path) {
     switch (err) {
         case 0:
             return none;

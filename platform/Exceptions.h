@@ -42,18 +42,18 @@ public:
         endOfFile = 14,
     };
 
-    CFileException(int cause, int osError, ByteString fileName)
+    CFileException(Cause cause, int osError, ByteString fileName)
         : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
 
     bool GetErrorMessage(ByteString& message) const override;
 
     // The cause for an errno value. `path` lets ENOENT tell a missing file
     // (its folder exists) from a missing folder.
-    static int ErrnoToCause(int err, const ByteString& path);
+    static Cause ErrnoToCause(int err, const ByteString& path);
     // The message of a cause, with "%1" still in it; null for `none`.
-    static const char* CauseText(int cause);
+    static const char* CauseText(Cause cause);
 
-    int m_cause;
+    Cause m_cause;
     int m_lOsError;
     ByteString m_strFileName;
 };

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/WinApp.h"
-
 namespace ziqiao {
 namespace {
 MessageBoxService* g_service = nullptr;
@@ -15,17 +13,11 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
     return previous;
 }
 
-MessageBoxService* GetMessageBoxService() { return g_service; }
-
 int ShowMessageBox(const MessageBoxRequest& request) {
     if (g_service != nullptr) return g_service->Show(request);
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
     return IDOK;
 }
-
-RecordingMessageBox::RecordingMessageBox() : m_previous(SetMessageBoxService(this)) {}
-
-RecordingMessageBox::~RecordingMessageBox() { SetMessageBoxService(m_previous); }
 
 int RecordingMessageBox::Show(const MessageBoxRequest& request) {
     shown.push_back(request);
@@ -33,8 +25,3 @@ int RecordingMessageBox::Show(const MessageBoxRequest& request) {
 }
 
 }  // namespace ziqiao
-
-int AfxMessageBox(const ByteString& text, unsigned type, unsigned /*helpContext*/) {
-    if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
-    return ziqiao::ShowMessageBox({text, ziqiao::ApplicationTitle(), type});
-}

@@ -3,24 +3,16 @@
 #include <vector>
 
 #include "platform/ByteString.h"
-
-// Message box types and results, with the values the Windows headers give them.
-enum : unsigned {
-    MB_OK = 0x0000,
-    MB_ICONSTOP = 0x0010,
-    MB_ICONQUESTION = 0x0020,
-    MB_ICONEXCLAMATION = 0x0030,
-    MB_ICONINFORMATION = 0x0040,
-    MB_ICONMASK = 0x00F0,
-    MB_SYSTEMMODAL = 0x1000,
-};
-enum : int { IDOK = 1, IDCANCEL = 2 };
+#include "platform/ScopedService.h"
+#include "platform/WinNames.h"  // the message box types (MB_*) and results (IDOK, IDCANCEL)
 
 namespace ziqiao {
 
+// Routing shows what it is given: the caption is the caller's (the
+// application gives its title, see AfxMessageBox).
 struct MessageBoxRequest {
-    ByteString text;     // UTF-8, shown as it stands
-    ByteString caption;  // the application title
+    ByteString text;  // UTF-8, shown as it stands
+    ByteString caption;
     unsigned type = MB_OK;
 };
 
@@ -34,7 +26,6 @@ public:
 
 // Installs `service` (null: messages go to standard error) and returns the previous one.
 MessageBoxService* SetMessageBoxService(MessageBoxService* service);
-MessageBoxService* GetMessageBoxService();
 
 // Shows the box through the current service, or writes it to standard error.
 int ShowMessageBox(const MessageBoxRequest& request);
@@ -42,21 +33,12 @@ int ShowMessageBox(const MessageBoxRequest& request);
 // Records every box and answers IDOK; installed for its lifetime.
 class RecordingMessageBox final : public MessageBoxService {
 public:
-    RecordingMessageBox();
-    ~RecordingMessageBox() override;
-    RecordingMessageBox(const RecordingMessageBox&) = delete;
-    RecordingMessageBox& operator=(const RecordingMessageBox&) = delete;
-
     int Show(const MessageBoxRequest& request) override;
 
     std::vector<MessageBoxRequest> shown;
 
 private:
-    MessageBoxService* m_previous;
+    ScopedService<&SetMessageBoxService> m_installed{this};
 };
 
 }  // namespace ziqiao
-
-// The framework's message box: the application title as caption, and the
-// exclamation icon when `type` names none.
-int AfxMessageBox(const ByteString& text, unsigned type = MB_OK, unsigned helpContext = 0);

@@ -8,8 +8,6 @@ const Resource* ResourceModule::Find(std::string_view name, unsigned type) const
     return nullptr;
 }
 
-}  // namespace ziqiao
-
 HRSRC FindResourceA(HINSTANCE module, const char* name, unsigned type) {
     if (module == nullptr || name == nullptr) return nullptr;
     return module->Find(name, type);
@@ -21,3 +19,5 @@ HGLOBAL LoadResource(HINSTANCE module, HRSRC info) {
 }
 
 const void* LockResource(HGLOBAL loaded) { return loaded != nullptr ? loaded->data : nullptr; }
+
+}  // namespace ziqiao

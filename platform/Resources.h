@@ -31,9 +31,20 @@ private:
 
 }  // namespace ziqiao
 
-using HINSTANCE = const ziqiao::ResourceModule*;
-using HRSRC = const ziqiao::Resource*;
-using HGLOBAL = const ziqiao::Resource*;
+#ifdef _WIN32
+
+#include "platform/WinNames.h"  // HINSTANCE, HRSRC, HGLOBAL, RT_RCDATA and the three calls
+
+#else
+
+// The platform's resource calls over a ResourceModule, under the platform's
+// names: ours are ziqiao::FindResourceA and so on, and the framework's
+// spelling without the namespace refers to them.
+namespace ziqiao {
+
+using HINSTANCE = const ResourceModule*;
+using HRSRC = const Resource*;
+using HGLOBAL = const Resource*;
 
 inline constexpr unsigned RT_RCDATA = 10;
 
@@ -42,3 +53,16 @@ inline constexpr unsigned RT_RCDATA = 10;
 HRSRC FindResourceA(HINSTANCE module, const char* name, unsigned type);
 HGLOBAL LoadResource(HINSTANCE module, HRSRC info);
 const void* LockResource(HGLOBAL loaded);
+
+}  // namespace ziqiao
+
+using ziqiao::HGLOBAL;
+using ziqiao::HINSTANCE;
+using ziqiao::HRSRC;
+using ziqiao::RT_RCDATA;
+
+using ziqiao::FindResourceA;
+using ziqiao::LoadResource;
+using ziqiao::LockResource;
+
+#endif

@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 }  // namespace
 
-void CStdioFile::Raise(int err, int fallbackCause) const {
-    int cause = CFileException::ErrnoToCause(err, m_path);
+void CStdioFile::Raise(int err, CFileException::Cause fallbackCause) const {
+    CFileException::Cause cause = CFileException::ErrnoToCause(err, m_path);
     if (cause == CFileException::none || cause == CFileException::genericException)
         cause = fallbackCause;
     throw CFileException(cause, err, m_path);

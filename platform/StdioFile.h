@@ -56,7 +56,7 @@ public:
 
 private:
     void Flush();
-    [[noreturn]] void Raise(int err, int fallbackCause) const;
+    [[noreturn]] void Raise(int err, CFileException::Cause fallbackCause) const;
 
     // Sets up the temporary file for a replaced target; false to write in place.
     bool StartReplacing(const struct stat& st, bool exists);

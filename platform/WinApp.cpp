@@ -18,6 +18,11 @@ CWinApp::~CWinApp() {
 
 CWinApp* AfxGetApp() { return g_currentApp; }
 
+int AfxMessageBox(const ByteString& text, unsigned type, unsigned /*helpContext*/) {
+    if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
+    return ziqiao::ShowMessageBox({text, ziqiao::ApplicationTitle(), type});
+}
+
 void CWinApp::ProcessWndProcException(const CException& e, bool fromMenuCommand) {
     if (dynamic_cast<const CUserException*>(&e) != nullptr) return;
     ByteString text;

@@ -5,6 +5,7 @@
 #include "platform/ByteString.h"
 #include "platform/Exceptions.h"
 #include "platform/Resources.h"
+#include "platform/WinNames.h"
 
 // The base of the application object. Exactly one is current: the last one
 // constructed; it is how the rest of the program reaches the application.
@@ -34,6 +35,10 @@ public:
 };
 
 CWinApp* AfxGetApp();
+
+// The framework's message box: the application title as caption, and the
+// exclamation icon when `type` names none.
+int AfxMessageBox(const ByteString& text, unsigned type = MB_OK, unsigned helpContext = 0);
 
 namespace ziqiao {
 

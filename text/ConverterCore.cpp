@@ -8,6 +8,7 @@
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/StdioFile.h"
+#include "platform/WinApp.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include "platform/ByteString.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
+#include "platform/WinNames.h"
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogUnits.h"
 
 class QMenu;
 class CDialog;
 
-// Menu flags, system commands and the help command, with the old platform's values.
-enum : unsigned { MF_STRING = 0x0000, MF_SEPARATOR = 0x0800 };
-enum : unsigned { SC_MOVE = 0xF010, SC_CLOSE = 0xF060 };
+// The help command, with the framework's value. Menu flags and system
+// commands (MF_*, SC_*) are the platform's: platform/WinNames.h.
 inline constexpr int ID_HELP = 0xE146;
 
 namespace ziqiao {

@@ -7,15 +7,12 @@
 #include <QStringList>
 
 #include "platform/ByteString.h"
+#include "platform/WinNames.h"
 
 class QFileDialog;
 class QWidget;
 
-// File dialog flags, with the old platform's values. The window asks for none.
-enum : unsigned {
-    OFN_OVERWRITEPROMPT = 0x00000002,
-    OFN_FILEMUSTEXIST = 0x00001000,
-};
+// The file dialog flags (OFN_*) are the platform's; the window asks for none.
 
 namespace ziqiao {
 
@@ -71,8 +68,9 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 // The framework's file dialog wrapper, over the installed service.
 class CFileDialog {
 public:
-    CFileDialog(bool openFileDialog, const char* defExt = nullptr, const char* fileName = nullptr,
-                unsigned flags = 0, const char* filter = nullptr, QWidget* parent = nullptr);
+    explicit CFileDialog(bool openFileDialog, const char* defExt = nullptr,
+                         const char* fileName = nullptr, unsigned flags = 0,
+                         const char* filter = nullptr, QWidget* parent = nullptr);
 
     // IDOK with a chosen file, IDCANCEL otherwise.
     int DoModal();

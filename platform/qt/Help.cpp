@@ -43,11 +43,6 @@ std::vector<ByteString> HelpPageCandidates(const ByteString& exePath,
     return {Encode(beside), Encode(installed)};
 }
 
-HtmlHelp::HtmlHelp(ByteString dataFromBin)
-    : m_dataFromBin(std::move(dataFromBin)), m_previous(SetHelpService(this)) {}
-
-HtmlHelp::~HtmlHelp() { SetHelpService(m_previous); }
-
 void HtmlHelp::ShowHelp() {
     const CWinApp* app = AfxGetApp();
     if (app != nullptr) {

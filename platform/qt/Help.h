@@ -1,8 +1,10 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/ByteString.h"
+#include "platform/ScopedService.h"
 
 namespace ziqiao {
 
@@ -32,16 +34,13 @@ std::vector<ByteString> HelpPageCandidates(const ByteString& exePath,
 // itself for its lifetime.
 class HtmlHelp final : public HelpService {
 public:
-    explicit HtmlHelp(ByteString dataFromBin);
-    ~HtmlHelp() override;
-    HtmlHelp(const HtmlHelp&) = delete;
-    HtmlHelp& operator=(const HtmlHelp&) = delete;
+    explicit HtmlHelp(ByteString dataFromBin) : m_dataFromBin(std::move(dataFromBin)) {}
 
     void ShowHelp() override;
 
 private:
     ByteString m_dataFromBin;
-    HelpService* m_previous;
+    ScopedService<&SetHelpService> m_installed{this};
 };
 
 }  // namespace ziqiao

@@ -22,10 +22,6 @@ QMessageBox::Icon MessageBoxIcon(unsigned type) {
     }
 }
 
-QtMessageBox::QtMessageBox() : m_previous(SetMessageBoxService(this)) {}
-
-QtMessageBox::~QtMessageBox() { SetMessageBoxService(m_previous); }
-
 int QtMessageBox::Show(const MessageBoxRequest& request) {
     QWidget* owner = ActiveOwner();
     QMessageBox box(

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "platform/MessageBox.h"
+#include "platform/ScopedService.h"
 
 namespace ziqiao {
 
@@ -13,15 +14,10 @@ QMessageBox::Icon MessageBoxIcon(unsigned type);
 // OK button, owned by the active window. Installs itself for its lifetime.
 class QtMessageBox final : public MessageBoxService {
 public:
-    QtMessageBox();
-    ~QtMessageBox() override;
-    QtMessageBox(const QtMessageBox&) = delete;
-    QtMessageBox& operator=(const QtMessageBox&) = delete;
-
     int Show(const MessageBoxRequest& request) override;
 
 private:
-    MessageBoxService* m_previous;
+    ScopedService<&SetMessageBoxService> m_installed{this};
 };
 
 }  // namespace ziqiao

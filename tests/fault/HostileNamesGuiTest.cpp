@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QTimer>
 
+#include "platform/ScopedService.h"
 #include "platform/WinApp.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Shell.h"
@@ -57,10 +58,6 @@ ByteString Shown(const ByteString& name) {
 
 class ScriptedDialogs final : public ziqiao::FileDialogService {
 public:
-    ScriptedDialogs() : m_previous(ziqiao::SetFileDialogService(this)) {}
-    ~ScriptedDialogs() override { ziqiao::SetFileDialogService(m_previous); }
-    ScriptedDialogs(const ScriptedDialogs&) = delete;
-    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
     std::optional<ByteString> Run(const ziqiao::FileDialogRequest&) override {
         if (answers.empty()) return std::nullopt;
         ByteString next = answers.front();
@@ -70,15 +67,11 @@ public:
     std::deque<ByteString> answers;
 
 private:
-    ziqiao::FileDialogService* m_previous;
+    ziqiao::ScopedService<&ziqiao::SetFileDialogService> m_installed{this};
 };
 
 class OpenedFiles final : public ziqiao::ShellService {
 public:
-    OpenedFiles() : m_previous(ziqiao::SetShellService(this)) {}
-    ~OpenedFiles() override { ziqiao::SetShellService(m_previous); }
-    OpenedFiles(const OpenedFiles&) = delete;
-    OpenedFiles& operator=(const OpenedFiles&) = delete;
     bool Open(const ByteString& path) override {
         opened.push_back(path);
         return true;
@@ -86,7 +79,7 @@ public:
     std::vector<ByteString> opened;
 
 private:
-    ziqiao::ShellService* m_previous;
+    ziqiao::ScopedService<&ziqiao::SetShellService> m_installed{this};
 };
 
 // The dialogs' choices reach the run and "查看" byte for byte, and the run

@@ -28,7 +28,7 @@ TEST(DispatchCommandTest, ReportsEscapingFailuresByKind) {
         std::vector<std::pair<ByteString, unsigned>> shown;
     } cases[] = {
         {"file",
-         [] { throw CFileException(2, ENOENT, "/x/a.txt"); },
+         [] { throw CFileException(CFileException::fileNotFound, ENOENT, "/x/a.txt"); },
          false,
          {{"没有找到 /x/a.txt。", MB_OK | MB_ICONSTOP}}},
         {"memory",
@@ -74,15 +74,34 @@ TEST(AfxMessageBoxTest, AddsExclamationOnlyWhenNoIconIsNamed) {
     EXPECT_EQ(boxes.shown[0].caption, "title");
 }
 
+// A service installed for its lifetime puts back the one it replaced, so
+// installations nest.
+TEST(ScopedServiceTest, NestedInstallationsRestoreInTurn) {
+    {
+        ziqiao::RecordingMessageBox outer;
+        {
+            ziqiao::RecordingMessageBox inner;
+            ziqiao::ShowMessageBox({"inner", "c", MB_OK});
+            EXPECT_EQ(inner.shown.size(), 1u);
+        }
+        ziqiao::ShowMessageBox({"outer", "c", MB_OK});
+        ASSERT_EQ(outer.shown.size(), 1u);
+        EXPECT_EQ(outer.shown[0].text, "outer");
+    }
+    EXPECT_EQ(ziqiao::SetMessageBoxService(nullptr), nullptr);
+}
+
 TEST(CFileExceptionTest, EveryCauseHasItsTextWithThePath) {
-    for (int cause = 1; cause <= 14; ++cause) {
+    for (int cause = CFileException::genericException; cause <= CFileException::endOfFile;
+         ++cause) {
         ByteString message;
-        ASSERT_TRUE(CFileException(cause, 0, "P").GetErrorMessage(message));
+        ASSERT_TRUE(CFileException(static_cast<CFileException::Cause>(cause), 0, "P")
+                        .GetErrorMessage(message));
         EXPECT_NE(message.find('P'), ByteString::npos) << cause;
         EXPECT_EQ(message.find("%1"), ByteString::npos) << cause;
     }
     ByteString message;
-    CFileException(13, ENOSPC, "/dev/full").GetErrorMessage(message);
+    CFileException(CFileException::diskFull, ENOSPC, "/dev/full").GetErrorMessage(message);
     EXPECT_EQ(message, "在存取 /dev/full 时磁盘已满。");
 }
 

@@ -277,7 +277,7 @@ TEST(FileCauseTest, ErrnoMapsToTheCausesUsersKnow) {
     EXPECT_EQ(CFileException::ErrnoToCause(ENOENT, "/no-such-folder-here/x"), 3);
 
     ByteString message;
-    CFileException(5, EACCES, "/a b/c.txt").GetErrorMessage(message);
+    CFileException(CFileException::accessDenied, EACCES, "/a b/c.txt").GetErrorMessage(message);
     EXPECT_EQ(message, "对 /a b/c.txt 的存取被拒绝。");
 }
 

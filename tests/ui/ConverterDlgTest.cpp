@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "platform/ScopedService.h"
 #include "platform/qt/Help.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestApp.h"
@@ -432,10 +433,6 @@ TEST_F(ConverterWindow, AFullConversionDrivenThroughTheButtons) {
 // Records the cursor in force whenever a box is shown.
 class CursorRecorder final : public ziqiao::MessageBoxService {
 public:
-    CursorRecorder() : m_previous(ziqiao::SetMessageBoxService(this)) {}
-    ~CursorRecorder() override { ziqiao::SetMessageBoxService(m_previous); }
-    CursorRecorder(const CursorRecorder&) = delete;
-    CursorRecorder& operator=(const CursorRecorder&) = delete;
     int Show(const ziqiao::MessageBoxRequest& /*request*/) override {
         const QCursor* cursor = QApplication::overrideCursor();
         shapes.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
@@ -446,7 +443,7 @@ public:
     std::vector<bool> overrides;
 
 private:
-    ziqiao::MessageBoxService* m_previous;
+    ziqiao::ScopedService<&ziqiao::SetMessageBoxService> m_installed{this};
 };
 
 TEST_F(ConverterWindow, TheCursorIsBusyWhileARunWorksAndRestoredAfterwards) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/ByteString.h"
+#include "platform/ScopedService.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Shell.h"
@@ -20,11 +21,6 @@
 // for. Installed for its lifetime.
 class ScriptedFileDialog final : public ziqiao::FileDialogService {
 public:
-    ScriptedFileDialog() : m_previous(ziqiao::SetFileDialogService(this)) {}
-    ~ScriptedFileDialog() override { ziqiao::SetFileDialogService(m_previous); }
-    ScriptedFileDialog(const ScriptedFileDialog&) = delete;
-    ScriptedFileDialog& operator=(const ScriptedFileDialog&) = delete;
-
     // The next dialog returns `path`, or is cancelled for nullopt.
     void Answer(std::optional<ByteString> path) { m_answers.push_back(std::move(path)); }
 
@@ -43,17 +39,13 @@ public:
 
 private:
     std::deque<std::optional<ByteString>> m_answers;
-    ziqiao::FileDialogService* m_previous;
+    ziqiao::ScopedService<&ziqiao::SetFileDialogService> m_installed{this};
 };
 
 // Records what the window asks the desktop to open.
 class RecordingShell final : public ziqiao::ShellService {
 public:
-    explicit RecordingShell(bool result = true)
-        : m_result(result), m_previous(ziqiao::SetShellService(this)) {}
-    ~RecordingShell() override { ziqiao::SetShellService(m_previous); }
-    RecordingShell(const RecordingShell&) = delete;
-    RecordingShell& operator=(const RecordingShell&) = delete;
+    explicit RecordingShell(bool result = true) : m_result(result) {}
 
     bool Open(const ByteString& path) override {
         opened.push_back(path);
@@ -64,7 +56,7 @@ public:
 
 private:
     bool m_result;
-    ziqiao::ShellService* m_previous;
+    ziqiao::ScopedService<&ziqiao::SetShellService> m_installed{this};
 };
 
 // The result DoModal gives when a test body left the dialog open.
