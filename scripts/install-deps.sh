@@ -10,7 +10,7 @@ packages="
   unicode-data locales opencc libopencc-data
   manpages-zh fortunes-zh
   fonts-arphic-uming
-  xvfb xauth desktop-file-utils
+  xvfb xauth desktop-file-utils openbox libxcb-xtest0-dev
   clang-14 libclang-rt-14-dev
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
