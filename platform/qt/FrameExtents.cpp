@@ -1,8 +1,9 @@
 #include "platform/qt/FrameExtents.h"
 
+#include <QtGui/qtguiglobal.h>
 #include <QWindow>
 
-#if defined(ZIQIAO_HAVE_XCB)
+#if defined(ZIQIAO_HAVE_XCB) && QT_CONFIG(xcb)
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -19,7 +20,7 @@
 
 namespace ziqiao {
 
-#if defined(ZIQIAO_HAVE_XCB)
+#if defined(ZIQIAO_HAVE_XCB) && QT_CONFIG(xcb)
 namespace {
 
 // Long enough for a busy window manager, short enough not to be noticed

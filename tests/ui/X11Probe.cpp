@@ -145,22 +145,6 @@ X11Probe::Rect X11Probe::Frame(Window window) {
             client.height + top + bottom};
 }
 
-std::vector<std::uint32_t> X11Probe::Pixels(Window window) {
-    // From the root, so that what is read is what the screen shows.
-    const Rect r = Geometry(window);
-    const auto image = Own(xcb_get_image_reply(
-        m_c.get(),
-        xcb_get_image(m_c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, static_cast<std::int16_t>(r.x),
-                      static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
-                      static_cast<std::uint16_t>(r.height), ~0u),
-        nullptr));
-    if (image == nullptr || image->depth != 24) return {};
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    std::vector<std::uint32_t> pixels(data, data + xcb_get_image_data_length(image.get()) / 4);
-    for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-    return pixels;
-}
-
 bool X11Probe::WaitUntil(const std::function<bool()>& condition,
                          std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -42,8 +42,6 @@ public:
     // The client area in root coordinates, and the frame around it.
     Rect Geometry(Window window);
     Rect Frame(Window window);
-    // The window's pixels as they are on the screen, 0xRRGGBB each.
-    std::vector<std::uint32_t> Pixels(Window window);
 
     // Waits, woken by the display's events, until `condition` holds; false
     // when `timeout` passed first.
