@@ -6,11 +6,11 @@ set -eu
 packages="
   build-essential cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   unicode-data locales opencc libopencc-data
   manpages-zh fortunes-zh
   fonts-arphic-uming
-  xvfb xauth desktop-file-utils
+  xvfb xauth desktop-file-utils openbox libxcb-xtest0-dev
   clang-14 libclang-rt-14-dev clang-format-14
   qt6-translations-l10n appstream
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh

@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "platform/qt/FrameExtents.h"
 #include "platform/qt/Help.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -458,13 +459,18 @@ void CDialog::CentreWindow() {
     const bool overOwner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
     const QScreen* screen = overOwner ? owner->screen() : this->screen();
     const QRect workArea = screen != nullptr ? screen->availableGeometry() : QRect();
-    // The whole window is centred, frame included. Where the window system
-    // cannot tell the frame before the window is mapped (X11), the owner's
-    // frame is the best guess; without an owner the client area is centred.
+    // The whole window is centred, frame included. On X11 the frame is not
+    // there before the window is mapped: the window manager is asked what
+    // it will be, and failing that the owner's frame is the best guess.
     winId();
     QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && windowHandle() != nullptr)
+        frame = ziqiao::RequestFrameExtents(*windowHandle());
     if (frame.isNull() && overOwner && owner->windowHandle() != nullptr)
         frame = owner->windowHandle()->frameMargins();
-    move(ziqiao::CenteredTopLeft(size().grownBy(frame),
-                                 overOwner ? owner->frameGeometry() : QRect(), workArea));
+    const QPoint frameTopLeft = ziqiao::CenteredTopLeft(
+        size().grownBy(frame), overOwner ? owner->frameGeometry() : QRect(), workArea);
+    // The client area is placed, inside the frame: where the frame is not
+    // known yet, a frame position would be taken for the client's.
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
 }

@@ -1,0 +1,152 @@
+// The real window program on a desktop of its own: its window as the window
+// manager sees it, a message box of its own, and closing both as a user does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/ui/DesktopSession.h"
+#include "tests/ui/X11Probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kReturnKey = 0xFF0D;  // XK_Return
+constexpr std::uint32_t kUpKey = 0xFF52;      // XK_Up
+constexpr std::uint32_t kEscapeKey = 0xFF1B;  // XK_Escape
+
+bool Has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool Centred(const X11Probe::Rect& inner, const X11Probe::Rect& outer) {
+    return std::abs(2 * (inner.x - outer.x) + inner.width - outer.width) <= 2 &&
+           std::abs(2 * (inner.y - outer.y) + inner.height - outer.height) <= 2;
+}
+
+// What a fixed dialog with a system menu and a close box asks the window
+// manager for, and what the window manager then allows. (Openbox grants
+// minimising to every dialog whatever its hints say.)
+void ExpectCloseButtonAndNoMaximise(X11Probe& x, X11Probe::Window w) {
+    const std::vector<std::uint32_t> motif = x.Values(w, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    const std::uint32_t functions = motif[1], decorations = motif[2];
+    EXPECT_NE(functions & 0x20u, 0u) << "close";
+    EXPECT_EQ(functions & (0x08u | 0x10u), 0u) << "minimise, maximise";
+    EXPECT_EQ(decorations & (0x20u | 0x40u), 0u) << "minimise and maximise buttons";
+    const std::vector<std::string> actions = x.AtomNames(w, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE"));
+    EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_MOVE"));
+    EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+}
+constexpr auto kStart = 30s;  // a sanitized build starts slowly
+constexpr auto kReact = 10s;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Ready()) << session.Error();
+        ASSERT_TRUE(x.Connected());
+        pid = Spawn({ZIQIAO_PROGRAM}, session.Environment());
+        ASSERT_GT(pid, 0);
+    }
+    void TearDown() override {
+        if (pid > 0) WaitForExit(pid, 0ms);  // kills what a failed test left running
+    }
+
+    X11Probe::Window WaitForMainWindow() {
+        return x.WaitForClient([&](X11Probe::Window w) { return x.Title(w) == kCaption; }, kStart);
+    }
+
+    static constexpr const char* kCaption = "字桥--简繁字体互转";
+    DesktopSession session{ZIQIAO_XVFB, ZIQIAO_WINDOW_MANAGER};
+    X11Probe x{session.Display()};
+    pid_t pid = -1;
+};
+
+TEST_F(Program, OpensItsWindowCentredWithACloseButtonAndNoMaximiseAndEndsWhenClosed) {
+    const X11Probe::Window main = WaitForMainWindow();
+    ASSERT_NE(main, 0u) << "no window titled " << kCaption;
+    EXPECT_EQ(x.Class(main), "ziqiao");
+    EXPECT_TRUE(
+        x.WaitUntil([&] { return x.Values(main, "_NET_FRAME_EXTENTS").size() == 4; }, kReact));
+    // Centred with the frame that the window manager gave it.
+    EXPECT_TRUE(Centred(x.Frame(main), x.Screen()));
+    ExpectCloseButtonAndNoMaximise(x, main);
+
+    x.Close(main);
+    EXPECT_EQ(WaitForExit(pid, kReact), 0);
+    pid = -1;
+}
+
+TEST_F(Program, ConvertWithoutFilesShowsAMessageBoxOverTheWindowThatClosesWithEnter) {
+    const X11Probe::Window main = WaitForMainWindow();
+    ASSERT_NE(main, 0u) << "no window titled " << kCaption;
+    // The focus starts on 转换, the default button: Enter presses it.
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+    x.PressKey(kReturnKey);
+
+    // The box: captioned with the program's name, owned by the window, modal.
+    const auto isBox = [&](X11Probe::Window w) {
+        return w != main && x.TransientFor(w) == main && x.Title(w) == "ziqiao";
+    };
+    const X11Probe::Window box = x.WaitForClient(isBox, kReact);
+    ASSERT_NE(box, 0u) << "no message box came up";
+    EXPECT_EQ(x.Class(box), "ziqiao");
+    const std::vector<std::string> state = x.AtomNames(box, "_NET_WM_STATE");
+    EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_MODAL"), state.end());
+
+    // Enter presses its 确定; the window is still there, alone.
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == box; }, kReact));
+    x.PressKey(kReturnKey);
+    EXPECT_TRUE(x.WaitUntil(
+        [&] {
+            const std::vector<X11Probe::Window> clients = x.Clients();
+            return std::find(clients.begin(), clients.end(), box) == clients.end();
+        },
+        kReact));
+    const std::vector<X11Probe::Window> left = x.Clients();
+    EXPECT_NE(std::find(left.begin(), left.end(), main), left.end());
+
+    x.Close(main);
+    EXPECT_EQ(WaitForExit(pid, kReact), 0);
+    pid = -1;
+}
+
+TEST_F(Program, TheAboutBoxOpensFromTheWindowsMenuCentredOverTheWindow) {
+    const X11Probe::Window main = WaitForMainWindow();
+    ASSERT_NE(main, 0u) << "no window titled " << kCaption;
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+    // A right click beside the labels opens the window's menu; its last
+    // entry is the About entry.
+    const X11Probe::Rect client = x.Geometry(main);
+    x.Click(client.x + client.width * 150 / 222, client.y + client.height * 5 / 101, 3);
+    ASSERT_TRUE(x.WaitUntil([&] { return x.PopupShown(); }, kReact)) << "no menu came up";
+    x.PressKey(kUpKey);
+    x.PressKey(kReturnKey);
+    const X11Probe::Window about =
+        x.WaitForClient([&](X11Probe::Window w) { return x.Title(w) == "关于 字桥"; }, kReact);
+    ASSERT_NE(about, 0u) << "no About box came up";
+    EXPECT_EQ(x.TransientFor(about), main);
+    ASSERT_TRUE(
+        x.WaitUntil([&] { return x.Values(about, "_NET_FRAME_EXTENTS").size() == 4; }, kReact));
+    EXPECT_TRUE(Centred(x.Frame(about), x.Frame(main)));
+    ExpectCloseButtonAndNoMaximise(x, about);
+
+    x.PressKey(kEscapeKey);
+    EXPECT_TRUE(x.WaitUntil(
+        [&] {
+            const std::vector<X11Probe::Window> clients = x.Clients();
+            return std::find(clients.begin(), clients.end(), about) == clients.end();
+        },
+        kReact));
+    x.Close(main);
+    EXPECT_EQ(WaitForExit(pid, kReact), 0);
+    pid = -1;
+}
+
+}  // namespace
