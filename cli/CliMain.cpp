@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/ConverterApp.h"
 #include "cli/Batch.h"
 #include "cli/CliOptions.h"
 #include "cli/FileIdentity.h"
@@ -39,8 +38,8 @@
 #include "cli/WordTables.h"
 #include "convert/PairScan.h"
 #include "platform/Exceptions.h"
-#include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
+#include "resources/LinkedTables.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
@@ -60,28 +59,6 @@ ByteString BaseName(const ByteString& path) {
     const auto slash = trimmed.find_last_of('/');
     return slash == ByteString::npos ? trimmed : trimmed.substr(slash + 1);
 }
-
-// Start-up reports a table it cannot obtain through a message box; here
-// that is a line on standard error.
-class ErrorLineMessages final : public MessageBoxService {
-public:
-    explicit ErrorLineMessages(int fd) : m_fd(fd), m_previous(SetMessageBoxService(this)) {}
-    ~ErrorLineMessages() override { SetMessageBoxService(m_previous); }
-    ErrorLineMessages(const ErrorLineMessages&) = delete;
-    ErrorLineMessages& operator=(const ErrorLineMessages&) = delete;
-
-    int Show(const MessageBoxRequest& request) override {
-        ByteString text = request.text;
-        text.erase(0, text.find_first_not_of("\n "));
-        const ByteString line = ByteString(kProgram) + ": " + text + "\n";
-        [[maybe_unused]] const ssize_t n = ::write(m_fd, line.data(), line.size());
-        return IDOK;
-    }
-
-private:
-    int m_fd;
-    MessageBoxService* m_previous;
-};
 
 // An output that is one of the inputs, under whatever name.
 struct OutputIsInput {
@@ -807,14 +784,16 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         return WriteText(streams.out, text) ? kSuccess : kFileFailed;
     }
 
-    const ErrorLineMessages messages(streams.err);
-    CConverterApp app;
-    app.m_pszAppName = kProgram;
-    app.m_hInstance = &ExecutableResources();
-    app.LoadTables();
+    // Each table that cannot be obtained is named, as the window's start-up
+    // names it; only the direction's own stops the run.
+    const ConversionTables tables = FindTables().tables;
+    if (tables.gbToBig5 == nullptr)
+        WriteText(streams.err, ByteString(kProgram) + ": fail to load GB2BIG Resource\n");
+    if (tables.big5ToGb == nullptr)
+        WriteText(streams.err, ByteString(kProgram) + ": fail to load Fanzhuan Resource\n");
     const ConversionTable table =
-        options.direction == ToSimplified ? app.GetBig5ToGbTable() : app.GetGbToBig5Table();
-    if (table == nullptr) return kFileFailed;  // start-up has said which one
+        options.direction == ToSimplified ? tables.big5ToGb : tables.gbToBig5;
+    if (table == nullptr) return kFileFailed;
 
     try {
         std::optional<WordConverter> words;

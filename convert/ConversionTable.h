@@ -40,6 +40,12 @@ constexpr std::size_t Offset(unsigned lead, unsigned trail) {
 }  // namespace ziqiao::gb_to_big5
 
 namespace ziqiao {
+// The two tables of one program, as its owner found them; null where missing.
+struct ConversionTables {
+    ConversionTable big5ToGb = nullptr;
+    ConversionTable gbToBig5 = nullptr;
+};
+
 // What a scan in one direction needs to know of the two sets: the lowest
 // trail byte of a pair, the output set's filler and the source set's own
 // ideographic space (codes lead byte first).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ConverterApp.h"
 #include "convert/PairScan.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
@@ -134,15 +133,11 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
 }  // namespace
 
 void CConverterCore::ConvertToSimplified() {
-    const CConverterApp* app = GetConverterApp();
-    ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetBig5ToGbTable() : nullptr,
-                 &ziqiao::ConvertLineToSimplified);
+    ConvertLines(m_lines, GetLineCount(), GetTables().big5ToGb, &ziqiao::ConvertLineToSimplified);
 }
 
 void CConverterCore::ConvertToTraditional() {
-    const CConverterApp* app = GetConverterApp();
-    ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetGbToBig5Table() : nullptr,
-                 &ziqiao::ConvertLineToTraditional);
+    ConvertLines(m_lines, GetLineCount(), GetTables().gbToBig5, &ziqiao::ConvertLineToTraditional);
 }
 
 void CConverterCore::OnConvert() {
@@ -152,10 +147,9 @@ void CConverterCore::OnConvert() {
         return;
     }
     // A direction whose table start-up could not obtain opens no file.
-    const CConverterApp* app = GetConverterApp();
+    const ziqiao::ConversionTables tables = GetTables();
     const bool simplified = m_nDirection == ToSimplified;
-    if (app == nullptr ||
-        (simplified ? app->GetBig5ToGbTable() : app->GetGbToBig5Table()) == nullptr) {
+    if ((simplified ? tables.big5ToGb : tables.gbToBig5) == nullptr) {
         AfxMessageBox(simplified ? ziqiao::kMissingBig5ToGbText : ziqiao::kMissingGbToBig5Text);
         return;
     }

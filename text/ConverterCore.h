@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "convert/ConversionTable.h"
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
 
@@ -24,8 +26,19 @@ public:
     std::int64_t GetTextLength() const { return static_cast<std::int64_t>(m_strText.size()); }
     std::int64_t GetLineCount() const { return m_nLineCount; }
 
+    // Where the two tables come from: the owner's source, asked at the start
+    // of each conversion; without one there are none.
+    using TableSource = std::function<ziqiao::ConversionTables()>;
+    void SetTableSource(TableSource source) { m_tableSource = std::move(source); }
+    void SetTables(ziqiao::ConversionTables tables) {
+        m_tableSource = [tables] { return tables; };
+    }
+    ziqiao::ConversionTables GetTables() const {
+        return m_tableSource ? m_tableSource() : ziqiao::ConversionTables{};
+    }
+
     // Convert the first GetLineCount() lines in place through the table of
-    // their direction, which the application object holds.
+    // their direction.
     void ConvertToSimplified();
     void ConvertToTraditional();
 
@@ -43,6 +56,9 @@ public:
 
     LineList m_lines;
     std::int64_t m_nLineCount = 0;
+
+private:
+    TableSource m_tableSource;
 };
 
 namespace ziqiao {

@@ -7,7 +7,7 @@
 
 #include "platform/WinApp.h"
 #include "tests/support/FileHelpers.h"
-#include "tests/support/TestApp.h"
+#include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -22,6 +22,7 @@ ByteString B(std::initializer_list<int> bytes) {
 
 class ConversionRunTest : public ::testing::Test {
 protected:
+    ConversionRunTest() { core.SetTables(t.tables); }
     void Choose(const ByteString& source, const ByteString& target) {
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
@@ -52,7 +53,7 @@ protected:
     }
 
     TempDir dir;
-    TestApp t;
+    TestTables t;
     CConverterCore core;
 };
 
@@ -190,11 +191,9 @@ TEST_F(ConversionRunTest, NothingChosenTouchesNoFile) {
 TEST_F(ConversionRunTest, MissingTableOpensNoFile) {
     ziqiao::RecordingMessageBox boxes;
     const ziqiao::ResourceModule onlyGb{*ziqiao::ExecutableResources().Find("GBTOBIG", RT_RCDATA)};
-    CConverterApp app;
-    app.m_hInstance = &onlyGb;
-    app.LoadTables();
-    ASSERT_EQ(app.GetBig5ToGbTable(), nullptr);
-    boxes.shown.clear();
+    const ziqiao::ConversionTables tables = ziqiao::FindTables(&onlyGb).tables;
+    ASSERT_EQ(tables.big5ToGb, nullptr);
+    core.SetTables(tables);
 
     WriteFile(dir / "in.txt", "x");
     Choose(dir / "in.txt", dir / "out.txt");

@@ -5,7 +5,7 @@
 #include "convert/PairScan.h"
 #include "tests/support/Lines.h"
 #include "tests/support/ReferenceScan.h"
-#include "tests/support/TestApp.h"
+#include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -25,8 +25,9 @@ struct ConvertCase {
 void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ByteString> ConvertOne(ConversionDirection direction, const ByteString& line) {
-    TestApp t;
+    TestTables t;
     CConverterCore core;
+    core.SetTables(t.tables);
     core.m_lines = MakeLines({line});
     core.m_nLineCount = 1;
     if (direction == ToSimplified)
@@ -88,8 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
     kName);
 
 TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
-    TestApp t;
+    TestTables t;
     CConverterCore core;
+    core.SetTables(t.tables);
     const ByteString guo = B({0xB0, 0xEA});
     core.m_lines = MakeLines({guo, "", guo + "x", guo});
     core.m_nLineCount = 3;  // the fourth line is not counted
@@ -103,12 +105,9 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
 }
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
-    ziqiao::RecordingMessageBox boxes;
     const ziqiao::ResourceModule empty{};
-    CConverterApp app;
-    app.m_hInstance = &empty;
-    app.LoadTables();
     CConverterCore core;
+    core.SetTables(ziqiao::FindTables(&empty).tables);
     core.m_lines = MakeLines({B({0xB0, 0xEA}), B({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();
@@ -148,13 +147,12 @@ ByteString RandomLine(std::mt19937& rng, bool textLike) {
 }
 
 TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
-    TestApp t;
+    TestTables t;
     std::mt19937 rng(20261218);
     for (int round = 0; round < 6000; ++round) {
         const ByteString line = RandomLine(rng, round % 2 == 0);
         for (bool simplified : {true, false}) {
-            const ConversionTable table =
-                simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            const ConversionTable table = simplified ? t.tables.big5ToGb : t.tables.gbToBig5;
             std::size_t lost = 0;
             const ByteString expected =
                 ziqiao::testing::ReferenceScan(table, line, simplified, &lost);
@@ -188,28 +186,28 @@ namespace {
 
 // Far more losses in one span than a 16-bit counter holds.
 TEST(PairScanTest, CountsEveryLossOfALongSpan) {
-    TestApp t;
+    TestTables t;
     ByteString big5;
     for (int i = 0; i < 600000; ++i) big5 += B({0xF9, 0xD6, 0xA1, 0x40});  // 碁, then the space
     const auto r = ziqiao::ScanToSimplified(
-        t.app.GetBig5ToGbTable(), reinterpret_cast<unsigned char*>(big5.data()), big5.size());
+        t.tables.big5ToGb, reinterpret_cast<unsigned char*>(big5.data()), big5.size());
     EXPECT_EQ(r.done, big5.size());
     EXPECT_EQ(r.fillers, 600000u);
 }
 
 TEST(PairScanTest, CountsLossesAndStopsBeforeAnOpenPair) {
-    TestApp t;
+    TestTables t;
     // 伕 has no simplified form; the ideographic space is no loss.
     ByteString big5 = B({0xA1, 0x40, 0xA5, 0xED, 0x41, 0xA4});
-    auto r = ziqiao::ScanToSimplified(t.app.GetBig5ToGbTable(),
+    auto r = ziqiao::ScanToSimplified(t.tables.big5ToGb,
                                       reinterpret_cast<unsigned char*>(big5.data()), big5.size());
     EXPECT_EQ(r.fillers, 1u);
     EXPECT_EQ(r.done, big5.size() - 1);  // the lead byte at the end waits for its trail
     EXPECT_EQ(big5, B({0xA1, 0xA1, 0xA1, 0xA1, 0x41, 0xA4}));
 
     ByteString gb = B({0xA1, 0xA1, 0xD8, 0xAD, 0xAB, 0xA1, 0xB0});
-    r = ziqiao::ScanToTraditional(t.app.GetGbToBig5Table(),
-                                  reinterpret_cast<unsigned char*>(gb.data()), gb.size());
+    r = ziqiao::ScanToTraditional(t.tables.gbToBig5, reinterpret_cast<unsigned char*>(gb.data()),
+                                  gb.size());
     EXPECT_EQ(r.fillers, 2u);
     EXPECT_EQ(r.done, gb.size() - 1);
 }
@@ -227,11 +225,9 @@ TEST_P(ScanPathTest, MatchesReferenceScan) {
     const ziqiao::ScanPath path = GetParam();
     if (!ziqiao::ScanPathSupported(path))
         GTEST_SKIP() << "this processor lacks " << ziqiao::ScanPathName(path);
-    TestApp t;
-    const ziqiao::PairTable toSimplified =
-        ziqiao::PairTable::ToSimplified(t.app.GetBig5ToGbTable());
-    const ziqiao::PairTable toTraditional =
-        ziqiao::PairTable::ToTraditional(t.app.GetGbToBig5Table());
+    TestTables t;
+    const ziqiao::PairTable toSimplified = ziqiao::PairTable::ToSimplified(t.tables.big5ToGb);
+    const ziqiao::PairTable toTraditional = ziqiao::PairTable::ToTraditional(t.tables.gbToBig5);
     std::mt19937 rng(77);
     for (int round = 0; round < 1500; ++round) {
         ByteString span;
@@ -239,8 +235,7 @@ TEST_P(ScanPathTest, MatchesReferenceScan) {
         for (int i = 0; i < lines; ++i) span += RandomLine(rng, round % 3 != 0);
         if (round % 5 == 0) span.resize(span.size() / 2);  // ends anywhere
         for (bool simplified : {true, false}) {
-            const ConversionTable table =
-                simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            const ConversionTable table = simplified ? t.tables.big5ToGb : t.tables.gbToBig5;
             std::size_t lost = 0;
             const ByteString expected =
                 ziqiao::testing::ReferenceScan(table, span, simplified, &lost);
