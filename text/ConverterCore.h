@@ -6,6 +6,7 @@
 
 #include "convert/ConversionTable.h"
 #include "platform/ByteString.h"
+#include "platform/StdioFile.h"
 #include "text/TextTypes.h"
 
 // The conversion state and work of the main window, without the window:
@@ -46,6 +47,15 @@ public:
     // written to the target. Failures leave it as exceptions, for the
     // command dispatch to report; the user's own mistakes are told here.
     void OnConvert();
+
+    // The run's three steps, in its order. Reading: every byte of the open
+    // source into m_strText, and a line feed. Building: m_strText split
+    // into m_lines and converted in the chosen direction. Writing: the
+    // lines, each followed by CR LF, to the target, which then holds them;
+    // m_strText becomes that output.
+    void ReadSource(CStdioFile& source);
+    void BuildLines();
+    void WriteTarget();
 
     TextBuffer m_strText{std::string_view("\n")};
     ByteString m_strSourcePath;
