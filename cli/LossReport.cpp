@@ -32,7 +32,6 @@ void LossReport::OnPair(const PairSeen& pair) {
         m_display.Append(m_lines, pair.source, source);
     };
     if (pair.lost) {
-        ++m_lost;
         position();
         m_lines += " -> filler\n";
         return;

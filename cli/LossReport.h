@@ -32,7 +32,7 @@ public:
     // Hands over the lines gathered so far.
     void Flush();
 
-    std::uint64_t Lost() const { return m_lost; }
+    // The characters lost are the converter's own count.
     std::uint64_t WordDependent() const { return m_wordDependent; }
 
 private:
@@ -42,7 +42,6 @@ private:
     CharacterDisplay& m_display;
     Emit m_emit;
     ByteString m_lines;
-    std::uint64_t m_lost = 0;
     std::uint64_t m_wordDependent = 0;
 };
 
