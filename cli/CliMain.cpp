@@ -36,6 +36,7 @@
 #include "cli/ReplacingFile.h"
 #include "cli/TreeWalk.h"
 #include "cli/WordTables.h"
+#include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "platform/Exceptions.h"
 #include "platform/UniqueFd.h"
@@ -573,7 +574,8 @@ private:
         if (report) {
             const std::uint64_t wordDependent = report->WordDependent();
             Say(QuotedName(name) + ": " +
-                LossCounts(lost, m_options.direction == ToTraditional ? &wordDependent : nullptr) +
+                LossCounts(lost, RulesOf(m_options.direction).formsDependOnWord ? &wordDependent
+                                                                                : nullptr) +
                 "\n");
         } else if (lost > 0 && !m_options.quiet) {
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
@@ -593,7 +595,7 @@ private:
     SourceCheck MakeCheck(const ByteString& name, ByteString* lines) const {
         SourceCheck check(m_options.direction);
         if (lines != nullptr) {
-            const ByteString set = m_options.direction == ToSimplified ? "BIG5" : "GB2312";
+            const ByteString set = RulesOf(m_options.direction).sourceSet;
             check.SetObserver([lines, name, set](const SourceCheck::Malformed& place) {
                 char code[16];
                 std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
@@ -631,10 +633,7 @@ private:
 
     // The table of every pair, built once for all the inputs.
     const PairTable& Pairs() {
-        if (!m_pairs)
-            m_pairs.emplace(m_options.direction == ToSimplified
-                                ? PairTable::ToSimplified(m_table)
-                                : PairTable::ToTraditional(m_table));
+        if (!m_pairs) m_pairs.emplace(RulesOf(m_options.direction).pairTable(m_table));
         return *m_pairs;
     }
 
@@ -791,17 +790,12 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         WriteText(streams.err, ByteString(kProgram) + ": fail to load GB2BIG Resource\n");
     if (tables.big5ToGb == nullptr)
         WriteText(streams.err, ByteString(kProgram) + ": fail to load Fanzhuan Resource\n");
-    const ConversionTable table =
-        options.direction == ToSimplified ? tables.big5ToGb : tables.gbToBig5;
+    const ConversionTable table = tables.*RulesOf(options.direction).table;
     if (table == nullptr) return kFileFailed;
 
     try {
         std::optional<WordConverter> words;
-        if (options.words)
-            words.emplace(WordsOf(options.direction), table,
-                          options.direction == ToSimplified
-                              ? WordConverter::Direction::ToSimplified
-                              : WordConverter::Direction::ToTraditional);
+        if (options.words) words.emplace(WordsOf(options.direction), table, options.direction);
         return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
         WriteText(streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");

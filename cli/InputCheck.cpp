@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cli/Messages.h"
+#include "convert/Direction.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -166,7 +167,7 @@ Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
 }
 
 ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
-    const ByteString source = direction == ToSimplified ? "BIG5" : "GB2312";
+    const ByteString source = RulesOf(direction).sourceSet;
     switch (suspicion) {
         case Suspicion::None:
             return {};
@@ -243,6 +244,8 @@ constexpr CodeSet MakeGb2312() {
 
 constexpr CodeSet kBig5 = MakeBig5();
 constexpr CodeSet kGb2312 = MakeGb2312();
+// By direction: the set its source is in.
+constexpr const CodeSet* kSourceSet[] = {&kGb2312, &kBig5};
 
 #if defined(__SSE2__)
 // The bits set in a 16-bit mask. Without an instruction for it in the base
@@ -285,7 +288,8 @@ constexpr CodeSet kGb2312 = MakeGb2312();
 
 }  // namespace
 
-SourceCheck::SourceCheck(ConversionDirection direction) : m_direction(direction) {}
+SourceCheck::SourceCheck(ConversionDirection direction)
+    : m_direction(RulesOf(direction).direction) {}
 
 void SourceCheck::CountLines(const unsigned char* upTo) {
     const unsigned char* p = m_counted;
@@ -326,9 +330,9 @@ void SourceCheck::Report(std::uint64_t offset, unsigned code, bool pair) {
 }
 
 void SourceCheck::Feed(std::span<const unsigned char> piece) {
-    const CodeSet& own = m_direction == ToSimplified ? kBig5 : kGb2312;
-    const CodeSet& other = m_direction == ToSimplified ? kGb2312 : kBig5;
-    [[maybe_unused]] const bool ownIsBig5 = m_direction == ToSimplified;
+    const CodeSet& own = *kSourceSet[m_direction];
+    const CodeSet& other = *kSourceSet[!m_direction];
+    [[maybe_unused]] const bool ownIsBig5 = &own == &kBig5;
     const unsigned char* const p = piece.data();
     const std::size_t n = piece.size();
     m_piece = p;
@@ -422,8 +426,8 @@ void SourceCheck::Feed(std::span<const unsigned char> piece) {
 }
 
 std::size_t SourceCheck::TakePending(unsigned trail) {
-    const CodeSet& own = m_direction == ToSimplified ? kBig5 : kGb2312;
-    const CodeSet& other = m_direction == ToSimplified ? kGb2312 : kBig5;
+    const CodeSet& own = *kSourceSet[m_direction];
+    const CodeSet& other = *kSourceSet[!m_direction];
     const auto lead = static_cast<unsigned>(m_pending);
     m_pending = -1;
     if (m_otherClean) {
@@ -492,7 +496,7 @@ void SourceCheck::Finish() {
 }
 
 ByteString MalformedText(const SourceCheck& check, ConversionDirection direction) {
-    const ByteString set = direction == ToSimplified ? "BIG5" : "GB2312";
+    const ByteString set = RulesOf(direction).sourceSet;
     const std::uint64_t n = check.MalformedCount();
     ByteString text =
         Format(_("not clean %s: %s place outside it", "not clean %s: %s places outside it", n),
@@ -504,9 +508,12 @@ ByteString MalformedText(const SourceCheck& check, ConversionDirection direction
                               : _(", the first at line %s, column %s (%s)"),
                        {std::to_string(first->line), std::to_string(first->column), code});
     }
-    if (check.CleanInOtherSet())
-        text += direction == ToSimplified ? _("; it is clean GB2312 text, which -t converts")
-                                          : _("; it is clean BIG5 text, which -s converts");
+    if (check.CleanInOtherSet()) {
+        // By direction: the other set, which the source is clean text of.
+        const char* const otherClean[] = {_("; it is clean BIG5 text, which -s converts"),
+                                          _("; it is clean GB2312 text, which -t converts")};
+        text += otherClean[RulesOf(direction).direction];
+    }
     return text;
 }
 

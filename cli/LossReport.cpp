@@ -1,26 +1,29 @@
 #include "cli/LossReport.h"
 
 #include "cli/Messages.h"
+#include "convert/Direction.h"
 #include "convert/TraditionalCandidates.h"
 
 namespace ziqiao::cli {
 namespace {
 
 constexpr std::size_t kFlushAt = 64 * 1024;
+// By direction: the set its source is in.
+constexpr CodeSet kSourceSet[] = {CodeSet::Gb2312, CodeSet::Big5};
 
 }  // namespace
 
 LossReport::LossReport(ByteString path, ConversionDirection direction, bool listWordDependent,
                        CharacterDisplay& display, Emit emit)
     : m_path(std::move(path)),
-      m_direction(direction),
+      m_direction(RulesOf(direction).direction),
       m_listWordDependent(listWordDependent),
       m_display(display),
       m_emit(std::move(emit)) {}
 
 void LossReport::OnPair(const PairSeen& pair) {
-    const CodeSet source = m_direction == ToSimplified ? CodeSet::Big5 : CodeSet::Gb2312;
-    const CodeSet output = m_direction == ToSimplified ? CodeSet::Gb2312 : CodeSet::Big5;
+    const CodeSet source = kSourceSet[m_direction];
+    const CodeSet output = kSourceSet[!m_direction];
     const auto position = [&] {
         if (m_lines.size() >= kFlushAt) Flush();
         m_lines += m_path;
@@ -36,7 +39,7 @@ void LossReport::OnPair(const PairSeen& pair) {
         m_lines += " -> filler\n";
         return;
     }
-    if (m_direction != ToTraditional) return;
+    if (!RulesOf(m_direction).formsDependOnWord) return;
     const TraditionalCandidates* entry = FindTraditionalCandidates(pair.source);
     if (entry == nullptr) return;
     ++m_wordDependent;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
@@ -132,12 +133,9 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
 }
 }  // namespace
 
-void CConverterCore::ConvertToSimplified() {
-    ConvertLines(m_lines, GetLineCount(), GetTables().big5ToGb, &ziqiao::ConvertLineToSimplified);
-}
-
-void CConverterCore::ConvertToTraditional() {
-    ConvertLines(m_lines, GetLineCount(), GetTables().gbToBig5, &ziqiao::ConvertLineToTraditional);
+void CConverterCore::Convert(ConversionDirection direction) {
+    const ziqiao::DirectionRules& rules = ziqiao::RulesOf(direction);
+    ConvertLines(m_lines, GetLineCount(), GetTables().*rules.table, rules.convertLine);
 }
 
 void CConverterCore::OnConvert() {
@@ -147,10 +145,9 @@ void CConverterCore::OnConvert() {
         return;
     }
     // A direction whose table start-up could not obtain opens no file.
-    const ziqiao::ConversionTables tables = GetTables();
-    const bool simplified = m_nDirection == ToSimplified;
-    if ((simplified ? tables.big5ToGb : tables.gbToBig5) == nullptr) {
-        AfxMessageBox(simplified ? ziqiao::kMissingBig5ToGbText : ziqiao::kMissingGbToBig5Text);
+    const ConversionDirection direction = Direction();
+    if (GetTables().*ziqiao::RulesOf(direction).table == nullptr) {
+        AfxMessageBox(ziqiao::kMissingTableText[direction]);
         return;
     }
 
@@ -206,10 +203,7 @@ void CConverterCore::BuildLines() {
         }
         m_nLineCount = SplitInPlace(std::move(text), size, m_lines);
     }
-    if (m_nDirection == ToSimplified)
-        ConvertToSimplified();
-    else
-        ConvertToTraditional();
+    Convert(Direction());
 }
 
 void CConverterCore::WriteTarget() {

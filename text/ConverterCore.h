@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "convert/ConversionTable.h"
+#include "convert/Direction.h"
 #include "platform/ByteString.h"
 #include "platform/StdioFile.h"
 #include "text/TextTypes.h"
@@ -40,8 +41,13 @@ public:
 
     // Convert the first GetLineCount() lines in place through the table of
     // their direction.
-    void ConvertToSimplified();
-    void ConvertToTraditional();
+    void ConvertToSimplified() { Convert(ToSimplified); }
+    void ConvertToTraditional() { Convert(ToTraditional); }
+    void Convert(ConversionDirection direction);
+    // The direction m_nDirection chooses: ToSimplified, or else ToTraditional.
+    ConversionDirection Direction() const {
+        return ziqiao::RulesOf(static_cast<ConversionDirection>(m_nDirection)).direction;
+    }
 
     // The whole run: source read, split, converted, joined with CR LF and
     // written to the target. Failures leave it as exceptions, for the
@@ -79,4 +85,6 @@ inline constexpr const char* kMissingBig5ToGbText =
     "\n 抱歉,繁体转简体的码表 BIGTOGB 没有载入,无法转换! ";
 inline constexpr const char* kMissingGbToBig5Text =
     "\n 抱歉,简体转繁体的码表 GBTOBIG 没有载入,无法转换! ";
+// By direction: the text shown when its table is missing.
+inline constexpr const char* kMissingTableText[] = {kMissingGbToBig5Text, kMissingBig5ToGbText};
 }  // namespace ziqiao

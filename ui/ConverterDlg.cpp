@@ -33,6 +33,10 @@ bool CConverterDlg::OnCmdMsg(int id) {
     return RouteCommand(*this, kCommandMap, id) || CDialog::OnCmdMsg(id);
 }
 
+// m_nDirection is the index of the selected radio button in its group,
+// "繁体字" first: the index is the direction's value.
+static_assert(ToTraditional == 0 && ToSimplified == 1);
+
 void CConverterDlg::DoDataExchange(CDataExchange& dx) {
     CDialog::DoDataExchange(dx);
     DDX_Text(dx, IDC_SOURCE_PATH, m_strSourceShown);
