@@ -125,6 +125,29 @@ PairShape ShapeAsGb2312(std::span<const unsigned char> s, bool whole) {
     return shape;
 }
 
+// Real BIG5 text breaks GB2312's structure within a few characters: its
+// punctuation and about two in five hanzi have trails below 0xA1.
+bool IsGb2312Text(const PairShape& s) { return s.wellFormed && s.pairs >= kEnoughPairs; }
+
+// GB2312 text holds none of the BIG5-only pairs at all.
+bool IsBig5Text(const PairShape& s) {
+    return s.wellFormed && s.pairs >= kEnoughPairs && s.big5Only >= 8 && s.big5Only * 10 >= s.pairs;
+}
+
+// One set as the check reads an input: its shape, whether that shape is
+// the set's own text, and the verdict when the set was not the one asked for.
+struct SetReading {
+    PairShape (*shape)(std::span<const unsigned char>, bool);
+    bool (*isTextOf)(const PairShape&);
+    Suspicion already;
+};
+
+// By direction: the reading of its source set.
+constexpr SetReading kReadings[] = {
+    {&ShapeAsGb2312, &IsGb2312Text, Suspicion::AlreadyGb2312},
+    {&ShapeAsBig5, &IsBig5Text, Suspicion::AlreadyBig5},
+};
+
 bool StartsWith(std::span<const unsigned char> s, std::initializer_list<unsigned char> prefix) {
     if (s.size() < prefix.size()) return false;
     std::size_t i = 0;
@@ -142,25 +165,17 @@ Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
     if (StartsWith(sample, {0xFF, 0xFE}) || StartsWith(sample, {0xFE, 0xFF}))
         return Suspicion::Utf16ByteOrderMark;
 
-    const bool toSimplified = direction == ToSimplified;
-    const PairShape big5 = ShapeAsBig5(sample, whole);
-    const PairShape gb = ShapeAsGb2312(sample, whole);
-    const PairShape& source = toSimplified ? big5 : gb;
+    const ConversionDirection d = RulesOf(direction).direction;
+    const SetReading& own = kReadings[d];
+    const SetReading& other = kReadings[!d];
+    const PairShape source = own.shape(sample, whole);
 
     // Text that is also well-formed in the source set is left alone: there,
     // the source set is the likelier reading.
     const Utf8Shape utf8 = ShapeAsUtf8(sample, whole);
     if (utf8.valid && utf8.multiByte > 0 && !source.wellFormed) return Suspicion::Utf8;
 
-    if (toSimplified) {
-        // Real BIG5 text breaks GB2312's structure within a few characters:
-        // its punctuation and about two in five hanzi have trails below 0xA1.
-        if (gb.wellFormed && gb.pairs >= kEnoughPairs) return Suspicion::AlreadyGb2312;
-    } else if (big5.wellFormed && big5.pairs >= kEnoughPairs && big5.big5Only >= 8 &&
-               big5.big5Only * 10 >= big5.pairs) {
-        // GB2312 text holds none of these pairs at all.
-        return Suspicion::AlreadyBig5;
-    }
+    if (other.isTextOf(other.shape(sample, whole))) return other.already;
     return Suspicion::None;
 }
 
