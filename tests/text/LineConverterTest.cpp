@@ -104,6 +104,29 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     EXPECT_EQ(AsByteStrings(core.m_lines)[0], B({0xB9, 0xFA}));
 }
 
+// The run's middle step on its own, as a preview would call it: the text
+// split and converted in the chosen direction, no file touched. Any value
+// of the direction but ToSimplified converts to traditional.
+TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
+    TestTables t;
+    CConverterCore core;
+    core.SetTables(t.tables);
+    core.m_nDirection = ToSimplified;
+    core.m_strText = B({0xB0, 0xEA}) + "\tb\r\n" + B({0xBB, 0x4F}) + "\n";
+    core.BuildLines();
+    EXPECT_EQ(core.m_nLineCount, 2);
+    EXPECT_EQ(AsByteStrings(core.m_lines),
+              (std::vector<ByteString>{B({0xB9, 0xFA}) + "        b", B({0xCC, 0xA8})}));
+
+    for (const std::int32_t direction : {std::int32_t{ToTraditional}, std::int32_t{7}}) {
+        core.m_nDirection = direction;
+        core.m_strText = B({0xB9, 0xFA, 0xCC, 0xE5}) + "\n";
+        core.BuildLines();
+        EXPECT_EQ(AsByteStrings(core.m_lines), std::vector<ByteString>{B({0xB0, 0xEA, 0xCA, 0x5E})})
+            << direction;
+    }
+}
+
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
     const ziqiao::ResourceModule empty{};
     CConverterCore core;
