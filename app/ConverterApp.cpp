@@ -1,6 +1,7 @@
 #include "app/ConverterApp.h"
 
 #include "platform/MessageBox.h"
+#include "resources/LinkedTables.h"
 
 namespace {
 class EmptyMainWindow final : public CModalWindow {
@@ -12,14 +13,15 @@ public:
 CConverterApp* GetConverterApp() { return dynamic_cast<CConverterApp*>(AfxGetApp()); }
 
 void CConverterApp::LoadTables() {
-    m_hTableInfo = FindResourceA(m_hInstance, "GBTOBIG", RT_RCDATA);
-    m_hGbToBig5Data = LoadResource(m_hInstance, m_hTableInfo);
-    m_pGbToBig5Table = static_cast<ConversionTable>(LockResource(m_hGbToBig5Data));
+    // Both are looked up before either is reported; the info handle kept is
+    // the last one found, BIGTOGB's.
+    const ziqiao::TableLookup found = ziqiao::FindTables(m_hInstance);
+    m_hTableInfo = found.big5ToGbInfo;
+    m_hGbToBig5Data = found.gbToBig5Data;
+    m_hBig5ToGbData = found.big5ToGbData;
+    m_pGbToBig5Table = found.tables.gbToBig5;
+    m_pBig5ToGbTable = found.tables.big5ToGb;
     if (m_pGbToBig5Table == nullptr) AfxMessageBox("fail to load GB2BIG Resource");
-
-    m_hTableInfo = FindResourceA(m_hInstance, "BIGTOGB", RT_RCDATA);
-    m_hBig5ToGbData = LoadResource(m_hInstance, m_hTableInfo);
-    m_pBig5ToGbTable = static_cast<ConversionTable>(LockResource(m_hBig5ToGbData));
     if (m_pBig5ToGbTable == nullptr) AfxMessageBox("fail to load Fanzhuan Resource");
 }
 

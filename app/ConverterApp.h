@@ -5,6 +5,7 @@
 
 #include "convert/ConversionTable.h"
 #include "platform/WinApp.h"
+#include "resources/LinkedTables.h"
 
 // The application object: holds the two code tables for the life of the
 // process and runs the main window.
@@ -22,8 +23,7 @@ public:
 
     // Looks up GBTOBIG and then BIGTOGB in m_hInstance and keeps pointers to
     // their bytes in place; a table that cannot be obtained is reported and
-    // stays null. The first steps of start-up, on their own for programs
-    // without a window.
+    // stays null. The first steps of start-up.
     void LoadTables();
 
     // What start-up runs as its main window; without one, an empty stand-in.
@@ -44,8 +44,3 @@ private:
 
 // The current application as the converter's own, or null.
 CConverterApp* GetConverterApp();
-
-namespace ziqiao {
-// The resources linked into this program: GBTOBIG and BIGTOGB.
-const ResourceModule& ExecutableResources();
-}  // namespace ziqiao

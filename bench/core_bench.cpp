@@ -16,10 +16,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/ConverterApp.h"
 #include "convert/PairScan.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
+#include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -29,14 +29,12 @@ ByteString Slurp(const char* path) {
     return ByteString(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// The linked-in tables, and an application base to report what a run lets escape.
 struct Tables {
-    Tables() {
-        app.m_pszAppName = "ziqiao";
-        app.m_hInstance = &ziqiao::ExecutableResources();
-        app.LoadTables();
-    }
+    Tables() { app.m_pszAppName = "ziqiao"; }
     ziqiao::RecordingMessageBox boxes;
-    CConverterApp app;
+    CWinApp app;
+    ziqiao::ConversionTables tables = ziqiao::FindTables().tables;
 };
 
 Tables& GetTables() {
@@ -54,8 +52,8 @@ BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
 template <bool Simplified>
 void BM_Convert(benchmark::State& state) {
-    GetTables();
     CConverterCore core;
+    core.SetTables(GetTables().tables);
     core.m_strText = Slurp(Simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB) + "\n";
     core.m_nLineCount = core.SplitLines();
     const LineList original = core.m_lines;
@@ -89,7 +87,7 @@ void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPa
         return;
     }
     Tables& t = GetTables();
-    const ConversionTable table = simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+    const ConversionTable table = simplified ? t.tables.big5ToGb : t.tables.gbToBig5;
     const ziqiao::PairTable pairs = simplified ? ziqiao::PairTable::ToSimplified(table)
                                                : ziqiao::PairTable::ToTraditional(table);
     const ByteString original = Slurp(real ? (simplified ? ZIQIAO_REAL_BIG5 : ZIQIAO_REAL_GB)
@@ -137,11 +135,12 @@ void BM_WholeRun(benchmark::State& state) {
         state.SkipWithError("set ZIQIAO_RUN_FILE to a BIG5 file");
         return;
     }
-    GetTables();
+    const ziqiao::ConversionTables tables = GetTables().tables;
     const ByteString target = ByteString(source) + ".out";
     std::int64_t bytes = 0;
     for (auto _ : state) {
         CConverterCore core;
+        core.SetTables(tables);
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         ziqiao::DispatchCommand([&] { core.OnConvert(); });

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
+#include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 
 int main(int argc, char** argv) {
@@ -36,14 +36,14 @@ int main(int argc, char** argv) {
     const ByteString target = ownTarget ? source + ".out" : ByteString(argv[arg + 1]);
 
     ziqiao::RecordingMessageBox boxes;
-    CConverterApp app;
+    CWinApp app;  // reports what the run lets escape
     app.m_pszAppName = "ziqiao";
-    app.m_hInstance = &ziqiao::ExecutableResources();
-    app.LoadTables();
+    const ziqiao::ConversionTables tables = ziqiao::FindTables().tables;
 
     bool converted = false;
     {
         CConverterCore core;
+        core.SetTables(tables);
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         core.m_nDirection = simplified ? ToSimplified : ToTraditional;

@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/ConverterApp.h"
 #include "cli/Batch.h"
 #include "cli/CliOptions.h"
 #include "cli/FileIdentity.h"
@@ -37,12 +36,13 @@
 #include "cli/ReplacingFile.h"
 #include "cli/TreeWalk.h"
 #include "cli/WordTables.h"
+#include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAttributes.h"
-#include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteAll.h"
+#include "resources/LinkedTables.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
@@ -55,28 +55,6 @@ const ByteString kStandardOutput = "<stdout>";
 [[noreturn]] void RaiseErrno(int err, const ByteString& path) {
     throw CFileException(CFileException::ErrnoToCause(err, path), err, path);
 }
-
-// Start-up reports a table it cannot obtain through a message box; here
-// that is a line on standard error.
-class ErrorLineMessages final : public MessageBoxService {
-public:
-    explicit ErrorLineMessages(int fd) : m_fd(fd), m_previous(SetMessageBoxService(this)) {}
-    ~ErrorLineMessages() override { SetMessageBoxService(m_previous); }
-    ErrorLineMessages(const ErrorLineMessages&) = delete;
-    ErrorLineMessages& operator=(const ErrorLineMessages&) = delete;
-
-    int Show(const MessageBoxRequest& request) override {
-        ByteString text = request.text;
-        text.erase(0, text.find_first_not_of("\n "));
-        const ByteString line = ByteString(kProgram) + ": " + text + "\n";
-        [[maybe_unused]] const ssize_t n = ::write(m_fd, line.data(), line.size());
-        return IDOK;
-    }
-
-private:
-    int m_fd;
-    MessageBoxService* m_previous;
-};
 
 // An output that is one of the inputs, under whatever name.
 struct OutputIsInput {
@@ -594,7 +572,8 @@ private:
         if (report) {
             const std::uint64_t wordDependent = report->WordDependent();
             Say(QuotedName(name) + ": " +
-                LossCounts(lost, m_options.direction == ToTraditional ? &wordDependent : nullptr) +
+                LossCounts(lost, RulesOf(m_options.direction).formsDependOnWord ? &wordDependent
+                                                                                : nullptr) +
                 "\n");
         } else if (lost > 0 && !m_options.quiet) {
             Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
@@ -614,7 +593,7 @@ private:
     SourceCheck MakeCheck(const ByteString& name, ByteString* lines) const {
         SourceCheck check(m_options.direction);
         if (lines != nullptr) {
-            const ByteString set = m_options.direction == ToSimplified ? "BIG5" : "GB2312";
+            const ByteString set = RulesOf(m_options.direction).sourceSet;
             check.SetObserver([lines, name, set](const SourceCheck::Malformed& place) {
                 char code[16];
                 std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
@@ -652,10 +631,7 @@ private:
 
     // The table of every pair, built once for all the inputs.
     const PairTable& Pairs() {
-        if (!m_pairs)
-            m_pairs.emplace(m_options.direction == ToSimplified
-                                ? PairTable::ToSimplified(m_table)
-                                : PairTable::ToTraditional(m_table));
+        if (!m_pairs) m_pairs.emplace(RulesOf(m_options.direction).pairTable(m_table));
         return *m_pairs;
     }
 
@@ -813,22 +789,19 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         return kSuccess;
     }
 
-    const ErrorLineMessages messages(streams.err);
-    CConverterApp app;
-    app.m_pszAppName = kProgram;
-    app.m_hInstance = &ExecutableResources();
-    app.LoadTables();
-    const ConversionTable table =
-        options.direction == ToSimplified ? app.GetBig5ToGbTable() : app.GetGbToBig5Table();
-    if (table == nullptr) return kFileFailed;  // start-up has said which one
+    // Each table that cannot be obtained is named, as the window's start-up
+    // names it; only the direction's own stops the run.
+    const ConversionTables tables = FindTables().tables;
+    if (tables.gbToBig5 == nullptr)
+        WriteText(calls, streams.err, ByteString(kProgram) + ": fail to load GB2BIG Resource\n");
+    if (tables.big5ToGb == nullptr)
+        WriteText(calls, streams.err, ByteString(kProgram) + ": fail to load Fanzhuan Resource\n");
+    const ConversionTable table = tables.*RulesOf(options.direction).table;
+    if (table == nullptr) return kFileFailed;
 
     try {
         std::optional<WordConverter> words;
-        if (options.words)
-            words.emplace(WordsOf(options.direction), table,
-                          options.direction == ToSimplified
-                              ? WordConverter::Direction::ToSimplified
-                              : WordConverter::Direction::ToTraditional);
+        if (options.words) words.emplace(WordsOf(options.direction), table, options.direction);
         return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");

@@ -1,52 +1,48 @@
 #include "cli/LossReport.h"
 
 #include "cli/Messages.h"
-#include "convert/TraditionalCandidates.h"
 
 namespace ziqiao::cli {
 namespace {
 
 constexpr std::size_t kFlushAt = 64 * 1024;
+// By direction: the set its source is in.
+constexpr CodeSet kSourceSet[] = {CodeSet::Gb2312, CodeSet::Big5};
 
 }  // namespace
 
 LossReport::LossReport(ByteString path, ConversionDirection direction, bool listWordDependent,
                        CharacterDisplay& display, Emit emit)
-    : m_path(std::move(path)),
-      m_direction(direction),
+    : LossObserver(direction),
+      m_path(std::move(path)),
       m_listWordDependent(listWordDependent),
       m_display(display),
       m_emit(std::move(emit)) {}
 
-void LossReport::OnPair(const PairSeen& pair) {
-    const CodeSet source = m_direction == ToSimplified ? CodeSet::Big5 : CodeSet::Gb2312;
-    const CodeSet output = m_direction == ToSimplified ? CodeSet::Gb2312 : CodeSet::Big5;
-    const auto position = [&] {
-        if (m_lines.size() >= kFlushAt) Flush();
-        m_lines += m_path;
-        m_lines += ':';
-        m_lines += std::to_string(pair.line);
-        m_lines += ':';
-        m_lines += std::to_string(pair.column);
-        m_lines += ": ";
-        m_display.Append(m_lines, pair.source, source);
-    };
-    if (pair.lost) {
-        ++m_lost;
-        position();
-        m_lines += " -> filler\n";
-        return;
-    }
-    if (m_direction != ToTraditional) return;
-    const TraditionalCandidates* entry = FindTraditionalCandidates(pair.source);
-    if (entry == nullptr) return;
-    ++m_wordDependent;
+void LossReport::Position(const PairSeen& pair) {
+    if (m_lines.size() >= kFlushAt) Flush();
+    m_lines += m_path;
+    m_lines += ':';
+    m_lines += std::to_string(pair.line);
+    m_lines += ':';
+    m_lines += std::to_string(pair.column);
+    m_lines += ": ";
+    m_display.Append(m_lines, pair.source, kSourceSet[Direction()]);
+}
+
+void LossReport::OnLost(const PairSeen& pair) {
+    Position(pair);
+    m_lines += " -> filler\n";
+}
+
+void LossReport::OnWordDependent(const PairSeen& pair, const TraditionalCandidates& forms) {
     if (!m_listWordDependent) return;
-    position();
+    const CodeSet output = kSourceSet[!Direction()];
+    Position(pair);
     m_lines += " -> ";
     m_display.Append(m_lines, pair.written, output);
     m_lines += ", depends on the word:";
-    for (const std::uint16_t candidate : entry->List()) {
+    for (const std::uint16_t candidate : forms.List()) {
         m_lines += ' ';
         m_display.AppendShort(m_lines, candidate, output);
     }

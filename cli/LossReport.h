@@ -6,7 +6,7 @@
 
 #include "cli/CharacterDisplay.h"
 #include "platform/ByteString.h"
-#include "text/StreamConverter.h"
+#include "text/LossObserver.h"
 #include "text/TextTypes.h"
 
 namespace ziqiao::cli {
@@ -20,30 +20,26 @@ namespace ziqiao::cli {
 //
 // Lines are gathered and handed to `emit` a few kilobytes at a time, so that
 // a source that loses every character needs no more memory than another.
-class LossReport final : public PairObserver {
+class LossReport final : public LossObserver {
 public:
     using Emit = std::function<void(std::string_view lines)>;
 
     LossReport(ByteString path, ConversionDirection direction, bool listWordDependent,
                CharacterDisplay& display, Emit emit);
 
-    void OnPair(const PairSeen& pair) override;
-
     // Hands over the lines gathered so far.
     void Flush();
 
-    std::uint64_t Lost() const { return m_lost; }
-    std::uint64_t WordDependent() const { return m_wordDependent; }
-
 private:
+    void OnLost(const PairSeen& pair) override;
+    void OnWordDependent(const PairSeen& pair, const TraditionalCandidates& forms) override;
+    void Position(const PairSeen& pair);
+
     ByteString m_path;
-    ConversionDirection m_direction;
     bool m_listWordDependent;
     CharacterDisplay& m_display;
     Emit m_emit;
     ByteString m_lines;
-    std::uint64_t m_lost = 0;
-    std::uint64_t m_wordDependent = 0;
 };
 
 // "3 characters lost to the filler", and to traditional with --report

@@ -342,9 +342,7 @@ private:
 
 ParallelConverter::ParallelConverter(ConversionTable table, ConversionDirection direction,
                                      LineForm form, unsigned workers, std::size_t piece)
-    : m_ownPairs(std::make_unique<PairTable>(direction == ToSimplified
-                                                 ? PairTable::ToSimplified(table)
-                                                 : PairTable::ToTraditional(table))),
+    : m_ownPairs(std::make_unique<PairTable>(RulesOf(direction).pairTable(table))),
       m_pairs(*m_ownPairs),
       m_form(form),
       m_workers(std::max(workers, 1u)),

@@ -1,13 +1,15 @@
 #include "cli/WordTables.h"
 
+#include "convert/Direction.h"
+
 namespace ziqiao::cli {
 namespace {
 #include "cli/words/WordTables.inc"
 }  // namespace
 
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction) {
-    if (direction == ToSimplified) return kToSimplifiedWords;
-    return kToTraditionalWords;
+    const std::span<const std::uint16_t> words[] = {kToTraditionalWords, kToSimplifiedWords};
+    return words[RulesOf(direction).direction];
 }
 
 }  // namespace ziqiao::cli

@@ -24,6 +24,7 @@ constexpr std::size_t Offset(unsigned lead, unsigned trail) {
 namespace ziqiao::gb_to_big5 {
 // Rows 0..8 for the lead bytes 0xA1..0xA9, rows 9..87 for 0xB0..0xFE; the
 // empty lead bytes 0xAA..0xAF have no rows. 94 columns, trail 0xA1..0xFE.
+inline constexpr unsigned kFirstLead = 0xA1, kLastLead = 0xFE;
 inline constexpr unsigned kFirstTrail = 0xA1, kLastTrail = 0xFE;
 inline constexpr std::size_t kRows = 88, kColumns = 94;
 inline constexpr std::size_t kSize = kRows * kColumns * 2;  // 16,544
@@ -40,19 +41,19 @@ constexpr std::size_t Offset(unsigned lead, unsigned trail) {
 }  // namespace ziqiao::gb_to_big5
 
 namespace ziqiao {
-// What a scan in one direction needs to know of the two sets: the lowest
-// trail byte of a pair, the output set's filler and the source set's own
-// ideographic space (codes lead byte first).
-struct DirectionRules {
-    unsigned minTrail;
-    unsigned filler;
-    unsigned space;
+// The two tables of one program, as its owner found them; null where missing.
+struct ConversionTables {
+    ConversionTable big5ToGb = nullptr;
+    ConversionTable gbToBig5 = nullptr;
 };
-inline constexpr DirectionRules kBig5ToGbRules{
-    big5_to_gb::kFirstTrail, big5_to_gb::kFillerLead << 8 | big5_to_gb::kFillerTrail, 0xA140};
-inline constexpr DirectionRules kGbToBig5Rules{
-    gb_to_big5::kFirstTrail, gb_to_big5::kFillerLead << 8 | gb_to_big5::kFillerTrail, 0xA1A1};
 }  // namespace ziqiao
+
+// The two directions of conversion. Any value but ToSimplified is taken
+// as ToTraditional.
+enum ConversionDirection : std::int32_t {
+    ToTraditional = 0,  // GB2312 to BIG5
+    ToSimplified = 1,   // BIG5 to GB2312
+};
 
 static_assert(ziqiao::big5_to_gb::kSize == 35908);
 static_assert(ziqiao::gb_to_big5::kSize == 16544);

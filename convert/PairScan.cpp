@@ -17,10 +17,10 @@ struct ClassifyPortable {
         kernel::Masks m{};
         for (unsigned i = 0; i < 64; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << i;
-            if (p[i] >= 0xA1) m.lead |= bit;
+            if (p[i] >= Rules::kMinLead) m.lead |= bit;
             if (p[i] >= Rules::kMinTrail) m.trail |= bit;
             if constexpr (kCount) {
-                if (p[i] == 0xA1) m.spaceLead |= bit;
+                if (p[i] == Rules::kSpaceLead) m.spaceLead |= bit;
                 if (p[i] == Rules::kSpaceTrail) m.spaceTrail |= bit;
             }
         }
@@ -53,13 +53,13 @@ struct ClassifySse2 {
         for (int i = 0; i < 4; ++i)
             q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         kernel::Masks m{};
-        m.lead = AtLeast(q, _mm_set1_epi8(static_cast<char>(0xA1)));
-        if constexpr (Rules::kMinTrail == 0xA1)
+        m.lead = AtLeast(q, _mm_set1_epi8(static_cast<char>(Rules::kMinLead)));
+        if constexpr (Rules::kMinTrail == Rules::kMinLead)
             m.trail = m.lead;
         else
             m.trail = AtLeast(q, _mm_set1_epi8(static_cast<char>(Rules::kMinTrail)));
         if constexpr (kCount) {
-            m.spaceLead = Equal(q, 0xA1);
+            m.spaceLead = Equal(q, Rules::kSpaceLead);
             m.spaceTrail = Equal(q, Rules::kSpaceTrail);
         }
         return m;
@@ -167,17 +167,18 @@ void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::s
     Run(false, table, data, n, false);
 }
 
-PairTable::PairTable(ConversionTable table, bool simplified)
-    : m_simplified(simplified), m_entries(new std::uint16_t[65536]) {
+PairTable::PairTable(ConversionTable table, ConversionDirection direction)
+    : m_direction(direction), m_entries(new std::uint16_t[65536]) {
     // Every value the scan can meet as a pair gets the entry the code table
     // gives it; the others, never looked up, keep their own bytes.
-    const unsigned minTrail = (simplified ? kBig5ToGbRules : kGbToBig5Rules).minTrail;
+    const DirectionRules& rules = RulesOf(direction);
+    const bool simplified = Simplified();
     for (unsigned b = 0; b < 256; ++b) {
         for (unsigned c = 0; c < 256; ++c) {
             const unsigned char pair[2] = {static_cast<unsigned char>(b),
                                            static_cast<unsigned char>(c)};
             std::uint16_t entry = kernel::Load16(pair);
-            if (b >= 0xA1 && c >= minTrail) {
+            if (b >= rules.minLead && c >= rules.minTrail) {
                 entry = simplified ? kernel::DirectLookup<kernel::ToSimplifiedRules>{table}(pair)
                                    : kernel::DirectLookup<kernel::ToTraditionalRules>{table}(pair);
             }
@@ -186,8 +187,12 @@ PairTable::PairTable(ConversionTable table, bool simplified)
     }
 }
 
-PairTable PairTable::ToSimplified(ConversionTable table) { return PairTable(table, true); }
-PairTable PairTable::ToTraditional(ConversionTable table) { return PairTable(table, false); }
+PairTable PairTable::ToSimplified(ConversionTable table) {
+    return PairTable(table, ::ToSimplified);
+}
+PairTable PairTable::ToTraditional(ConversionTable table) {
+    return PairTable(table, ::ToTraditional);
+}
 
 ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n) {
     return Chosen()({table.Simplified(), nullptr, table.Entries()}, data, n, true);

@@ -51,13 +51,14 @@ public:
     static PairTable ToSimplified(ConversionTable table);
     static PairTable ToTraditional(ConversionTable table);
 
-    bool Simplified() const { return m_simplified; }
+    ConversionDirection Direction() const { return m_direction; }
+    bool Simplified() const { return m_direction == ::ToSimplified; }
     const std::uint16_t* Entries() const { return m_entries.get(); }
 
 private:
-    PairTable(ConversionTable table, bool simplified);
+    PairTable(ConversionTable table, ConversionDirection direction);
 
-    bool m_simplified;
+    ConversionDirection m_direction;
     std::unique_ptr<std::uint16_t[]> m_entries;
 };
 

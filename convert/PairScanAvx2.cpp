@@ -19,17 +19,17 @@ struct ClassifyAvx2 {
     static kernel::Masks Run(const unsigned char* p) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i lead = _mm256_set1_epi8(static_cast<char>(0xA1));
+        const __m256i lead = _mm256_set1_epi8(static_cast<char>(Rules::kMinLead));
         kernel::Masks m{};
         m.lead = Half(lo, lead) | Half(hi, lead) << 32;
-        if constexpr (Rules::kMinTrail == 0xA1) {
+        if constexpr (Rules::kMinTrail == Rules::kMinLead) {
             m.trail = m.lead;
         } else {
             const __m256i trail = _mm256_set1_epi8(static_cast<char>(Rules::kMinTrail));
             m.trail = Half(lo, trail) | Half(hi, trail) << 32;
         }
         if constexpr (kCount) {
-            m.spaceLead = Equal(lo, 0xA1) | Equal(hi, 0xA1) << 32;
+            m.spaceLead = Equal(lo, Rules::kSpaceLead) | Equal(hi, Rules::kSpaceLead) << 32;
             m.spaceTrail = Equal(lo, Rules::kSpaceTrail) | Equal(hi, Rules::kSpaceTrail) << 32;
         }
         return m;

@@ -11,14 +11,16 @@ struct ClassifyAvx512 {
     static kernel::Masks Run(const unsigned char* p) {
         const __m512i bytes = _mm512_loadu_si512(p);
         kernel::Masks m{};
-        m.lead = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xA1)));
-        if constexpr (Rules::kMinTrail == 0xA1)
+        m.lead =
+            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(Rules::kMinLead)));
+        if constexpr (Rules::kMinTrail == Rules::kMinLead)
             m.trail = m.lead;
         else
             m.trail = _mm512_cmpge_epu8_mask(bytes,
                                              _mm512_set1_epi8(static_cast<char>(Rules::kMinTrail)));
         if constexpr (kCount) {
-            m.spaceLead = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xA1)));
+            m.spaceLead = _mm512_cmpeq_epi8_mask(
+                bytes, _mm512_set1_epi8(static_cast<char>(Rules::kSpaceLead)));
             m.spaceTrail = _mm512_cmpeq_epi8_mask(
                 bytes, _mm512_set1_epi8(static_cast<char>(Rules::kSpaceTrail)));
         }

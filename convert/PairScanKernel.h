@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "convert/ConversionTable.h"
+#include "convert/Direction.h"
 #include "convert/PairScanPaths.h"
 
 namespace ziqiao {
@@ -33,11 +34,21 @@ constexpr std::uint16_t Pack(unsigned char first, unsigned char second) {
     return std::bit_cast<std::uint16_t>(bytes);
 }
 
-struct ToSimplifiedRules {
-    static constexpr unsigned char kMinTrail = kBig5ToGbRules.minTrail;
-    static constexpr unsigned char kSpaceTrail = kBig5ToGbRules.space & 0xFF;  // after A1
-    static constexpr std::uint16_t kFiller =
-        Pack(big5_to_gb::kFillerLead, big5_to_gb::kFillerTrail);
+// A direction's rules as compile-time constants, so that every comparison
+// of the scan is against an immediate.
+template <const DirectionRules& kRules>
+struct ScanRules {
+    static constexpr unsigned char kMinLead = kRules.minLead;
+    static constexpr unsigned char kMaxLead = kRules.maxLead;
+    static constexpr unsigned char kMinTrail = kRules.minTrail;
+    static constexpr unsigned char kMaxTrail = kRules.maxTrail;
+    static constexpr unsigned char kSpaceLead = kRules.space >> 8;
+    static constexpr unsigned char kSpaceTrail = kRules.space & 0xFF;
+    static constexpr std::uint16_t kFiller = Pack(static_cast<unsigned char>(kRules.filler >> 8),
+                                                  static_cast<unsigned char>(kRules.filler));
+};
+
+struct ToSimplifiedRules : ScanRules<kBig5ToGbRules> {
     // b >= 0xA1, c >= 0x40 here.
     static std::uint16_t Direct(ConversionTable table, unsigned b, unsigned c) {
         return Load16(table + big5_to_gb::Offset(b, c));
@@ -45,11 +56,7 @@ struct ToSimplifiedRules {
     static constexpr bool kHasEmptyRows = false;
 };
 
-struct ToTraditionalRules {
-    static constexpr unsigned char kMinTrail = kGbToBig5Rules.minTrail;
-    static constexpr unsigned char kSpaceTrail = kGbToBig5Rules.space & 0xFF;  // after A1
-    static constexpr std::uint16_t kFiller =
-        Pack(gb_to_big5::kFillerLead, gb_to_big5::kFillerTrail);
+struct ToTraditionalRules : ScanRules<kGbToBig5Rules> {
     static std::uint16_t Direct(ConversionTable table, unsigned b, unsigned c) {
         // The rows GB2312 leaves empty have no entries of their own.
         if (b - 0xAAu < 6u) [[unlikely]]
@@ -65,8 +72,8 @@ struct DirectLookup {
     ConversionTable table;
     std::uint16_t operator()(const unsigned char* at) const {
         const unsigned b = at[0], c = at[1];
-        // A byte 0xFF is outside both tables: such a pair stays as it is.
-        if ((b == 0xFF) | (c == 0xFF)) [[unlikely]]
+        // A byte above the ranges is outside the table: such a pair stays as it is.
+        if ((b > Rules::kMaxLead) | (c > Rules::kMaxTrail)) [[unlikely]]
             return Load16(at);
         return Rules::Direct(table, b, c);
     }
@@ -80,9 +87,9 @@ struct ExpandedLookup {
 
 // What a block's classification gives, bit i for byte i of the 64.
 struct Masks {
-    std::uint64_t lead;        // >= 0xA1
+    std::uint64_t lead;        // >= the direction's least lead byte
     std::uint64_t trail;       // >= the direction's least trail byte
-    std::uint64_t spaceLead;   // == 0xA1; only when counting
+    std::uint64_t spaceLead;   // == the first byte of the source's space; only when counting
     std::uint64_t spaceTrail;  // == the second byte of the source's space; only when counting
 };
 
@@ -149,12 +156,12 @@ ScanResult Scan(const Lookup& lookup, unsigned char* data, std::size_t n) {
         std::memcpy(data + j, block, rest);
         // A last byte that could begin a pair waits for its trail.
         const bool taken = rest >= 2 && ((starts >> (rest - 2)) & 1) != 0;
-        if (!taken && data[n - 1] >= 0xA1) done = n - 1;
+        if (!taken && data[n - 1] >= Rules::kMinLead) done = n - 1;
     }
     std::size_t lost = counts.fillers;
     if constexpr (kCount) {
         // The source's own spaces became the filler too, when the table says so.
-        const unsigned char space[2] = {0xA1, Rules::kSpaceTrail};
+        const unsigned char space[2] = {Rules::kSpaceLead, Rules::kSpaceTrail};
         if (lookup(space) == Rules::kFiller) lost -= counts.spaces;
     }
     return {done, lost};

@@ -9,15 +9,9 @@ namespace {
 
 constexpr std::size_t kCodes = 0x10000;
 
-struct Rules : DirectionRules {
-    ScanResult (*scan)(ConversionTable, unsigned char*, std::size_t);
-};
-
-Rules RulesOf(WordConverter::Direction direction) {
-    if (direction == WordConverter::Direction::ToSimplified)
-        return {kBig5ToGbRules, ScanToSimplified};
-    return {kGbToBig5Rules, ScanToTraditional};
-}
+// The least lead byte, the same in both directions, as a constant of the scan.
+constexpr unsigned kMinLead = kBig5ToGbRules.minLead;
+static_assert(kGbToBig5Rules.minLead == kMinLead);
 
 // The two bytes of a code in memory order, lead byte first.
 std::uint16_t InMemoryOrder(unsigned code) {
@@ -41,9 +35,9 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
       m_char(kCodes, 0),
       m_lost(kCodes, 0),
       m_minTrail(RulesOf(direction).minTrail) {
-    const Rules rules = RulesOf(direction);
+    const DirectionRules& rules = RulesOf(direction);
     // Every pair the scan can meet, as the pair scan itself writes it.
-    for (unsigned b = 0xA1; b <= 0xFF; ++b) {
+    for (unsigned b = rules.minLead; b <= 0xFF; ++b) {
         for (unsigned c = rules.minTrail; c <= 0xFF; ++c) {
             unsigned char pair[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(c)};
             const ScanResult r = rules.scan(table, pair, 2);
@@ -54,7 +48,8 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
 
     const auto isPair = [&](unsigned code) {
         const unsigned b = code >> 8, c = code & 0xFF;
-        return b >= 0xA1 && b != 0xFF && c >= rules.minTrail && c != 0xFF;
+        return b >= rules.minLead && b <= rules.maxLead && c >= rules.minTrail &&
+               c <= rules.maxTrail;
     };
     // Output bytes stay at 0x40 or above, as in the code tables, so that no
     // line end, tab or zero byte appears where the source had none.
@@ -133,7 +128,7 @@ ScanResult WordConverter::Scan(unsigned char* data, std::size_t n, bool end) con
     std::size_t j = 0;
     while (j < n) {
         const unsigned b = data[j];
-        if (b < 0xA1) {
+        if (b < kMinLead) {
             ++j;
             continue;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/ConversionTable.h"
+#include "convert/Direction.h"
 #include "convert/PairScan.h"
 
 namespace ziqiao {
@@ -22,7 +23,7 @@ namespace ziqiao {
 // conversion happens in place and every byte keeps its offset.
 class WordConverter {
 public:
-    enum class Direction { ToSimplified, ToTraditional };
+    using Direction = ConversionDirection;
 
     // Throws std::invalid_argument for a list that is not of that form, or
     // whose codes are not pairs of their sets.

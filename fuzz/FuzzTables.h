@@ -4,23 +4,25 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "resources/LinkedTables.h"
 
 // The program's tables, copied into heap blocks of exactly their size so
-// that AddressSanitizer catches any read past an end; and an application
-// object that hands them out, with message boxes recorded.
+// that AddressSanitizer catches any read past an end; message boxes are
+// recorded, and a plain application base reports escaped failures.
 struct FuzzTables {
     FuzzTables() {
         app.m_pszAppName = "ziqiao";
-        app.m_hInstance = &ziqiao::ExecutableResources();
-        app.LoadTables();
-        big5ToGb = Copy(app.m_pBig5ToGbTable, ziqiao::big5_to_gb::kSize);
-        gbToBig5 = Copy(app.m_pGbToBig5Table, ziqiao::gb_to_big5::kSize);
-        app.m_pBig5ToGbTable = big5ToGb.get();
-        app.m_pGbToBig5Table = gbToBig5.get();
-        if (!boxes.shown.empty()) std::abort();  // both tables must be there
+        const ziqiao::ConversionTables linked = ziqiao::FindTables().tables;
+        // Both tables must be there.
+        if (linked.big5ToGb == nullptr || linked.gbToBig5 == nullptr) std::abort();
+        big5ToGb = Copy(linked.big5ToGb, ziqiao::big5_to_gb::kSize);
+        gbToBig5 = Copy(linked.gbToBig5, ziqiao::gb_to_big5::kSize);
+        both = {big5ToGb.get(), gbToBig5.get()};
     }
+
+    ConversionTable Of(bool simplified) const { return simplified ? both.big5ToGb : both.gbToBig5; }
 
     static std::unique_ptr<unsigned char[]> Copy(ConversionTable table, std::size_t size) {
         auto copy = std::make_unique_for_overwrite<unsigned char[]>(size);
@@ -29,8 +31,9 @@ struct FuzzTables {
     }
 
     ziqiao::RecordingMessageBox boxes;
-    CConverterApp app;
+    CWinApp app;
     std::unique_ptr<unsigned char[]> big5ToGb, gbToBig5;
+    ziqiao::ConversionTables both;
 };
 
 inline FuzzTables& Tables() {

@@ -197,8 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Cue cue{source, readSize, failAt, (data[0] & 16) != 0, (data[0] & 32) != 0};
 
     const ConversionDirection direction = simplified ? ToSimplified : ToTraditional;
-    const ConversionTable table =
-        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const ConversionTable table = tables.Of(simplified);
     const Outcome single = Single(table, direction, form, cue);
     const Outcome threaded = Threaded(table, direction, form, cue, workers, piece);
     FUZZ_CHECK(threaded.failure == single.failure);

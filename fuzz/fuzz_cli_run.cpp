@@ -173,8 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CLI_CHECK(status >= 0 && status <= 4);
     if (status != 0 && status != 3) CLI_CHECK(!said.empty());  // -q keeps 3 silent
 
-    const ConversionTable table =
-        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const ConversionTable table = tables.Of(simplified);
     auto expected = [&](const ByteString& source) {
         if (!raw) return ziqiao::testing::ReferenceRun(table, source, simplified);
         return ziqiao::testing::ReferenceScan(table, source, simplified);

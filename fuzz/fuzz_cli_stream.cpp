@@ -65,6 +65,7 @@ Streamed Stream(ConversionTable table, ConversionDirection direction, LineForm f
 // The window's run without files: its own split, converters and join.
 ByteString CoreOutput(const ByteString& source, bool simplified) {
     CConverterCore core;
+    core.SetTables(Tables().both);
     core.m_strText = source + "\n";
     core.m_nLineCount = core.SplitLines();
     if (simplified)
@@ -93,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteString source(reinterpret_cast<const char*>(data) + 4, size - 4);
 
     const ConversionDirection direction = simplified ? ToSimplified : ToTraditional;
-    const ConversionTable table =
-        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const ConversionTable table = tables.Of(simplified);
     const LineForm form = raw ? LineForm::Raw : LineForm::Window;
 
     const Streamed streamed = Stream(table, direction, form, piece, readSize, source, observe);

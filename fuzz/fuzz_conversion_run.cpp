@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CConverterCore core;
+    core.SetTables(tables.both);
     core.m_strSourcePath = core.m_strSourceShown = in;
     core.m_strTargetPath = core.m_strTargetShown = out;
     core.m_nDirection = simplified ? ToSimplified : ToTraditional;
@@ -54,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tables.boxes.shown[0].text == ziqiao::kConvertedText);
     std::ifstream f(out, std::ios::binary);
     const ByteString written{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    const ConversionTable table =
-        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const ConversionTable table = tables.Of(simplified);
     FUZZ_CHECK(written == ziqiao::testing::ReferenceRun(table, source, simplified));
     FUZZ_CHECK(written == core.m_strText);
     return 0;

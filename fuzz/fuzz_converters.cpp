@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzTables& tables = Tables();
     const bool simplified = (data[0] & 1) != 0;
     CConverterCore core;
+    core.SetTables(Tables().both);
     LineList original;
     Line line;
     for (std::size_t i = 1; i < size; ++i) {
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core.ConvertToTraditional();
 
     FUZZ_CHECK(core.m_lines.size() == original.size());
-    const ConversionTable table =
-        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const ConversionTable table = tables.Of(simplified);
     for (std::size_t i = 0; i < original.size(); ++i) {
         FUZZ_CHECK(core.m_lines[i].size() == original[i].size());
         FUZZ_CHECK(std::string_view(core.m_lines[i]) ==

@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteString source(reinterpret_cast<const char*>(data) + 4, size - 4);
 
     const ConversionDirection direction = simplified ? ToSimplified : ToTraditional;
-    const ConversionTable table =
-        simplified ? tables.app.GetBig5ToGbTable() : tables.app.GetGbToBig5Table();
+    const ConversionTable table = tables.Of(simplified);
     static std::optional<WordConverter> words[2];
     std::optional<WordConverter>& converter = words[simplified ? 1 : 0];
     if (!converter)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ConverterApp.h"
+#include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
@@ -134,16 +134,9 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
 }
 }  // namespace
 
-void CConverterCore::ConvertToSimplified() {
-    const CConverterApp* app = GetConverterApp();
-    ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetBig5ToGbTable() : nullptr,
-                 &ziqiao::ConvertLineToSimplified);
-}
-
-void CConverterCore::ConvertToTraditional() {
-    const CConverterApp* app = GetConverterApp();
-    ConvertLines(m_lines, GetLineCount(), app != nullptr ? app->GetGbToBig5Table() : nullptr,
-                 &ziqiao::ConvertLineToTraditional);
+void CConverterCore::Convert(ConversionDirection direction) {
+    const ziqiao::DirectionRules& rules = ziqiao::RulesOf(direction);
+    ConvertLines(m_lines, GetLineCount(), GetTables().*rules.table, rules.convertLine);
 }
 
 void CConverterCore::OnConvert() {
@@ -153,42 +146,52 @@ void CConverterCore::OnConvert() {
         return;
     }
     // A direction whose table start-up could not obtain opens no file.
-    const CConverterApp* app = GetConverterApp();
-    const bool simplified = m_nDirection == ToSimplified;
-    if (app == nullptr ||
-        (simplified ? app->GetBig5ToGbTable() : app->GetGbToBig5Table()) == nullptr) {
-        AfxMessageBox(simplified ? ziqiao::kMissingBig5ToGbText : ziqiao::kMissingGbToBig5Text);
+    const ConversionDirection direction = Direction();
+    if (GetTables().*ziqiao::RulesOf(direction).table == nullptr) {
+        AfxMessageBox(ziqiao::kMissingTableText[direction]);
         return;
     }
 
-    // The source, every byte of it, and a line feed. One read takes a
-    // regular file whole; a device is read until it ends.
+    // The buffer is emptied before the source is opened: a source that
+    // cannot be opened leaves it empty.
     m_strText.clear();
     CStdioFile source(m_strSourceShown, CStdioFile::typeBinary | CStdioFile::modeRead);
-    {
-        ziqiao::TextBlock& text = m_strText.Fill();
-        const std::int64_t length = source.GetLength();
-        // Room for the lines too, which are this text plus a CR for each bare
-        // LF and 7 bytes for each tab: the usual text then needs no more.
-        const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(length, 0));
-        text.Reserve(length >= 0 ? bytes + bytes / 16 + 64 : std::size_t{1} << 20);
-        for (;;) {
-            // Always room for one byte more than a file of the length found
-            // holds, so that its end is seen by this same read.
-            if (text.capacity() - text.size() < 2) text.Reserve(text.capacity() * 2);
-            const std::size_t room = text.capacity() - text.size() - 1;
-            const std::size_t n = source.Read(text.data() + text.size(), room);
-            text.Resize(text.size() + n);
-            m_strText.Sync();
-            if (n < room) break;
-        }
-        text.data()[text.size()] = '\n';
-        text.Resize(text.size() + 1);
-        m_strText.Sync();
-    }
+    ReadSource(source);
+    BuildLines();
+    WriteTarget();
+    // The source is held until the target is written.
+    source.Close();
+    // Only now is the conversion known to be on disk.
+    AfxMessageBox(ziqiao::kConvertedText);
+}
 
-    // Split and convert. The run splits the text in its own block: it
-    // is not needed again, and the lines then cost no second copy of it.
+void CConverterCore::ReadSource(CStdioFile& source) {
+    // Every byte of it, and a line feed. One read takes a regular file
+    // whole; a device is read until it ends.
+    ziqiao::TextBlock& text = m_strText.Fill();
+    const std::int64_t length = source.GetLength();
+    // Room for the lines too, which are this text plus a CR for each bare
+    // LF and 7 bytes for each tab: the usual text then needs no more.
+    const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(length, 0));
+    text.Reserve(length >= 0 ? bytes + bytes / 16 + 64 : std::size_t{1} << 20);
+    for (;;) {
+        // Always room for one byte more than a file of the length found
+        // holds, so that its end is seen by this same read.
+        if (text.capacity() - text.size() < 2) text.Reserve(text.capacity() * 2);
+        const std::size_t room = text.capacity() - text.size() - 1;
+        const std::size_t n = source.Read(text.data() + text.size(), room);
+        text.Resize(text.size() + n);
+        m_strText.Sync();
+        if (n < room) break;
+    }
+    text.data()[text.size()] = '\n';
+    text.Resize(text.size() + 1);
+    m_strText.Sync();
+}
+
+void CConverterCore::BuildLines() {
+    // The text is split in its own block: it is not needed again, and the
+    // lines then cost no second copy of it.
     m_lines.clear();
     {
         const SplitSize size = MeasureSplit(m_strText.data(), m_strText.size());
@@ -201,14 +204,13 @@ void CConverterCore::OnConvert() {
         }
         m_nLineCount = SplitInPlace(std::move(text), size, m_lines);
     }
-    if (simplified)
-        ConvertToSimplified();
-    else
-        ConvertToTraditional();
+    Convert(Direction());
+}
 
-    // The target, replaced only once all of it is written. Its
-    // failures are reported like the source's: the source closes as this
-    // scope unwinds, and the dispatch shows the report.
+void CConverterCore::WriteTarget() {
+    // The target, replaced only once all of it is written. Its failures
+    // are reported like the source's: the source closes as the run
+    // unwinds, and the dispatch shows the report.
     CStdioFile target(m_strTargetShown, CStdioFile::modeCreate | CStdioFile::modeWrite |
                                             CStdioFile::typeBinary | CStdioFile::modeReplace);
     // The output text is the lines with their CR LF, as they are held.
@@ -216,7 +218,4 @@ void CConverterCore::OnConvert() {
     m_strText.Share(m_lines.Block(), m_lines.Offset(count));
     target.Write(m_strText.data(), m_strText.size());
     target.Close();
-    source.Close();
-    // Only now is the conversion known to be on disk.
-    AfxMessageBox(ziqiao::kConvertedText);
 }

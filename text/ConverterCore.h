@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "convert/ConversionTable.h"
+#include "convert/Direction.h"
 #include "platform/ByteString.h"
+#include "platform/StdioFile.h"
 #include "text/TextTypes.h"
 
 // The conversion state and work of the main window, without the window:
@@ -24,15 +28,40 @@ public:
     std::int64_t GetTextLength() const { return static_cast<std::int64_t>(m_strText.size()); }
     std::int64_t GetLineCount() const { return m_nLineCount; }
 
+    // Where the two tables come from: the owner's source, asked at the start
+    // of each conversion; without one there are none.
+    using TableSource = std::function<ziqiao::ConversionTables()>;
+    void SetTableSource(TableSource source) { m_tableSource = std::move(source); }
+    void SetTables(ziqiao::ConversionTables tables) {
+        m_tableSource = [tables] { return tables; };
+    }
+    ziqiao::ConversionTables GetTables() const {
+        return m_tableSource ? m_tableSource() : ziqiao::ConversionTables{};
+    }
+
     // Convert the first GetLineCount() lines in place through the table of
-    // their direction, which the application object holds.
-    void ConvertToSimplified();
-    void ConvertToTraditional();
+    // their direction.
+    void ConvertToSimplified() { Convert(ToSimplified); }
+    void ConvertToTraditional() { Convert(ToTraditional); }
+    void Convert(ConversionDirection direction);
+    // The direction m_nDirection chooses: ToSimplified, or else ToTraditional.
+    ConversionDirection Direction() const {
+        return ziqiao::RulesOf(static_cast<ConversionDirection>(m_nDirection)).direction;
+    }
 
     // The whole run: source read, split, converted, joined with CR LF and
     // written to the target. Failures leave it as exceptions, for the
     // command dispatch to report; the user's own mistakes are told here.
     void OnConvert();
+
+    // The run's three steps, in its order. Reading: every byte of the open
+    // source into m_strText, and a line feed. Building: m_strText split
+    // into m_lines and converted in the chosen direction. Writing: the
+    // lines, each followed by CR LF, to the target, which then holds them;
+    // m_strText becomes that output.
+    void ReadSource(CStdioFile& source);
+    void BuildLines();
+    void WriteTarget();
 
     TextBuffer m_strText{std::string_view("\n")};
     ByteString m_strSourcePath;
@@ -43,6 +72,9 @@ public:
 
     LineList m_lines;
     std::int64_t m_nLineCount = 0;
+
+private:
+    TableSource m_tableSource;
 };
 
 namespace ziqiao {
@@ -53,4 +85,6 @@ inline constexpr const char* kMissingBig5ToGbText =
     "\n 抱歉,繁体转简体的码表 BIGTOGB 没有载入,无法转换! ";
 inline constexpr const char* kMissingGbToBig5Text =
     "\n 抱歉,简体转繁体的码表 GBTOBIG 没有载入,无法转换! ";
+// By direction: the text shown when its table is missing.
+inline constexpr const char* kMissingTableText[] = {kMissingGbToBig5Text, kMissingBig5ToGbText};
 }  // namespace ziqiao

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/Direction.h"
 #include "convert/PairScan.h"
 
 namespace ziqiao::cli {
@@ -21,18 +22,12 @@ std::unique_ptr<unsigned char[]> Room(std::size_t size) {
     return std::make_unique_for_overwrite<unsigned char[]>(size);
 }
 
-DirectionRules RulesOf(ConversionDirection direction) {
-    return direction == ToSimplified ? kBig5ToGbRules : kGbToBig5Rules;
-}
-
 }  // namespace
 
 StreamConverter::StreamConverter(ConversionTable table, ConversionDirection direction,
                                  LineForm form, std::size_t piece)
-    : StreamConverter(
-          std::make_unique<PairTable>(direction == ToSimplified ? PairTable::ToSimplified(table)
-                                                                : PairTable::ToTraditional(table)),
-          nullptr, form, piece) {}
+    : StreamConverter(std::make_unique<PairTable>(RulesOf(direction).pairTable(table)), nullptr,
+                      form, piece) {}
 
 StreamConverter::StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece)
     : StreamConverter(nullptr, &pairs, form, piece) {}
@@ -41,7 +36,7 @@ StreamConverter::StreamConverter(std::unique_ptr<PairTable> own, const PairTable
                                  LineForm form, std::size_t piece)
     : m_ownPairs(std::move(own)),
       m_pairs(pairs != nullptr ? *pairs : *m_ownPairs),
-      m_direction(m_pairs.Simplified() ? ToSimplified : ToTraditional),
+      m_direction(m_pairs.Direction()),
       m_form(form),
       m_piece(piece == 0 ? 1 : piece),
       m_input(Room(m_piece + m_hold)) {
@@ -172,7 +167,7 @@ std::size_t ShapeLines(std::span<const unsigned char> in, unsigned char* out, bo
 }
 
 void StreamConverter::Observe(std::size_t done) {
-    const DirectionRules rules = RulesOf(m_direction);
+    const DirectionRules& rules = RulesOf(m_direction);
     const unsigned char* before = m_before.get();
     const unsigned char* after = m_input.get();
     std::size_t j = 0;
@@ -185,7 +180,7 @@ void StreamConverter::Observe(std::size_t done) {
             continue;
         }
         // The scan's own pair test; it never ends a finished span inside a pair.
-        if (b >= 0xA1 && j + 1 < done && before[j + 1] >= rules.minTrail) {
+        if (b >= rules.minLead && j + 1 < done && before[j + 1] >= rules.minTrail) {
             const unsigned source = b << 8 | before[j + 1];
             const unsigned written = static_cast<unsigned>(after[j]) << 8 | after[j + 1];
             m_observer->OnPair({m_line, m_offset + j - m_lineStart + 1, source, written,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/ConversionTable.h"
 #include "platform/ByteString.h"
 
 namespace ziqiao {
@@ -187,10 +188,4 @@ private:
     // The last line found, so that reading in order costs no search.
     mutable std::size_t m_cursorLine = 0;
     mutable std::size_t m_cursorOffset = 0;
-};
-
-// The value is the index of the selected radio button in its group.
-enum ConversionDirection : std::int32_t {
-    ToTraditional = 0,  // GB2312 to BIG5, "繁体字"
-    ToSimplified = 1,   // BIG5 to GB2312, "简体字"
 };

@@ -1,5 +1,6 @@
 #include "ui/ConverterDlg.h"
 
+#include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Shell.h"
@@ -18,12 +19,23 @@ const CommandEntry<CConverterDlg> kCommandMap[] = {
 }  // namespace
 
 CConverterDlg::CConverterDlg(QWidget* parent)
-    : CDialog(ziqiao::ConvertDialogTemplate(), parent),
-      m_hIcon(ziqiao::LoadIconResource(IDI_APP)) {}
+    : CDialog(ziqiao::ConvertDialogTemplate(), parent), m_hIcon(ziqiao::LoadIconResource(IDI_APP)) {
+    // The converters fetch their table from the application object, as it
+    // holds them when the run starts.
+    SetTableSource([] {
+        const CConverterApp* app = GetConverterApp();
+        if (app == nullptr) return ziqiao::ConversionTables{};
+        return ziqiao::ConversionTables{app->GetBig5ToGbTable(), app->GetGbToBig5Table()};
+    });
+}
 
 bool CConverterDlg::OnCmdMsg(int id) {
     return RouteCommand(*this, kCommandMap, id) || CDialog::OnCmdMsg(id);
 }
+
+// m_nDirection is the index of the selected radio button in its group,
+// "繁体字" first: the index is the direction's value.
+static_assert(ToTraditional == 0 && ToSimplified == 1);
 
 void CConverterDlg::DoDataExchange(CDataExchange& dx) {
     CDialog::DoDataExchange(dx);

@@ -12,6 +12,7 @@ ByteString WindowRun(const ByteString& source, const ByteString& target,
                      ConversionDirection direction) {
     const WindowApp window;
     CConverterCore core;
+    core.SetTables(window.tables);
     core.m_strSourcePath = core.m_strSourceShown = source;
     core.m_strTargetPath = core.m_strTargetShown = target;
     core.m_nDirection = direction;

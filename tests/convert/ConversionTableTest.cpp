@@ -28,8 +28,8 @@ struct NamedEntry {
     std::optional<std::size_t> offset{};  // where the offset is known beforehand
 };
 
-// Every entry the design names: worked lookups, the examples of each rule,
-// the edge cases of the tables and of the converters that read them.
+// Entries whose value is known by hand: worked lookups, the examples of each
+// rule, the edge cases of the tables and of the converters that read them.
 const NamedEntry kNamedEntries[] = {
     // Worked lookups and the ends of the tables, at their byte offsets.
     {"國 -> 国", B, 0xB0EA, 0xB9FA, 6070},

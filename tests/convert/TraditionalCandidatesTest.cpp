@@ -6,41 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "convert/TraditionalCandidates.h"
 #include "tests/convert/TableFiles.h"
 
 namespace {
 
 using namespace ziqiao::test;
+using ziqiao::cli::AllTraditionalCandidates;
+using ziqiao::cli::FindTraditionalCandidates;
+using ziqiao::cli::TraditionalCandidates;
 
-// The form the include documents: {gbCode, writtenBig5, {candidate, ...}}.
-struct Entry {
-    std::uint16_t gbCode;
-    std::uint16_t written;
-    std::uint16_t candidates[8];  // 0 after the last
-};
-
-constexpr Entry kEntries[] = {
-#include "convert/tables/TraditionalCandidates.inc"
-};
-
-std::vector<unsigned> CandidatesOf(const Entry& entry) {
-    std::vector<unsigned> out;
-    for (auto code : entry.candidates)
-        if (code != 0) out.push_back(code);
-    return out;
-}
-
-const Entry* Find(unsigned gbCode) {
-    for (const auto& entry : kEntries)
-        if (entry.gbCode == gbCode) return &entry;
-    return nullptr;
+std::vector<unsigned> CandidatesOf(const TraditionalCandidates& entry) {
+    const auto list = entry.List();
+    return {list.begin(), list.end()};
 }
 
 TEST(TraditionalCandidatesTest, EntriesAreGbHanziInAscendingOrder) {
     if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
-    ASSERT_GT(std::size(kEntries), 100u);
+    ASSERT_GT(AllTraditionalCandidates().size(), 100u);
     unsigned previous = 0;
-    for (const auto& entry : kEntries) {
+    for (const auto& entry : AllTraditionalCandidates()) {
         EXPECT_GT(entry.gbCode, previous) << Hex(entry.gbCode);
         EXPECT_GE(entry.gbCode, 0xB0A1u) << Hex(entry.gbCode);
         EXPECT_TRUE(Gb2312Codes().Contains(entry.gbCode)) << Hex(entry.gbCode);
@@ -49,7 +34,7 @@ TEST(TraditionalCandidatesTest, EntriesAreGbHanziInAscendingOrder) {
 }
 
 TEST(TraditionalCandidatesTest, WrittenIsWhatGbToBig5HoldsAndACandidate) {
-    for (const auto& entry : kEntries) {
+    for (const auto& entry : AllTraditionalCandidates()) {
         SCOPED_TRACE(Hex(entry.gbCode));
         EXPECT_EQ(Hex(entry.written), Hex(GbToBig5(entry.gbCode)));
         const auto candidates = CandidatesOf(entry);
@@ -59,7 +44,7 @@ TEST(TraditionalCandidatesTest, WrittenIsWhatGbToBig5HoldsAndACandidate) {
 
 TEST(TraditionalCandidatesTest, CandidatesAreSeveralAscendingBig5Codes) {
     if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
-    for (const auto& entry : kEntries) {
+    for (const auto& entry : AllTraditionalCandidates()) {
         SCOPED_TRACE(Hex(entry.gbCode));
         const auto candidates = CandidatesOf(entry);
         EXPECT_GE(candidates.size(), 2u);
@@ -93,7 +78,7 @@ TEST(TraditionalCandidatesTest, KnownWordDependentHanzi) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Entry* entry = Find(c.gbCode);
+        const TraditionalCandidates* entry = FindTraditionalCandidates(c.gbCode);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(Hex(entry->written), Hex(c.written));
         EXPECT_EQ(CandidatesOf(*entry), c.candidates);
@@ -101,9 +86,28 @@ TEST(TraditionalCandidatesTest, KnownWordDependentHanzi) {
 }
 
 TEST(TraditionalCandidatesTest, HanziWithOneFormAreAbsent) {
-    EXPECT_EQ(Find(0xB9FA), nullptr);  // 国: 國 only
-    EXPECT_EQ(Find(0xD7C5), nullptr);  // 着: 著 only
-    EXPECT_EQ(Find(0xD2BB), nullptr);  // 一
+    EXPECT_EQ(FindTraditionalCandidates(0xB9FA), nullptr);  // 国: 國 only
+    EXPECT_EQ(FindTraditionalCandidates(0xD7C5), nullptr);  // 着: 著 only
+    EXPECT_EQ(FindTraditionalCandidates(0xD2BB), nullptr);  // 一
+}
+
+// The lookup finds each entry, at its own code only: not the neighbour the
+// search lands on for a code between two entries, nor past either end.
+TEST(TraditionalCandidatesTest, LookupFindsExactlyTheEntries) {
+    const auto all = AllTraditionalCandidates();
+    ASSERT_FALSE(all.empty());
+    std::size_t found = 0;
+    for (unsigned code = 0; code <= 0xFFFF; ++code) {
+        const TraditionalCandidates* entry = FindTraditionalCandidates(code);
+        if (entry == nullptr) continue;
+        ++found;
+        EXPECT_EQ(entry->gbCode, code) << Hex(code);
+    }
+    EXPECT_EQ(found, all.size());
+    for (const auto& entry : all) EXPECT_EQ(FindTraditionalCandidates(entry.gbCode), &entry);
+    EXPECT_EQ(FindTraditionalCandidates(all.front().gbCode - 1u), nullptr);
+    EXPECT_EQ(FindTraditionalCandidates(all.back().gbCode + 1u), nullptr);
+    EXPECT_EQ(FindTraditionalCandidates(0x10000u + all.front().gbCode), nullptr);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
 #include "tests/support/ReferenceScan.h"
-#include "tests/support/TestApp.h"
+#include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -157,6 +157,7 @@ protected:
                         const std::function<void()>& setup = {},
                         const std::function<void()>& chosen = {}) {
         CConverterCore core;
+        core.SetTables(t.tables);
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         core.m_nLineCount = -1;  // tells whether the split came back
@@ -192,10 +193,10 @@ protected:
         return text;
     }
 
-    ConversionTable big5ToGb() const { return t.app.GetBig5ToGbTable(); }
+    ConversionTable big5ToGb() const { return t.tables.big5ToGb; }
 
     TempDir dir;
-    TestApp t;
+    TestTables t;
 };
 
 struct WindowCase {
@@ -563,6 +564,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     // so memory cannot run out there. Shown by failing every allocation.
     {
         CConverterCore core;
+        core.SetTables(t.tables);
         const ByteString source = Big5Text(4096) + ByteString(40, 'x') + "\n" + Big5Text(600);
         core.m_strText = source + "\n";
         core.m_nLineCount = core.SplitLines();
@@ -572,6 +574,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
         const std::int64_t asked = allocation::Disarm();
 
         CConverterCore expected;
+        expected.SetTables(t.tables);
         expected.m_strText = source + "\n";
         expected.m_nLineCount = expected.SplitLines();
         bool converted = core.m_nLineCount == expected.m_nLineCount;
@@ -579,7 +582,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
             const ByteString once =
                 ziqiao::testing::ReferenceScan(big5ToGb(), Str(expected.m_lines[i]), true);
             converted = Str(core.m_lines[i]) ==
-                        ziqiao::testing::ReferenceScan(t.app.GetGbToBig5Table(), once, false);
+                        ziqiao::testing::ReferenceScan(t.tables.gbToBig5, once, false);
         }
         Record({"memory out while converting (every allocation fails)", "window",
                 std::to_string(asked) + " allocations asked for; " +
@@ -601,6 +604,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     auto runFailing = [&](std::int64_t nth) {
         ::unlink((dir / "out.txt").c_str());
         CConverterCore core;
+        core.SetTables(t.tables);
         core.m_strSourcePath = core.m_strSourceShown = dir / "in.txt";
         core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
         core.m_nLineCount = -1;

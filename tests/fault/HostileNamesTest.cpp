@@ -16,7 +16,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/ReferenceScan.h"
-#include "tests/support/TestApp.h"
+#include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -65,6 +65,7 @@ std::set<ByteString> NamesIn(const ByteString& folder) {
 
 class HostileNameTest : public ::testing::TestWithParam<HostileName> {
 protected:
+    HostileNameTest() { core.SetTables(t.tables); }
     // Runs the window's command on the chosen names.
     void RunWindow(const ByteString& source, const ByteString& target) {
         core.m_strSourcePath = core.m_strSourceShown = source;
@@ -74,7 +75,7 @@ protected:
     }
 
     TempDir dir;
-    TestApp t;
+    TestTables t;
     CConverterCore core;
 };
 
@@ -89,7 +90,7 @@ TEST_P(HostileNameTest, WindowRunConvertsUnderTheName) {
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
     EXPECT_EQ(ReadFile(target),
-              ziqiao::testing::ReferenceRun(t.app.GetBig5ToGbTable(), Big5Source(), true));
+              ziqiao::testing::ReferenceRun(t.tables.big5ToGb, Big5Source(), true));
     EXPECT_EQ(NamesIn(dir / name), (std::set<ByteString>{name, name + ".out"}));
     EXPECT_EQ(NamesIn(dir.path()), std::set<ByteString>{name}) << "nothing was run";
 }
@@ -142,7 +143,7 @@ ByteString Unquoted(const ByteString& shown) {
 TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
     const ByteString& name = GetParam().name;
     const ByteString expected =
-        ziqiao::testing::ReferenceScan(t.app.GetBig5ToGbTable(), Big5Source(), true);
+        ziqiao::testing::ReferenceScan(t.tables.big5ToGb, Big5Source(), true);
     ::mkdir((dir / name).c_str(), 0755);
     ::mkdir((dir / "src").c_str(), 0755);
     WriteFile(dir / "src/" + name, Big5Source());
@@ -182,9 +183,9 @@ TEST_P(HostileNameTest, CommandLineConvertsUnderTheName) {
 // Relative names that look like options, from inside the folder.
 TEST(HostileNameCommandLineTest, NamesThatLookLikeOptions) {
     TempDir dir;
-    TestApp t;
+    TestTables t;
     const ByteString expected =
-        ziqiao::testing::ReferenceScan(t.app.GetBig5ToGbTable(), Big5Source(), true);
+        ziqiao::testing::ReferenceScan(t.tables.big5ToGb, Big5Source(), true);
     WriteFile(dir / "-t", Big5Source());
     ziqiao::fault::ProgramCall call;
     call.args = {"-s", "--force", "-o", "--help", "--", "-t"};

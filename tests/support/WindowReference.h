@@ -1,25 +1,20 @@
 #pragma once
 
-#include "app/ConverterApp.h"
 #include "convert/PairScan.h"
 #include "platform/MessageBox.h"
+#include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 
 namespace ziqiao::cli::test {
 
-// The application object with the program's own tables, made current for
-// as long as it lives; its message boxes are recorded, never shown.
+// The program's own tables, as the window has them; message boxes are
+// recorded, never shown.
 struct WindowApp {
-    WindowApp() {
-        app.m_pszAppName = "ziqiao";
-        app.m_hInstance = &ExecutableResources();
-        app.LoadTables();
-    }
     RecordingMessageBox boxes;
-    CConverterApp app;
+    ConversionTables tables = FindTables().tables;
 
     ConversionTable Table(ConversionDirection direction) const {
-        return direction == ToSimplified ? app.GetBig5ToGbTable() : app.GetGbToBig5Table();
+        return direction == ToSimplified ? tables.big5ToGb : tables.gbToBig5;
     }
 };
 
@@ -28,6 +23,7 @@ struct WindowApp {
 inline ByteString WindowOutput(const ByteString& source, ConversionDirection direction) {
     const WindowApp window;
     CConverterCore core;
+    core.SetTables(window.tables);
     core.m_strText = source + "\n";
     core.m_nLineCount = core.SplitLines();
     if (direction == ToSimplified)

@@ -9,7 +9,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
-#include "tests/support/TestApp.h"
+#include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -18,6 +18,7 @@ using ziqiao::MessageBoxRequest;
 
 class ConversionRunTest : public ::testing::Test {
 protected:
+    ConversionRunTest() { core.SetTables(t.tables); }
     void Choose(const ByteString& source, const ByteString& target) {
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
@@ -48,7 +49,7 @@ protected:
     }
 
     TempDir dir;
-    TestApp t;
+    TestTables t;
     CConverterCore core;
 };
 
@@ -186,11 +187,9 @@ TEST_F(ConversionRunTest, NothingChosenTouchesNoFile) {
 TEST_F(ConversionRunTest, MissingTableOpensNoFile) {
     ziqiao::RecordingMessageBox boxes;
     const ziqiao::ResourceModule onlyGb{*ziqiao::ExecutableResources().Find("GBTOBIG", RT_RCDATA)};
-    CConverterApp app;
-    app.m_hInstance = &onlyGb;
-    app.LoadTables();
-    ASSERT_EQ(app.GetBig5ToGbTable(), nullptr);
-    boxes.shown.clear();
+    const ziqiao::ConversionTables tables = ziqiao::FindTables(&onlyGb).tables;
+    ASSERT_EQ(tables.big5ToGb, nullptr);
+    core.SetTables(tables);
 
     WriteFile(dir / "in.txt", "x");
     Choose(dir / "in.txt", dir / "out.txt");

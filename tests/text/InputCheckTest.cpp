@@ -1,4 +1,4 @@
-#include "cli/InputCheck.h"
+#include "text/InputCheck.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -448,15 +448,6 @@ TEST(PieceCheck, JoinedPiecesGiveTheWholeInputsCheck) {
             ExpectSame(Joined(text, d, some), Stream(text, d),
                        ::testing::PrintToString(text) + " round " + std::to_string(round));
     }
-}
-
-TEST(SourceCheck, TextNamesTheSetThePlaceAndTheOtherDirection) {
-    SourceCheck check(ToTraditional);
-    check.Feed(AsBytes("\xA4\x40\xA4\x40"));
-    check.Finish();
-    EXPECT_EQ(MalformedText(check, ToTraditional),
-              "not clean GB2312: 2 places outside it, the first at line 1, column 1 (0xA440); it "
-              "is clean BIG5 text, which -s converts");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/Lines.h"
 #include "tests/support/ReferenceScan.h"
-#include "tests/support/TestApp.h"
+#include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -20,8 +20,9 @@ struct ConvertCase {
 void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ByteString> ConvertOne(ConversionDirection direction, const ByteString& line) {
-    TestApp t;
+    TestTables t;
     CConverterCore core;
+    core.SetTables(t.tables);
     core.m_lines = MakeLines({line});
     core.m_nLineCount = 1;
     if (direction == ToSimplified)
@@ -90,8 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
     kName);
 
 TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
-    TestApp t;
+    TestTables t;
     CConverterCore core;
+    core.SetTables(t.tables);
     const ByteString guo = Bytes({0xB0, 0xEA});
     core.m_lines = MakeLines({guo, "", guo + "x", guo});
     core.m_nLineCount = 3;  // the fourth line is not counted
@@ -104,13 +106,34 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     EXPECT_EQ(AsByteStrings(core.m_lines)[0], Bytes({0xB9, 0xFA}));
 }
 
-TEST(LineConvertersTest, MissingTableIsNeverRead) {
-    ziqiao::RecordingMessageBox boxes;
-    const ziqiao::ResourceModule empty{};
-    CConverterApp app;
-    app.m_hInstance = &empty;
-    app.LoadTables();
+// The run's middle step on its own, as a preview would call it: the text
+// split and converted in the chosen direction, no file touched. Any value
+// of the direction but ToSimplified converts to traditional.
+TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
+    TestTables t;
     CConverterCore core;
+    core.SetTables(t.tables);
+    core.m_nDirection = ToSimplified;
+    core.m_strText = Bytes({0xB0, 0xEA}) + "\tb\r\n" + Bytes({0xBB, 0x4F}) + "\n";
+    core.BuildLines();
+    EXPECT_EQ(core.m_nLineCount, 2);
+    EXPECT_EQ(AsByteStrings(core.m_lines),
+              (std::vector<ByteString>{Bytes({0xB9, 0xFA}) + "        b", Bytes({0xCC, 0xA8})}));
+
+    for (const std::int32_t direction : {std::int32_t{ToTraditional}, std::int32_t{7}}) {
+        core.m_nDirection = direction;
+        core.m_strText = Bytes({0xB9, 0xFA, 0xCC, 0xE5}) + "\n";
+        core.BuildLines();
+        EXPECT_EQ(AsByteStrings(core.m_lines),
+                  std::vector<ByteString>{Bytes({0xB0, 0xEA, 0xCA, 0x5E})})
+            << direction;
+    }
+}
+
+TEST(LineConvertersTest, MissingTableIsNeverRead) {
+    const ziqiao::ResourceModule empty{};
+    CConverterCore core;
+    core.SetTables(ziqiao::FindTables(&empty).tables);
     core.m_lines = MakeLines({Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();
@@ -150,13 +173,12 @@ ByteString RandomLine(std::mt19937& rng, bool textLike) {
 }
 
 TEST(LineConvertersTest, MatchReferenceScanOnRandomLines) {
-    TestApp t;
+    TestTables t;
     std::mt19937 rng(20261218);
     for (int round = 0; round < 6000; ++round) {
         const ByteString line = RandomLine(rng, round % 2 == 0);
         for (bool simplified : {true, false}) {
-            const ConversionTable table =
-                simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            const ConversionTable table = simplified ? t.tables.big5ToGb : t.tables.gbToBig5;
             std::size_t lost = 0;
             const ByteString expected =
                 ziqiao::testing::ReferenceScan(table, line, simplified, &lost);
@@ -190,28 +212,28 @@ namespace {
 
 // Far more losses in one span than a 16-bit counter holds.
 TEST(PairScanTest, CountsEveryLossOfALongSpan) {
-    TestApp t;
+    TestTables t;
     ByteString big5;
     for (int i = 0; i < 600000; ++i) big5 += Bytes({0xF9, 0xD6, 0xA1, 0x40});  // 碁, then the space
     const auto r = ziqiao::ScanToSimplified(
-        t.app.GetBig5ToGbTable(), reinterpret_cast<unsigned char*>(big5.data()), big5.size());
+        t.tables.big5ToGb, reinterpret_cast<unsigned char*>(big5.data()), big5.size());
     EXPECT_EQ(r.done, big5.size());
     EXPECT_EQ(r.fillers, 600000u);
 }
 
 TEST(PairScanTest, CountsLossesAndStopsBeforeAnOpenPair) {
-    TestApp t;
+    TestTables t;
     // 伕 has no simplified form; the ideographic space is no loss.
     ByteString big5 = Bytes({0xA1, 0x40, 0xA5, 0xED, 0x41, 0xA4});
-    auto r = ziqiao::ScanToSimplified(t.app.GetBig5ToGbTable(),
+    auto r = ziqiao::ScanToSimplified(t.tables.big5ToGb,
                                       reinterpret_cast<unsigned char*>(big5.data()), big5.size());
     EXPECT_EQ(r.fillers, 1u);
     EXPECT_EQ(r.done, big5.size() - 1);  // the lead byte at the end waits for its trail
     EXPECT_EQ(big5, Bytes({0xA1, 0xA1, 0xA1, 0xA1, 0x41, 0xA4}));
 
     ByteString gb = Bytes({0xA1, 0xA1, 0xD8, 0xAD, 0xAB, 0xA1, 0xB0});
-    r = ziqiao::ScanToTraditional(t.app.GetGbToBig5Table(),
-                                  reinterpret_cast<unsigned char*>(gb.data()), gb.size());
+    r = ziqiao::ScanToTraditional(t.tables.gbToBig5, reinterpret_cast<unsigned char*>(gb.data()),
+                                  gb.size());
     EXPECT_EQ(r.fillers, 2u);
     EXPECT_EQ(r.done, gb.size() - 1);
 }
@@ -229,11 +251,9 @@ TEST_P(ScanPathTest, MatchesReferenceScan) {
     const ziqiao::ScanPath path = GetParam();
     if (!ziqiao::ScanPathSupported(path))
         GTEST_SKIP() << "this processor lacks " << ziqiao::ScanPathName(path);
-    TestApp t;
-    const ziqiao::PairTable toSimplified =
-        ziqiao::PairTable::ToSimplified(t.app.GetBig5ToGbTable());
-    const ziqiao::PairTable toTraditional =
-        ziqiao::PairTable::ToTraditional(t.app.GetGbToBig5Table());
+    TestTables t;
+    const ziqiao::PairTable toSimplified = ziqiao::PairTable::ToSimplified(t.tables.big5ToGb);
+    const ziqiao::PairTable toTraditional = ziqiao::PairTable::ToTraditional(t.tables.gbToBig5);
     std::mt19937 rng(77);
     for (int round = 0; round < 1500; ++round) {
         ByteString span;
@@ -241,8 +261,7 @@ TEST_P(ScanPathTest, MatchesReferenceScan) {
         for (int i = 0; i < lines; ++i) span += RandomLine(rng, round % 3 != 0);
         if (round % 5 == 0) span.resize(span.size() / 2);  // ends anywhere
         for (bool simplified : {true, false}) {
-            const ConversionTable table =
-                simplified ? t.app.GetBig5ToGbTable() : t.app.GetGbToBig5Table();
+            const ConversionTable table = simplified ? t.tables.big5ToGb : t.tables.gbToBig5;
             std::size_t lost = 0;
             const ByteString expected =
                 ziqiao::testing::ReferenceScan(table, span, simplified, &lost);

@@ -1,0 +1,492 @@
+#include "text/InputCheck.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+#include "convert/Direction.h"
+
+namespace ziqiao::cli {
+namespace {
+
+// Fewer pairs than this prove nothing about which double-byte set it is.
+constexpr std::size_t kEnoughPairs = 32;
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+struct Utf8Shape {
+    bool valid = true;
+    std::size_t multiByte = 0;
+};
+
+Utf8Shape ShapeAsUtf8(std::span<const unsigned char> s, bool whole) {
+    Utf8Shape shape;
+    std::size_t j = 0;
+    while (j < s.size()) {
+        const unsigned char b = s[j];
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;   // no overlong forms
+            if (b == 0xED) high = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            shape.valid = false;
+            return shape;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (j + k == s.size()) {
+                shape.valid = shape.valid && !whole;
+                return shape;
+            }
+            const unsigned char c = s[j + k];
+            if (k == 1 ? (c < low || c > high) : !IsContinuation(c)) {
+                shape.valid = false;
+                return shape;
+            }
+        }
+        ++shape.multiByte;
+        j += length;
+    }
+    return shape;
+}
+
+struct PairShape {
+    bool wellFormed = true;  // every byte from 0x80 on is in a pair of the set
+    std::size_t pairs = 0;
+    std::size_t big5Only = 0;  // pairs that GB2312 text never holds
+};
+
+bool IsBig5Trail(unsigned c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+
+PairShape ShapeAsBig5(std::span<const unsigned char> s, bool whole) {
+    PairShape shape;
+    for (std::size_t j = 0; j < s.size();) {
+        const unsigned b = s[j];
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        if (j + 1 == s.size()) {
+            shape.wellFormed = shape.wellFormed && !whole && b >= 0xA1 && b <= 0xFE;
+            break;
+        }
+        const unsigned c = s[j + 1];
+        if (b < 0xA1 || b > 0xFE || !IsBig5Trail(c)) {
+            shape.wellFormed = false;
+            break;
+        }
+        ++shape.pairs;
+        // GB2312 has no trail below 0xA1, and no rows 0xAA..0xAF or 0xF8 on.
+        shape.big5Only +=
+            static_cast<std::size_t>(c <= 0x7E || (b >= 0xAA && b <= 0xAF) || b >= 0xF8);
+        j += 2;
+    }
+    return shape;
+}
+
+PairShape ShapeAsGb2312(std::span<const unsigned char> s, bool whole) {
+    PairShape shape;
+    for (std::size_t j = 0; j < s.size();) {
+        const unsigned b = s[j];
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        const bool lead = (b >= 0xA1 && b <= 0xA9) || (b >= 0xB0 && b <= 0xF7);
+        if (j + 1 == s.size()) {
+            shape.wellFormed = shape.wellFormed && !whole && lead;
+            break;
+        }
+        const unsigned c = s[j + 1];
+        if (!lead || c < 0xA1 || c > 0xFE) {
+            shape.wellFormed = false;
+            break;
+        }
+        ++shape.pairs;
+        j += 2;
+    }
+    return shape;
+}
+
+// Real BIG5 text breaks GB2312's structure within a few characters: its
+// punctuation and about two in five hanzi have trails below 0xA1.
+bool IsGb2312Text(const PairShape& s) { return s.wellFormed && s.pairs >= kEnoughPairs; }
+
+// GB2312 text holds none of the BIG5-only pairs at all.
+bool IsBig5Text(const PairShape& s) {
+    return s.wellFormed && s.pairs >= kEnoughPairs && s.big5Only >= 8 && s.big5Only * 10 >= s.pairs;
+}
+
+// One set as the check reads an input: its shape, whether that shape is
+// the set's own text, and the verdict when the set was not the one asked for.
+struct SetReading {
+    PairShape (*shape)(std::span<const unsigned char>, bool);
+    bool (*isTextOf)(const PairShape&);
+    Suspicion already;
+};
+
+// By direction: the reading of its source set.
+constexpr SetReading kReadings[] = {
+    {&ShapeAsGb2312, &IsGb2312Text, Suspicion::AlreadyGb2312},
+    {&ShapeAsBig5, &IsBig5Text, Suspicion::AlreadyBig5},
+};
+
+bool StartsWith(std::span<const unsigned char> s, std::initializer_list<unsigned char> prefix) {
+    if (s.size() < prefix.size()) return false;
+    std::size_t i = 0;
+    for (const unsigned char c : prefix)
+        if (s[i++] != c) return false;
+    return true;
+}
+
+}  // namespace
+
+Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
+                     ConversionDirection direction) {
+    if (StartsWith(sample, {0xEF, 0xBB, 0xBF})) return Suspicion::Utf8ByteOrderMark;
+    // Neither set has a pair with a trail byte 0xFF, nor a lead byte 0xFF.
+    if (StartsWith(sample, {0xFF, 0xFE}) || StartsWith(sample, {0xFE, 0xFF}))
+        return Suspicion::Utf16ByteOrderMark;
+
+    const ConversionDirection d = RulesOf(direction).direction;
+    const SetReading& own = kReadings[d];
+    const SetReading& other = kReadings[!d];
+    const PairShape source = own.shape(sample, whole);
+
+    // Text that is also well-formed in the source set is left alone: there,
+    // the source set is the likelier reading.
+    const Utf8Shape utf8 = ShapeAsUtf8(sample, whole);
+    if (utf8.valid && utf8.multiByte > 0 && !source.wellFormed) return Suspicion::Utf8;
+
+    if (other.isTextOf(other.shape(sample, whole))) return other.already;
+    return Suspicion::None;
+}
+
+namespace {
+
+// The codes of one set, a bit each.
+struct CodeSet {
+    std::array<std::uint64_t, 1024> codes{};
+
+    constexpr void Add(unsigned lead, unsigned from, unsigned to) {
+        for (unsigned t = from; t <= to; ++t) {
+            const unsigned code = lead << 8 | t;
+            codes[code >> 6] |= std::uint64_t{1} << (code & 63);
+        }
+    }
+    constexpr unsigned Bit(unsigned lead, unsigned trail) const {
+        const unsigned code = lead << 8 | trail;
+        return static_cast<unsigned>(codes[code >> 6] >> (code & 63)) & 1;
+    }
+    constexpr bool Has(unsigned lead, unsigned trail) const { return Bit(lead, trail) != 0; }
+};
+
+// BIG5 as code page 950 has it, without the user-defined areas: rows
+// 0xA1..0xF9, trails 0x40..0x7E and 0xA1..0xFE, none in 0xA3C0..0xA3FE but
+// the euro sign.
+constexpr CodeSet MakeBig5() {
+    CodeSet set;
+    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
+        set.Add(lead, 0x40, 0x7E);
+        if (lead == 0xA3) {
+            set.Add(lead, 0xA1, 0xBF);
+            set.Add(lead, 0xE1, 0xE1);
+        } else {
+            set.Add(lead, 0xA1, 0xFE);
+        }
+    }
+    return set;
+}
+
+// GB2312's 7,445 codes: the symbol rows 1..9 with their gaps, the hanzi
+// rows 16..87 (row 55 ends at 0xD7F9); and the 19 vertical forms that GBK
+// adds at 0xA6E0..0xA6F5, which is where the conversion to GB2312 writes
+// BIG5's vertical forms, so that its own output converts back.
+constexpr CodeSet MakeGb2312() {
+    CodeSet set;
+    constexpr struct {
+        unsigned lead, from, to;
+    } kSymbols[] = {
+        {0xA1, 0xA1, 0xFE}, {0xA2, 0xB1, 0xE2}, {0xA2, 0xE5, 0xEE}, {0xA2, 0xF1, 0xFC},
+        {0xA3, 0xA1, 0xFE}, {0xA4, 0xA1, 0xF3}, {0xA5, 0xA1, 0xF6}, {0xA6, 0xA1, 0xB8},
+        {0xA6, 0xC1, 0xD8}, {0xA7, 0xA1, 0xC1}, {0xA7, 0xD1, 0xF1}, {0xA8, 0xA1, 0xBA},
+        {0xA8, 0xC5, 0xE9}, {0xA9, 0xA4, 0xEF}, {0xA6, 0xE0, 0xEB}, {0xA6, 0xEE, 0xF2},
+        {0xA6, 0xF4, 0xF5},
+    };
+    for (const auto& r : kSymbols) set.Add(r.lead, r.from, r.to);
+    for (unsigned lead = 0xB0; lead <= 0xF7; ++lead)
+        set.Add(lead, 0xA1, lead == 0xD7 ? 0xF9 : 0xFE);
+    return set;
+}
+
+constexpr CodeSet kBig5 = MakeBig5();
+constexpr CodeSet kGb2312 = MakeGb2312();
+// By direction: the set its source is in.
+constexpr const CodeSet* kSourceSet[] = {&kGb2312, &kBig5};
+
+#if defined(__SSE2__)
+// The bits set in a 16-bit mask. Without an instruction for it in the base
+// instruction set, std::popcount is a call into the runtime library.
+[[gnu::always_inline]] inline unsigned Bits16(unsigned x) {
+    x -= x >> 1 & 0x5555u;
+    x = (x & 0x3333u) + (x >> 2 & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+[[gnu::always_inline]] inline __m128i Between(__m128i v, int low, int high) {
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(static_cast<short>(low - 1))),
+                         _mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(high + 1))));
+}
+
+// The pairs of eight lanes that are codes by the ranges alone, as a
+// movemask (two bits a lane); a lane not set may still be a code.
+[[gnu::always_inline]] inline unsigned VectorCodes(bool big5, __m128i lead, __m128i trail) {
+    __m128i ok;
+    if (big5) {
+        const __m128i gap =
+            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)),
+                          _mm_andnot_si128(_mm_cmpeq_epi16(trail, _mm_set1_epi16(0xE1)),
+                                           Between(trail, 0xC0, 0xFE)));
+        ok = _mm_and_si128(Between(lead, 0xA1, 0xF9),
+                           _mm_or_si128(Between(trail, 0x40, 0x7E), Between(trail, 0xA1, 0xFE)));
+        ok = _mm_andnot_si128(gap, ok);
+    } else {
+        const __m128i fullRow = _mm_or_si128(
+            Between(lead, 0xB0, 0xF7), _mm_or_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA1)),
+                                                    _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3))));
+        const __m128i shortRow = _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD7)),
+                                               _mm_cmpgt_epi16(trail, _mm_set1_epi16(0xF9)));
+        ok = _mm_andnot_si128(shortRow, _mm_and_si128(fullRow, Between(trail, 0xA1, 0xFE)));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(ok));
+}
+#endif
+
+}  // namespace
+
+SourceCheck::SourceCheck(ConversionDirection direction)
+    : m_direction(RulesOf(direction).direction) {}
+
+void SourceCheck::CountLines(const unsigned char* upTo) {
+    const unsigned char* p = m_counted;
+    std::uint64_t lines = 0;
+    const unsigned char* last = nullptr;  // the last line feed seen
+#if defined(__SSE2__)
+    for (; p + 16 <= upTo; p += 16) {
+        const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'))));
+        if (feeds == 0) continue;
+        lines += Bits16(feeds);
+        last = p + 31 - std::countl_zero(feeds);
+    }
+#endif
+    for (; p < upTo; ++p) {
+        if (*p == '\n') {
+            ++lines;
+            last = p;
+        }
+    }
+    if (last != nullptr) {
+        m_line += lines;
+        m_lineStart = m_offset + static_cast<std::uint64_t>(last - m_piece) + 1;
+    }
+    m_counted = upTo;
+}
+
+void SourceCheck::Report(std::uint64_t offset, unsigned code, bool pair) {
+    ++m_count;
+    if (m_first && !m_observer) return;
+    if (offset >= m_offset) CountLines(m_piece + (offset - m_offset));
+    const Malformed place{m_line, offset - m_lineStart + 1, code, pair};
+    if (!m_first) {
+        m_first = place;
+        m_firstOffset = offset;
+    }
+    if (m_observer) m_observer(place);
+}
+
+void SourceCheck::Feed(std::span<const unsigned char> piece) {
+    const CodeSet& own = *kSourceSet[m_direction];
+    const CodeSet& other = *kSourceSet[!m_direction];
+    [[maybe_unused]] const bool ownIsBig5 = &own == &kBig5;
+    const unsigned char* const p = piece.data();
+    const std::size_t n = piece.size();
+    m_piece = p;
+    m_counted = p;
+    if (n == 0) return;
+
+    // One pass for both sets: while the other set is clean, its pairs stand
+    // where the source set's do (neither has a trail below 0x40).
+    bool otherClean = m_otherClean;
+    std::uint64_t otherPairs = 0;
+    auto pair = [&](unsigned b, unsigned t, std::uint64_t offset) {
+        if (otherClean) {
+            otherClean = other.Has(b, t);
+            ++otherPairs;
+        }
+        if (own.Has(b, t)) return 2;  // codes only have lead bytes of the set
+        if (t >= 0x40) {
+            Report(offset, b << 8 | t, true);
+            return 2;
+        }
+        Report(offset, b, false);
+        return 1;
+    };
+
+    std::size_t j = 0;
+    if (m_pending >= 0) {
+        j = TakePending(p[0]) - 1;
+        otherClean = m_otherClean;
+    }
+    while (j + 1 < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time. Each byte from 0x80 on at an even distance
+        // from the start of its run of such bytes is a lead (j is never inside
+        // a pair); the pairs at even and at odd places are checked side by side.
+        if (j + 17 <= n) {
+            const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(even));
+            if (high == 0) {
+                j += 16;
+                continue;
+            }
+            const unsigned starts = high & ~(high << 1);
+            const unsigned evenRuns = high & ~((starts & 0x5555u) + high);
+            const unsigned leads = ((evenRuns & 0x5555u) | (high & ~evenRuns & 0xAAAAu)) & 0xFFFFu;
+            const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1));
+            const __m128i evenLead = _mm_and_si128(even, _mm_set1_epi16(0xFF));
+            const __m128i evenTrail = _mm_srli_epi16(even, 8);
+            const __m128i oddLead = _mm_and_si128(odd, _mm_set1_epi16(0xFF));
+            const __m128i oddTrail = _mm_srli_epi16(odd, 8);
+            auto codes = [&](bool big5) {
+                return (VectorCodes(big5, evenLead, evenTrail) & 0x5555u) |
+                       (VectorCodes(big5, oddLead, oddTrail) & 0x5555u) << 1;
+            };
+            unsigned ownOpen = leads & ~codes(ownIsBig5);
+            // Once the other set has failed, it costs nothing more.
+            unsigned otherOpen = otherClean ? leads & ~codes(!ownIsBig5) : 0;
+            // What the ranges do not settle (symbol rows with gaps) goes by the bits.
+            bool ownClean = true, otherStill = true;
+            for (unsigned rest = ownOpen | otherOpen; rest != 0; rest &= rest - 1) {
+                const auto i = static_cast<unsigned>(std::countr_zero(rest));
+                const unsigned b = p[j + i], t = p[j + i + 1];
+                if ((ownOpen >> i & 1) != 0) ownClean = ownClean && own.Has(b, t);
+                if ((otherOpen >> i & 1) != 0) otherStill = otherStill && other.Has(b, t);
+            }
+            if (ownClean) {
+                if (otherClean) {
+                    otherClean = otherStill;
+                    otherPairs += Bits16(leads);
+                }
+                // A lead in the last place takes its trail from the next block.
+                j += 16 + (leads >> 15);
+                continue;
+            }
+        }
+#endif
+        const unsigned b = p[j];
+        if (b < 0x80) {
+            ++j;
+            continue;
+        }
+        j += static_cast<std::size_t>(pair(b, p[j + 1], m_offset + j));
+    }
+    if (j + 1 == n && p[j] >= 0x80) m_pending = p[j];
+    m_otherClean = otherClean;
+    m_otherPairs += otherPairs;
+
+    if (!m_first || m_observer) CountLines(p + n);
+    m_offset += n;
+    m_piece = nullptr;
+    m_counted = nullptr;
+}
+
+std::size_t SourceCheck::TakePending(unsigned trail) {
+    const CodeSet& own = *kSourceSet[m_direction];
+    const CodeSet& other = *kSourceSet[!m_direction];
+    const auto lead = static_cast<unsigned>(m_pending);
+    m_pending = -1;
+    if (m_otherClean) {
+        m_otherClean = other.Has(lead, trail);
+        ++m_otherPairs;
+    }
+    if (own.Has(lead, trail)) return 2;
+    if (trail >= 0x40) {
+        Report(m_offset - 1, lead << 8 | trail, true);
+        return 2;
+    }
+    Report(m_offset - 1, lead, false);
+    return 1;
+}
+
+void SourceCheck::Join(const PieceCheck& piece) {
+    if (piece.m_size == 0) return;
+    const SourceCheck* part = &piece.m_fromStart;
+    std::uint64_t base = m_offset;  // of the part's first byte
+    if (m_pending >= 0 && TakePending(piece.m_head) == 2) {
+        if (!piece.m_hasSecond) throw std::logic_error("piece not read for the lead before it");
+        part = &piece.m_fromSecond;
+        ++base;
+    }
+    m_count += part->m_count;
+    if (!m_first && part->m_first) {
+        Malformed first = *part->m_first;
+        // Without a line feed before it in the part, its line began before.
+        if (first.line == 1) first.column = base + part->m_firstOffset - m_lineStart + 1;
+        first.line += m_line - 1;
+        m_first = first;
+    } else if (!m_first) {
+        // Nothing malformed yet, so the part counted all its lines.
+        m_line += part->m_line - 1;
+        if (part->m_line > 1) m_lineStart = base + part->m_lineStart;
+    }
+    if (m_otherClean) {
+        m_otherClean = part->m_otherClean;
+        m_otherPairs += part->m_otherPairs;
+    }
+    m_pending = part->m_pending;
+    m_offset += piece.m_size;
+}
+
+void PieceCheck::Check(std::span<const unsigned char> piece, bool afterLead) {
+    const ConversionDirection direction = m_fromStart.m_direction;
+    m_size = piece.size();
+    m_head = m_size != 0 ? piece[0] : 0;
+    m_fromStart = SourceCheck(direction);
+    m_fromStart.Feed(piece);
+    // Only a byte from 0x40 on can be the trail of the byte before.
+    m_hasSecond = afterLead && m_head >= 0x40;
+    if (m_hasSecond) {
+        m_fromSecond = SourceCheck(direction);
+        m_fromSecond.Feed(piece.subspan(1));
+    }
+}
+
+void SourceCheck::Finish() {
+    if (m_pending >= 0) {
+        m_piece = nullptr;
+        Report(m_offset - 1, static_cast<unsigned>(m_pending), false);
+        m_pending = -1;
+        m_otherClean = false;
+    }
+}
+
+}  // namespace ziqiao::cli
