@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Fails on any include of ours that runs against the layers.
+
+Each folder may include only its own headers and those of the layers below
+it; a file of tests/, fuzz/ or bench/ may include anything.
+"""
+import pathlib
+import re
+import sys
+
+# The folder of a file, and the folders it may include from.
+ALLOWED = {
+    "convert": {"convert"},
+    "platform": {"platform"},
+    # The backends, side by side: each sees the shared layer and itself.
+    "platform/posix": {"platform/posix", "platform"},
+    "platform/win32": {"platform/win32", "platform"},
+    "platform/qt": {"platform/qt", "platform"},
+    "platform/win32ui": {"platform/win32ui", "platform/win32", "platform"},
+    # The window layer's neutral headers name the backend the build chose.
+    "platform/window": {"platform/window", "platform/qt", "platform/win32ui", "platform"},
+    "resources": {"resources", "platform", "convert"},
+    "text": {"text", "convert", "platform"},
+    "app": {"app", "resources", "convert", "platform"},
+    "ui": {"ui", "app", "text", "convert", "platform/window", "platform/qt", "platform"},
+    "cli": {"cli", "resources", "text", "convert", "platform"},
+    "gui": {"gui", "ui", "app", "resources", "text", "convert", "platform/window", "platform/qt",
+            "platform/win32ui", "platform/win32", "platform"},
+}
+UNCHECKED = ("tests", "fuzz", "bench", "build", "cmake", "debian", "share", "scripts")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def layer_of(rel: pathlib.PurePosixPath) -> str | None:
+    parts = rel.parts[:-1]
+    for depth in range(len(parts), 0, -1):
+        name = "/".join(parts[:depth])
+        if name in ALLOWED:
+            return name
+    return None
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    faults = []
+    checked = 0
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in {".h", ".cpp", ".inc"} or not path.is_file():
+            continue
+        rel = pathlib.PurePosixPath(path.relative_to(root).as_posix())
+        if rel.parts[0] in UNCHECKED:
+            continue
+        layer = layer_of(rel)
+        if layer is None:
+            faults.append(f"{rel}: in no known layer")
+            continue
+        checked += 1
+        for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target_layer = layer_of(pathlib.PurePosixPath(target))
+            if target_layer is None:
+                faults.append(f"{rel}: includes \"{target}\", which names no layer")
+            elif target_layer not in ALLOWED[layer]:
+                faults.append(f"{rel}: {layer} includes {target_layer} (\"{target}\")")
+    for fault in faults:
+        print(fault)
+    if checked == 0:
+        print("no sources found under", root)
+        return 1
+    print(f"{checked} files, {len(faults)} includes against the layers")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
