@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ziqiao::cli {
+namespace ziqiao {
 namespace {
 
 // One line per hanzi: {gbCode, writtenBig5, {candidate, ...}}, ascending.
@@ -33,4 +33,4 @@ const TraditionalCandidates* FindTraditionalCandidates(unsigned gbCode) {
 
 std::span<const TraditionalCandidates> AllTraditionalCandidates() { return kEntries; }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

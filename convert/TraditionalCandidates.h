@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 // A GB2312 hanzi whose traditional form depends on the word (发: 發 or 髮),
 // from the side table the table generator writes beside the code tables.
@@ -23,4 +23,4 @@ const TraditionalCandidates* FindTraditionalCandidates(unsigned gbCode);
 // Every entry, ascending by GB2312 code.
 std::span<const TraditionalCandidates> AllTraditionalCandidates();
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

@@ -28,7 +28,7 @@
 
 namespace {
 
-using ziqiao::cli::LineForm;
+using ziqiao::LineForm;
 
 struct ReadFailed {};
 struct WriteFailed {};
@@ -38,11 +38,11 @@ struct Outcome {
     std::uint64_t lost = 0;
     int failure = 0;  // 0 none, 1 read, 2 write
     std::uint64_t malformed = 0;
-    std::optional<ziqiao::cli::SourceCheck::Malformed> first;
+    std::optional<ziqiao::SourceCheck::Malformed> first;
     bool otherClean = false;
 };
 
-void Take(Outcome& o, ziqiao::cli::SourceCheck& check) {
+void Take(Outcome& o, ziqiao::SourceCheck& check) {
     check.Finish();
     o.malformed = check.MalformedCount();
     o.first = check.First();
@@ -101,8 +101,8 @@ void WriteTo(const Cue& cue, Outcome& o, std::span<const unsigned char> bytes) {
 Outcome Single(ConversionTable table, ConversionDirection direction, LineForm form,
                const Cue& cue) {
     return Catch([&](Outcome& o) {
-        ziqiao::cli::StreamConverter converter(table, direction, form);
-        ziqiao::cli::SourceCheck check(direction);
+        ziqiao::StreamConverter converter(table, direction, form);
+        ziqiao::SourceCheck check(direction);
         std::size_t at = 0;
         for (;;) {
             const std::span<unsigned char> space = converter.Space();
@@ -121,7 +121,7 @@ Outcome Threaded(ConversionTable table, ConversionDirection direction, LineForm 
                  const Cue& cue, unsigned workers, std::size_t piece) {
     return Catch([&](Outcome& o) {
         std::size_t at = 0;
-        ziqiao::cli::SourceCheck check(direction);
+        ziqiao::SourceCheck check(direction);
         ziqiao::cli::ThreadedCheck threaded(check, direction);
         o.lost = ziqiao::cli::ParallelConverter(table, direction, form, workers, piece)
                      .Run([&](unsigned char* b, std::size_t n) { return ReadFrom(cue, at, b, n); },

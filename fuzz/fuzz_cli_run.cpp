@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ziqiao::testing::ReferenceScan(table, source, simplified);
     };
     auto clean = [&](const ByteString& source) {
-        ziqiao::cli::SourceCheck check(simplified ? ToSimplified : ToTraditional);
+        ziqiao::SourceCheck check(simplified ? ToSimplified : ToTraditional);
         check.Feed({reinterpret_cast<const unsigned char*>(source.data()), source.size()});
         check.Finish();
         return check.MalformedCount() == 0;

@@ -20,10 +20,10 @@
 
 namespace {
 
-using ziqiao::cli::LineForm;
-using ziqiao::cli::StreamConverter;
+using ziqiao::LineForm;
+using ziqiao::StreamConverter;
 
-class CountingObserver final : public ziqiao::cli::PairObserver {
+class CountingObserver final : public ziqiao::PairObserver {
 public:
     void OnPair(const ziqiao::cli::PairSeen& pair) override {
         FUZZ_CHECK(pair.line >= 1 && pair.column >= 1);
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whole-input check, fed in reads of `readSize`, finds what it finds
     // in one piece, where it finds it.
     auto check = [&](std::size_t step) {
-        auto c = std::make_unique<ziqiao::cli::SourceCheck>(direction);
+        auto c = std::make_unique<ziqiao::SourceCheck>(direction);
         const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
         for (std::size_t at = 0; at < source.size(); at += step)
             c->Feed({bytes + at, std::min(step, source.size() - at)});

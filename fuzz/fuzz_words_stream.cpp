@@ -17,8 +17,8 @@
 namespace {
 
 using ziqiao::WordConverter;
-using ziqiao::cli::LineForm;
-using ziqiao::cli::StreamConverter;
+using ziqiao::LineForm;
+using ziqiao::StreamConverter;
 
 struct Streamed {
     ByteString out;

@@ -12,7 +12,7 @@
 
 #include "convert/Direction.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 namespace {
 
 // Fewer pairs than this prove nothing about which double-byte set it is.
@@ -489,4 +489,4 @@ void SourceCheck::Finish() {
     }
 }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

@@ -9,7 +9,7 @@
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 // Whether an input is text of the source set: a look at its start, and a
 // check of the whole of it as it is read. The verdicts are data; the command
@@ -37,9 +37,9 @@ inline constexpr std::size_t kCheckedPrefix = 1024 * 1024;
 Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
                      ConversionDirection direction);
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 class PieceCheck;
 
@@ -132,4 +132,4 @@ private:
     bool m_hasSecond = false;
 };
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

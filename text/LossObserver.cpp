@@ -2,7 +2,7 @@
 
 #include "convert/Direction.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 LossObserver::LossObserver(ConversionDirection direction)
     : m_direction(RulesOf(direction).direction) {}
@@ -19,4 +19,4 @@ void LossObserver::OnPair(const PairSeen& pair) {
     OnWordDependent(pair, *forms);
 }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

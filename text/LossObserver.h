@@ -6,7 +6,7 @@
 #include "convert/TraditionalCandidates.h"
 #include "text/StreamConverter.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 // Sorts the pairs a conversion saw into those lost to the filler and, where
 // a source character has several forms in the target set, those whose form
@@ -31,4 +31,4 @@ private:
     std::uint64_t m_wordDependent = 0;
 };
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

@@ -11,7 +11,7 @@
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 namespace {
 
 // The most output one source byte can make: a tab becomes eight blanks.
@@ -192,4 +192,4 @@ void StreamConverter::Observe(std::size_t done) {
     }
 }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

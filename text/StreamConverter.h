@@ -10,7 +10,7 @@
 #include "convert/WordConverter.h"
 #include "text/TextTypes.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 // How the lines of the output are shaped.
 enum class LineForm {
@@ -107,4 +107,4 @@ private:
     std::uint64_t m_lineStart = 0;  // offset of the current line's first byte
 };
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

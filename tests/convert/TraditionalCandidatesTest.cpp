@@ -12,9 +12,9 @@
 namespace {
 
 using namespace ziqiao::test;
-using ziqiao::cli::AllTraditionalCandidates;
-using ziqiao::cli::FindTraditionalCandidates;
-using ziqiao::cli::TraditionalCandidates;
+using ziqiao::AllTraditionalCandidates;
+using ziqiao::FindTraditionalCandidates;
+using ziqiao::TraditionalCandidates;
 
 std::vector<unsigned> CandidatesOf(const TraditionalCandidates& entry) {
     const auto list = entry.List();
