@@ -25,7 +25,7 @@ using ziqiao::StreamConverter;
 
 class CountingObserver final : public ziqiao::PairObserver {
 public:
-    void OnPair(const ziqiao::cli::PairSeen& pair) override {
+    void OnPair(const ziqiao::PairSeen& pair) override {
         FUZZ_CHECK(pair.line >= 1 && pair.column >= 1);
         lost += pair.lost ? 1 : 0;
     }

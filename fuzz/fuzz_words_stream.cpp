@@ -16,9 +16,9 @@
 
 namespace {
 
-using ziqiao::WordConverter;
 using ziqiao::LineForm;
 using ziqiao::StreamConverter;
+using ziqiao::WordConverter;
 
 struct Streamed {
     ByteString out;
