@@ -148,6 +148,15 @@ std::vector<std::string> DesktopSession::Environment() const {
     return environment;
 }
 
+namespace {
+// Built by appending: GCC 12 at -O3 warns wrongly of an overlap in ":" + string.
+std::string DisplayName(int display) {
+    std::string name = ":";
+    name += std::to_string(display);
+    return name;
+}
+}  // namespace
+
 bool DesktopSession::StartServer(const std::string& server) {
     for (int display = kFirstDisplay; display < kFirstDisplay + kDisplaysTried; ++display) {
         // The server writes its display number to this pipe once it takes
@@ -157,7 +166,7 @@ bool DesktopSession::StartServer(const std::string& server) {
         const Fd readEnd(fds[0]);
         Fd writeEnd(fds[1]);
         const int asFd = writeEnd.get() == 3 ? 4 : 3;  // a dup2 onto itself would keep CLOEXEC
-        const std::vector<std::string> argv = {server,        ":" + std::to_string(display),
+        const std::vector<std::string> argv = {server,        DisplayName(display),
                                                "-displayfd",  std::to_string(asFd),
                                                "-screen",     "0",
                                                "1024x768x24", "-nolisten",
@@ -178,13 +187,16 @@ bool DesktopSession::StartServer(const std::string& server) {
         }
         if (answer.find('\n') != std::string::npos) {
             m_server = pid;
-            m_display = ":" + answer.substr(0, answer.find('\n'));
+            std::string name(1, ':');
+            name.append(answer, 0, answer.find('\n'));
+            m_display = std::move(name);
             return true;
         }
         ::kill(pid, SIGTERM);
         WaitForExit(pid, std::chrono::seconds(5));
     }
-    m_error = "no display could be started with " + server;
+    m_error = "no display could be started with ";
+    m_error += server;
     return false;
 }
 
