@@ -168,7 +168,7 @@ void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::s
 }
 
 PairTable::PairTable(ConversionTable table, ConversionDirection direction)
-    : m_direction(direction), m_entries(new std::uint16_t[65536]) {
+    : m_direction(direction), m_entries(std::make_unique_for_overwrite<std::uint16_t[]>(65536)) {
     // Every value the scan can meet as a pair gets the entry the code table
     // gives it; the others, never looked up, keep their own bytes.
     const DirectionRules& rules = RulesOf(direction);
