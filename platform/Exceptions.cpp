@@ -1,8 +1,8 @@
 #include "platform/Exceptions.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "platform/FileAttributes.h"
 
 bool CMemoryException::GetErrorMessage(ByteString& message) const {
     message = kOutOfMemoryText;
@@ -44,22 +44,12 @@ bool CFileException::GetErrorMessage(ByteString& message) const {
     return true;
 }
 
-namespace {
-bool ParentFolderExists(const ByteString& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == ByteString::npos) return true;  // relative to the current folder
-    const ByteString parent = slash == 0 ? ByteString("/") : path.substr(0, slash);
-    struct stat st {};
-    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-}  // namespace
-
 CFileException::Cause CFileException::ErrnoToCause(int err, const ByteString& path) {
     switch (err) {
         case 0:
             return none;
         case ENOENT:
-            return ParentFolderExists(path) ? fileNotFound : badPath;
+            return ziqiao::ParentFolderExists(path) ? fileNotFound : badPath;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
@@ -84,7 +74,9 @@ CFileException::Cause CFileException::ErrnoToCause(int err, const ByteString& pa
         case ENOLCK:
             return lockViolation;
         case ENOSPC:
+#ifdef EDQUOT  // not every system has quotas
         case EDQUOT:
+#endif
         case EFBIG:
             return diskFull;
         case ESPIPE:

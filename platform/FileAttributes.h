@@ -2,11 +2,20 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include "platform/ByteString.h"
 
 // What a new file that replaces another takes over from it, for the
 // window's run and the command line alike.
 namespace ziqiao {
+
+// Where the last folder separator of `path` is, or npos: '/' here, '/' or
+// '\\' on Windows.
+std::size_t LastSeparator(const ByteString& path);
+
+// Whether the folder that would hold `path` exists (true for a bare name).
+bool ParentFolderExists(const ByteString& path);
 
 // The folder of `path` as open() takes it: "." for a bare name, "a/b" for "a/b/".
 ByteString FolderOf(const ByteString& path);

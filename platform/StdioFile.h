@@ -9,7 +9,7 @@
 #include "platform/SystemCalls.h"
 #include "platform/UniqueFd.h"
 
-// A buffered file over POSIX with the framework's open flags. Bytes are
+// A buffered file with the framework's open flags. Bytes are
 // never translated. Every file is held exclusively (a non-blocking flock)
 // for as long as it is open: a second open of the same file, from this
 // process or another, fails with a sharing violation. A target is locked
@@ -55,6 +55,8 @@ public:
     const ByteString& GetFilePath() const { return m_path; }
 
 private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
     void Flush();
     [[noreturn]] void Raise(int err, CFileException::Cause fallbackCause) const;
 

@@ -1,9 +1,8 @@
 #include "platform/WinApp.h"
 
-#include <unistd.h>
-
 #include <new>
 
+#include "platform/FileAttributes.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -37,24 +36,11 @@ void CWinApp::ProcessWndProcException(const CException& e, bool fromMenuCommand)
 namespace ziqiao {
 
 ByteString TitleFromExecutablePath(const ByteString& exePath) {
-    const auto slash = exePath.find_last_of('/');
+    const auto slash = LastSeparator(exePath);
     ByteString name = slash == ByteString::npos ? exePath : exePath.substr(slash + 1);
     const auto dot = name.find_last_of('.');
     if (dot != ByteString::npos && dot != 0) name.resize(dot);
     return name;
-}
-
-ByteString ExecutablePath(const char* argv0) {
-    ByteString path(4096, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return argv0 != nullptr ? ByteString(argv0) : ByteString();
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 ByteString ApplicationTitle() {
@@ -66,7 +52,7 @@ int RunApplication(CWinApp& app, const ByteString& exePath, HINSTANCE resources)
     app.m_pszExeName = exePath;
     app.m_pszAppName = TitleFromExecutablePath(exePath);
     ByteString help = exePath;
-    const auto slash = help.find_last_of('/');
+    const auto slash = LastSeparator(help);
     const auto dot = help.find_last_of('.');
     if (dot != ByteString::npos && (slash == ByteString::npos || dot > slash + 1)) help.resize(dot);
     app.m_pszHelpFilePath = help + ".HLP";

@@ -24,6 +24,16 @@ ByteString BaseName(const ByteString& path) {
     return (p.has_filename() ? p : p.parent_path()).filename().native();
 }
 
+std::size_t LastSeparator(const ByteString& path) { return path.find_last_of('/'); }
+
+bool ParentFolderExists(const ByteString& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == ByteString::npos) return true;  // relative to the current folder
+    const ByteString parent = slash == 0 ? ByteString("/") : path.substr(0, slash);
+    struct stat st {};
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void SyncFolder(const ByteString& folder) {
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::fsync(fd.get());

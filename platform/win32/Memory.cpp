@@ -1,0 +1,9 @@
+#include "platform/Memory.h"
+
+namespace ziqiao {
+
+// Large pages on Windows need a privilege the user seldom has, and only
+// memory allocated as such can have them: there is no hint to give.
+void PreferHugePages(void* /*data*/, std::size_t /*size*/) {}
+
+}  // namespace ziqiao
