@@ -284,6 +284,14 @@ TEST(WindowsFiles, BothSeparatorsPartPathNames) {
     EXPECT_EQ(ziqiao::TitleFromExecutablePath("Z:\\a.b\\Converter"), "Converter");
 }
 
+// The executable's path is the module's own, whole, from the system.
+TEST(WindowsFiles, ExecutablePathIsTheModulesOwn) {
+    const ByteString path = ziqiao::ExecutablePath("not this");
+    EXPECT_EQ(ziqiao::BaseName(path), "windows_platform_tests.exe");
+    ASSERT_GE(path.size(), 3u);
+    EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+}
+
 // Volume serial and file index: one file whatever the path's spelling,
 // held or not, by path and by descriptor; another file is another.
 TEST(WindowsFiles, SameFileByVolumeSerialAndFileIndex) {
