@@ -111,21 +111,31 @@ protected:
                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 };
 
-// The program starts, finds its tables through the real calls and exits 0.
-TEST_F(ProgramResources, StartsOverItsOwnTables) {
-    std::wstring command = L"\"" + ziqiao::Utf16(ZIQIAO_WINDOWS_PROBE) + L"\"";
+// The probe's exit status, run with `arguments`.
+DWORD RunProbe(const std::wstring& arguments) {
+    std::wstring command = L"\"" + ziqiao::Utf16(ZIQIAO_WINDOWS_PROBE) + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
-        << "error " << GetLastError();
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        throw std::runtime_error("CreateProcessW failed: error " + std::to_string(GetLastError()));
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 99;
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    EXPECT_EQ(status, 0u);
+    return status;
+}
+
+// The program starts, finds its tables through the real calls and exits 0.
+TEST_F(ProgramResources, StartsOverItsOwnTables) { EXPECT_EQ(RunProbe(L""), 0u); }
+
+// The manifest's code page is UTF-8 for the program, whatever the system's:
+// this test, without the manifest, has the locale's own.
+TEST_F(ProgramResources, ManifestMakesTheCodePageUtf8) {
+    if (GetACP() == CP_UTF8) GTEST_SKIP() << "the system's own code page is UTF-8 already";
+    EXPECT_EQ(RunProbe(L"--code-page"), static_cast<DWORD>(CP_UTF8));
 }
 
 // IDI_APP (128): 32 x 32 and 16 x 16, each of 16 colours.
