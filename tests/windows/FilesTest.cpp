@@ -16,6 +16,7 @@
 #include "platform/win32/Utf16.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestTables.h"
+#include "tests/support/WindowReference.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -131,6 +132,39 @@ TEST(WindowsFiles, TheRunReportsHeldFilesAsSharingViolations) {
     EXPECT_EQ(ReadFile(dir / "in.txt"), "text");
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
     EXPECT_FALSE(Exists(dir / "out.txt"));
+}
+
+// The run through real files writes what it makes in memory, byte for byte:
+// no CR added before the LF of a CR LF, nothing lost past the buffer's
+// size, over a new target and over an old one.
+TEST(WindowsFiles, TheRunWritesItsBytesUntranslated) {
+    TempDir dir;
+    TestTables t;
+    CConverterCore core;
+    core.SetTables(t.tables);
+    const struct {
+        ConversionDirection direction;
+        ByteString source;
+    } cases[] = {
+        {ToSimplified, ReadFile(ZIQIAO_TEST_CORPUS_DIR "/big5.txt")},
+        {ToTraditional, ReadFile(ZIQIAO_TEST_CORPUS_DIR "/gb2312.txt")},
+        {ToSimplified, ByteString("a\r\nb\n\tc\x1A\0d\r", 11)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.source.size(), 10u);
+        WriteFile(dir / "in.txt", c.source);
+        core.m_strSourcePath = core.m_strSourceShown = dir / "in.txt";
+        core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
+        core.m_nDirection = c.direction;
+        t.boxes.shown.clear();
+        ziqiao::DispatchCommand([&core] { core.OnConvert(); });
+        ASSERT_EQ(t.boxes.shown.size(), 1u);
+        EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
+        const ByteString written = ReadFile(dir / "out.txt");
+        const ByteString expected = ziqiao::cli::test::WindowOutput(c.source, c.direction);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "the bytes differ";
+    }
 }
 
 // A replaced target is a new file (MoveFileExW over the old one) with the
