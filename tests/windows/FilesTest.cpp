@@ -8,6 +8,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/FileAttributes.h"
 #include "platform/FileIdentity.h"
@@ -102,22 +103,31 @@ TEST(WindowsFiles, AnOpenFileIsHeldWithoutSharing) {
     }
 }
 
-// The run with a held source, a held target and the source as its own
-// target: each the run's sharing-violation report, nothing written.
-TEST(WindowsFiles, TheRunReportsHeldFilesAsSharingViolations) {
+// The run's failures by their cause, from the system's own codes: a held
+// source, a held target and the source as its own target are sharing
+// violations; nothing is written.
+TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
     TempDir dir;
     TestTables t;
     CConverterCore core;
     core.SetTables(t.tables);
     WriteFile(dir / "in.txt", "text");
     WriteFile(dir / "held.txt", "keep me");
+    std::filesystem::create_directory(FsPath(dir / "folder"));
     const Holder held(dir / "held.txt", GENERIC_READ, FILE_SHARE_READ);
     const struct {
-        ByteString source, target, named;
+        ByteString source, target;
+        const char* text;
+        ByteString named;
     } cases[] = {
-        {dir / "held.txt", dir / "out.txt", dir / "held.txt"},
-        {dir / "in.txt", dir / "held.txt", dir / "held.txt"},
-        {dir / "in.txt", dir / "in.txt", dir / "in.txt"},
+        {dir / "missing.txt", dir / "out.txt", "没有找到 %1。", dir / "missing.txt"},
+        {dir / "none\\a.txt", dir / "out.txt", "%1 中包含无效的路径。", dir / "none\\a.txt"},
+        {dir / "folder", dir / "out.txt", "对 %1 的存取被拒绝。", dir / "folder"},
+        {dir / "held.txt", dir / "out.txt", "在存取 %1 时发生共享违例。", dir / "held.txt"},
+        {dir / "in.txt", dir / "none/out.txt", "%1 中包含无效的路径。", dir / "none/out.txt"},
+        {dir / "in.txt", dir / "folder", "对 %1 的存取被拒绝。", dir / "folder"},
+        {dir / "in.txt", dir / "held.txt", "在存取 %1 时发生共享违例。", dir / "held.txt"},
+        {dir / "in.txt", dir / "in.txt", "在存取 %1 时发生共享违例。", dir / "in.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.target);
@@ -125,13 +135,15 @@ TEST(WindowsFiles, TheRunReportsHeldFilesAsSharingViolations) {
         core.m_strTargetPath = core.m_strTargetShown = c.target;
         t.boxes.shown.clear();
         ziqiao::DispatchCommand([&core] { core.OnConvert(); });
+        ByteString text = c.text;
+        text.replace(text.find("%1"), 2, c.named);
         ASSERT_EQ(t.boxes.shown.size(), 1u);
-        EXPECT_EQ(t.boxes.shown[0].text, "在存取 " + c.named + " 时发生共享违例。");
+        EXPECT_EQ(t.boxes.shown[0].text, text);
         EXPECT_EQ(t.boxes.shown[0].type, MB_OK | MB_ICONSTOP);
     }
     EXPECT_EQ(ReadFile(dir / "in.txt"), "text");
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
-    EXPECT_FALSE(Exists(dir / "out.txt"));
+    EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"folder", "held.txt", "in.txt"}));
 }
 
 // The run through real files writes what it makes in memory, byte for byte:
