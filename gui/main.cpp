@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
     ziqiao::HtmlHelp help(ZIQIAO_DATA_FROM_BIN);
     theApp.SetMainWindowFactory([] { return std::make_unique<CConverterDlg>(); });
     return ziqiao::RunApplication(theApp, ziqiao::ExecutablePath(argv[0]),
-                                  &ziqiao::ExecutableResources());
+                                  ziqiao::ExecutableModule());
 }

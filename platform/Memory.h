@@ -10,4 +10,9 @@ namespace ziqiao {
 // where the system has no such pages.
 void PreferHugePages(void* data, std::size_t size);
 
+// The same for the whole mapping that holds [data, data + size), partial
+// pages at either end included: for a block that realloc may move or grow,
+// which it can remap only while the mapping is whole.
+void PreferHugePagesForMapping(void* data, std::size_t size);
+
 }  // namespace ziqiao

@@ -10,11 +10,12 @@
 #include "platform/UniqueFd.h"
 
 // A buffered file with the framework's open flags. Bytes are
-// never translated. Every file is held exclusively (a non-blocking flock)
-// for as long as it is open: a second open of the same file, from this
-// process or another, fails with a sharing violation. A target is locked
-// before it is cut to zero length, so a file held elsewhere is never cut.
-// Failures raise CFileException with the cause taken from errno.
+// never translated. Every file is held exclusively (a non-blocking flock;
+// on Windows the share mode 0) for as long as it is open: a second open of
+// the same file, from this process or another, fails with a sharing
+// violation. A target is locked before it is cut to zero length, so a file
+// held elsewhere is never cut. Failures raise CFileException with the cause
+// taken from errno (on Windows, an open's from GetLastError).
 //
 // Only regular files and character devices are opened; anything else (a
 // FIFO, a socket) is refused as access denied, without waiting on it.
@@ -24,8 +25,11 @@
 // renamed over it once written and closed. A target that cannot be
 // replaced so (other hard links, a symbolic link, a device, a folder that
 // takes no new file, attributes that cannot be carried over) is written in
-// place, as without the flag. Reads, writes, closes and renames go through
-// `calls`, so that a test can make any of them fail.
+// place, as without the flag. On Windows the temporary file takes the
+// target's hidden, system and archive flags (its rights come from the
+// folder), the hold on the target ends just before the rename and the
+// rename is MoveFileExW's, written through. Reads, writes, closes and
+// renames go through `calls`, so that a test can make any of them fail.
 class CStdioFile {
 public:
     enum OpenFlags : unsigned {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <span>
@@ -28,7 +29,10 @@ int WriteAll(int fd, std::span<const unsigned char> bytes, Write&& write) {
 }
 
 inline int WriteAll(int fd, std::span<const unsigned char> bytes) {
-    return WriteAll(fd, bytes, ::write);
+    // At most 1 GiB a call: Windows counts a write in an unsigned int.
+    return WriteAll(fd, bytes, [](int to, const void* data, std::size_t count) {
+        return ::write(to, data, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
+    });
 }
 
 }  // namespace ziqiao

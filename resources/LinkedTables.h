@@ -5,8 +5,9 @@
 
 namespace ziqiao {
 
-// The resources linked into this program: GBTOBIG and BIGTOGB.
-const ResourceModule& ExecutableResources();
+// The module that holds this program's GBTOBIG and BIGTOGB: the program's
+// own resources, as start-up is given them.
+HINSTANCE ExecutableModule();
 
 // What finding the two tables gives at each step, GBTOBIG first.
 struct TableLookup {
@@ -19,6 +20,6 @@ struct TableLookup {
 
 // Finds, loads and locks GBTOBIG and then BIGTOGB in `module`. Reports
 // nothing: what a missing table means is the caller's to say.
-TableLookup FindTables(HINSTANCE module = &ExecutableResources());
+TableLookup FindTables(HINSTANCE module = ExecutableModule());
 
 }  // namespace ziqiao

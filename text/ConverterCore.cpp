@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StdioFile.h"
 #include "platform/WinApp.h"
+#include "text/LastByte.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ SplitSize MeasureSplit(const char* text, std::size_t n) {
     SplitSize size;
     if (n == 0) return size;
     const auto* u = reinterpret_cast<const unsigned char*>(text);
-    const auto* last = static_cast<const unsigned char*>(::memrchr(u, '\n', n));
+    const auto* last = static_cast<const unsigned char*>(ziqiao::LastByte(u, '\n', n));
     // No line feed: the whole text is one line, a final CR kept in it, and
     // the CR LF after it is all new.
     size.kept = last == nullptr ? n : static_cast<std::size_t>(last - u) + 1;
@@ -51,7 +52,7 @@ SplitSize MeasureSplit(const char* text, std::size_t n) {
 // reading: what lies before any byte grows by at least as much as it.
 std::size_t WidenBackward(char* d, std::size_t from, std::size_t to, std::size_t w) {
     while (to > from) {
-        const auto* tab = static_cast<const char*>(::memrchr(d + from, '\t', to - from));
+        const auto* tab = static_cast<const char*>(ziqiao::LastByte(d + from, '\t', to - from));
         const std::size_t run = tab == nullptr ? from : static_cast<std::size_t>(tab - d) + 1;
         w -= to - run;
         std::memmove(d + w, d + run, to - run);
@@ -79,7 +80,7 @@ std::vector<std::uint64_t> ShapeInPlace(TextBlock& block, const SplitSize& size)
         std::size_t lineStart = 0;
         if (!oneLine) {
             lineEnd = r - 1;  // the line feed
-            const auto* previous = static_cast<const char*>(::memrchr(d, '\n', lineEnd));
+            const auto* previous = static_cast<const char*>(ziqiao::LastByte(d, '\n', lineEnd));
             lineStart = previous == nullptr ? 0 : static_cast<std::size_t>(previous - d) + 1;
             if (lineEnd > lineStart && d[lineEnd - 1] == '\r') --lineEnd;
         }

@@ -1,14 +1,13 @@
 #include "text/TextTypes.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <ostream>
 #include <stdexcept>
+
+#include "platform/Memory.h"
 
 namespace ziqiao {
 
@@ -21,18 +20,10 @@ void TextBlock::Reserve(std::size_t capacity) {
     if (grown == nullptr) throw std::bad_alloc();
     m_data = static_cast<char*>(grown);
     m_capacity = capacity;
-#if defined(MADV_HUGEPAGE)
     // Huge pages for a large block, asked for its whole mapping: advice on
     // a part of it would split the mapping, and realloc could then no
     // longer remap it but would copy it.
-    if (capacity >= (std::size_t{2} << 20)) {
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const auto begin = reinterpret_cast<std::uintptr_t>(m_data) & ~(page - 1);
-        const auto end =
-            (reinterpret_cast<std::uintptr_t>(m_data) + capacity + 1 + page - 1) & ~(page - 1);
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#endif
+    if (capacity >= (std::size_t{2} << 20)) PreferHugePagesForMapping(m_data, capacity + 1);
 }
 
 void TextBlock::Resize(std::size_t size) {

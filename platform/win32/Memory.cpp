@@ -5,5 +5,6 @@ namespace ziqiao {
 // Large pages on Windows need a privilege the user seldom has, and only
 // memory allocated as such can have them: there is no hint to give.
 void PreferHugePages(void* /*data*/, std::size_t /*size*/) {}
+void PreferHugePagesForMapping(void* /*data*/, std::size_t /*size*/) {}
 
 }  // namespace ziqiao

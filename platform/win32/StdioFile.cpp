@@ -30,15 +30,22 @@ constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
     throw CFileException(cause, static_cast<int>(error), path);
 }
 
-// A descriptor that owns `h` from now on; closes `h` when it cannot.
-int DescriptorOf(HANDLE h, bool writing, const ByteString& path) {
+// A descriptor that owns `h` from now on, or -1 (`h` closed then).
+int DescriptorOf(HANDLE h, bool writing) {
     const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h),
                                      _O_BINARY | (writing ? 0 : _O_RDONLY));
-    if (fd < 0) {
-        CloseHandle(h);
-        throw CFileException(CFileException::tooManyOpenFiles, EMFILE, path);
-    }
+    if (fd < 0) CloseHandle(h);
     return fd;
+}
+
+// The temporary file's handle as a descriptor in `fd`; the file goes again
+// when no descriptor can be had for it.
+void AdoptTemporary(HANDLE h, ziqiao::UniqueFd& fd, ByteString& temporary, const ByteString& path) {
+    fd.reset(DescriptorOf(h, true));
+    if (fd) return;
+    DeleteFileW(ziqiao::Utf16(temporary).c_str());
+    temporary.clear();
+    throw CFileException(CFileException::tooManyOpenFiles, EMFILE, path);
 }
 
 // A new file of a name not yet taken in `folder`, or INVALID_HANDLE_VALUE
@@ -93,13 +100,14 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
             const HANDLE temporary = CreateTemporary(ziqiao::FolderOf(path), 0, m_temporary);
             if (temporary == INVALID_HANDLE_VALUE)
                 RaiseError(GetLastError(), path, CFileException::genericException);
-            m_fd.reset(DescriptorOf(temporary, true, path));
+            AdoptTemporary(temporary, m_fd, m_temporary, path);
             m_length = 0;
             return;
         }
         RaiseError(error, path, CFileException::genericException);
     }
-    m_fd.reset(DescriptorOf(h, m_writing, path));
+    m_fd.reset(DescriptorOf(h, m_writing));
+    if (!m_fd) throw CFileException(CFileException::tooManyOpenFiles, EMFILE, path);
 
     const DWORD type = GetFileType(h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR)
@@ -116,7 +124,7 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
         if (temporary != INVALID_HANDLE_VALUE) {
             // The target stays held, unshared, until the rename.
             m_targetFd = std::move(m_fd);
-            m_fd.reset(DescriptorOf(temporary, true, path));
+            AdoptTemporary(temporary, m_fd, m_temporary, path);
         } else if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_WRITE_PROTECT) {
             // A folder that takes no new file: the file itself may still be written.
             RaiseError(GetLastError(), path, CFileException::genericException);

@@ -5,6 +5,7 @@
 #include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
+#include "resources/posix/ExecutableResources.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
 

@@ -14,8 +14,8 @@ TEST(FileIdentityTest, OneFileWhateverThePath) {
     TempDir dir;
     WriteFile(dir / "a.txt", "same");
     WriteFile(dir / "b.txt", "same");
-    std::filesystem::create_hard_link(dir / "a.txt", dir / "link.txt");
-    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_hard_link(FsPath(dir / "a.txt"), FsPath(dir / "link.txt"));
+    std::filesystem::create_directory(FsPath(dir / "sub"));
 
     const std::optional<ziqiao::FileIdentity> a = ziqiao::IdentityOf(dir / "a.txt");
     ASSERT_TRUE(a.has_value());

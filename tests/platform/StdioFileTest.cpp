@@ -41,20 +41,26 @@ TEST(StdioFileTest, AFailedCloseIsReported) {
         TempDir dir;
         const ByteString path = dir / "out.txt";
         if (c.exists) WriteFile(path, "old");
-        CStdioFile file(path, c.flags, FailingClose());
-        file.Write("new", 3);
-        try {
-            file.Close();
-            ADD_FAILURE() << c.what << ": the failed close went unreported";
-        } catch (const CFileException& e) {
-            EXPECT_EQ(e.m_lOsError, EIO) << c.what;
-            EXPECT_EQ(e.m_strFileName, path) << c.what;
+        {
+            // A replaced target stays held, unshared on Windows, until the file goes.
+            CStdioFile file(path, c.flags, FailingClose());
+            file.Write("new", 3);
+            try {
+                file.Close();
+                ADD_FAILURE() << c.what << ": the failed close went unreported";
+            } catch (const CFileException& e) {
+                EXPECT_EQ(e.m_lOsError, EIO) << c.what;
+                EXPECT_EQ(e.m_strFileName, path) << c.what;
+            }
         }
         EXPECT_EQ(ReadFile(path), c.after) << c.what;
         EXPECT_EQ(dir.Names().size(), c.exists || c.after == "new" ? 1u : 0u)
             << c.what << ": a temporary file left behind";
     }
 }
+
+#ifndef _WIN32
+// A new file's rights on Windows come from its folder, not from a mode.
 
 // 077 as well as the usual 022, which gives 0644 to a mode that ignores it.
 TEST(StdioFileTest, ANewTargetGetsTheModeOfAnyNewFile) {
@@ -81,5 +87,6 @@ TEST(StdioFileTest, ANewTargetGetsTheModeOfAnyNewFile) {
         }
     }
 }
+#endif
 
 }  // namespace

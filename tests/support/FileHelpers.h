@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,11 +17,28 @@
 #include "platform/ByteString.h"
 #include "platform/UniqueFd.h"
 
+#ifdef _WIN32
+#include <random>
+
+// Names are UTF-8 here; a narrow path on Windows would be the ANSI code page's.
+inline std::filesystem::path FsPath(const ByteString& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline ByteString Utf8Name(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return ByteString(name.begin(), name.end());
+}
+#else
+// The bytes of a name, as the system has them.
+inline std::filesystem::path FsPath(const ByteString& name) { return name; }
+inline ByteString Utf8Name(const std::filesystem::path& path) { return path.string(); }
+#endif
+
 // The names in a folder, sorted: a temporary file left behind shows here.
 inline std::vector<ByteString> NamesIn(const ByteString& folder) {
     std::vector<ByteString> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
+        names.push_back(Utf8Name(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -28,14 +47,26 @@ inline std::vector<ByteString> NamesIn(const ByteString& folder) {
 class TempDir {
 public:
     TempDir() {
+#ifdef _WIN32
+        std::random_device random;
+        for (;;) {
+            const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                                 ("ziqiao-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(folder)) {
+                m_path = Utf8Name(folder);
+                break;
+            }
+        }
+#else
         ByteString pattern =
             std::filesystem::temp_directory_path().string() + "/ziqiao-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
+#endif
     }
     ~TempDir() {
         std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
+        std::filesystem::remove_all(FsPath(m_path), ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -50,17 +81,19 @@ private:
 };
 
 inline void WriteFile(const ByteString& path, const ByteString& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(FsPath(path), std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(f.good()) << path;
 }
 
 inline ByteString ReadFile(const ByteString& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(FsPath(path), std::ios::binary);
     return ByteString(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-inline bool Exists(const ByteString& path) { return std::filesystem::exists(path); }
+inline bool Exists(const ByteString& path) { return std::filesystem::exists(FsPath(path)); }
+
+#ifndef _WIN32
 
 // Another process that holds a lock on a file until destroyed: exclusive as
 // a writer's, or LOCK_SH as another reader's.
@@ -95,3 +128,4 @@ public:
 private:
     pid_t m_pid = -1;
 };
+#endif

@@ -2,13 +2,14 @@
 
 #include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
+#include "resources/LinkedTables.h"
 
 // An application object holding the program's own linked-in tables, with
 // every message box recorded instead of shown.
 struct TestApp {
     TestApp() {
         app.m_pszAppName = "ziqiao";
-        app.m_hInstance = &ziqiao::ExecutableResources();
+        app.m_hInstance = ziqiao::ExecutableModule();
         app.LoadTables();
     }
     ziqiao::RecordingMessageBox boxes;  // first: start-up already reports through it

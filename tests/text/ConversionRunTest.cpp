@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/WinApp.h"
+#include "resources/posix/ExecutableResources.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"

@@ -131,9 +131,8 @@ TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
 }
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
-    const ziqiao::ResourceModule empty{};
     CConverterCore core;
-    core.SetTables(ziqiao::FindTables(&empty).tables);
+    core.SetTables(ziqiao::ConversionTables{});  // both missing
     core.m_lines = MakeLines({Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();

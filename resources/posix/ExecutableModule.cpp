@@ -1,0 +1,8 @@
+#include "resources/LinkedTables.h"
+#include "resources/posix/ExecutableResources.h"
+
+namespace ziqiao {
+
+HINSTANCE ExecutableModule() { return &ExecutableResources(); }
+
+}  // namespace ziqiao
