@@ -11,3 +11,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 if [ "${ZIQIAO_FRESH_PREFIX:-0}" = 1 ]; then rm -rf build/windows/wine-prefix; fi
 sh scripts/wine-env.sh build/windows ctest --preset windows -j "$jobs"
+
+# The release zip, for whoever wants to try the programs on Windows.
+cpack --config build/windows/CPackConfig.cmake >/dev/null
+echo "windows package: $(ls build/windows/package/ziqiao-*-win64.zip)"
