@@ -84,3 +84,31 @@ void CStdioFile::Flush() {
         err != 0)
         Raise(err, CFileException::diskFull);
 }
+
+void CStdioFile::Close() {
+    if (!m_fd) return;
+    if (!m_temporary.empty()) {
+        // All written, on disk and closed before it takes the target's place.
+        Flush();
+        if (m_calls.fsync(m_fd.get()) != 0) {
+            const int err = errno;
+            DropTemporary();
+            Raise(err, CFileException::diskFull);
+        }
+        if (m_calls.close(m_fd.release()) != 0 && errno != EINTR) {
+            const int err = errno;
+            DropTemporary();
+            Raise(err, CFileException::diskFull);
+        }
+        CommitTemporary();
+        return;
+    }
+    try {
+        Flush();
+    } catch (...) {
+        m_calls.close(m_fd.release());
+        throw;
+    }
+    if (m_calls.close(m_fd.release()) != 0 && errno != EINTR)
+        Raise(errno, CFileException::diskFull);
+}

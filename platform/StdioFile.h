@@ -67,6 +67,8 @@ private:
     // Sets up the temporary file for a replaced target; false to write in place.
     bool StartReplacing(const struct stat& st, bool exists);
     void DropTemporary();
+    // The finished temporary file takes the target's place (the backend's part of Close).
+    void CommitTemporary();
 
     ByteString m_path;
     ziqiao::SystemCalls m_calls;

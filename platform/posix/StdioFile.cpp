@@ -99,38 +99,14 @@ void CStdioFile::DropTemporary() {
     }
 }
 
-void CStdioFile::Close() {
-    if (!m_fd) return;
-    if (!m_temporary.empty()) {
-        // All written, on disk and closed before it takes the target's place.
-        Flush();
-        if (m_calls.fsync(m_fd.get()) != 0) {
-            const int err = errno;
-            DropTemporary();
-            Raise(err, CFileException::diskFull);
-        }
-        if (m_calls.close(m_fd.release()) != 0 && errno != EINTR) {
-            const int err = errno;
-            DropTemporary();
-            Raise(err, CFileException::diskFull);
-        }
-        if (m_calls.rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-            const int err = errno;
-            DropTemporary();
-            Raise(err, CFileException::genericException);
-        }
-        m_temporary.clear();
-        // The rename reaches the disk with the folder.
-        ziqiao::SyncFolder(ziqiao::FolderOf(m_path));
-        if (m_targetFd) m_calls.close(m_targetFd.release());
-        return;
+void CStdioFile::CommitTemporary() {
+    if (m_calls.rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        const int err = errno;
+        DropTemporary();
+        Raise(err, CFileException::genericException);
     }
-    try {
-        Flush();
-    } catch (...) {
-        m_calls.close(m_fd.release());
-        throw;
-    }
-    if (m_calls.close(m_fd.release()) != 0 && errno != EINTR)
-        Raise(errno, CFileException::diskFull);
+    m_temporary.clear();
+    // The rename reaches the disk with the folder.
+    ziqiao::SyncFolder(ziqiao::FolderOf(m_path));
+    if (m_targetFd) m_calls.close(m_targetFd.release());
 }
