@@ -4,6 +4,7 @@
 
 #include "app/ConverterApp.h"
 #include "platform/win32ui/Help.h"
+#include "platform/win32ui/Shell.h"
 #include "platform/win32ui/Win32MessageBox.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/win32ui/DialogDriver.h"
@@ -238,6 +239,36 @@ TEST_F(ConverterWindowTest, SystemMenuOpensTheAboutBox) {
     driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
+}
+
+// The shell's "open", recorded instead of run.
+class RecordingShell final : public ziqiao::ShellService {
+public:
+    RecordingShell() : m_previous(ziqiao::SetShellService(this)) {}
+    ~RecordingShell() override { ziqiao::SetShellService(m_previous); }
+    bool Open(const ByteString& path) override {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<ByteString> opened;
+
+private:
+    ziqiao::ShellService* m_previous;
+};
+
+// F1 reaches the help command through the dialog's loop, and the page
+// beside the program is what the shell is asked to open.
+TEST_F(ConverterWindowTest, HelpKeyOpensThePageBesideTheProgram) {
+    const ByteString page = ziqiao::HelpPagePath(theApp.m_pszExeName);
+    WriteFile(page, "<html></html>");
+    ziqiao::HtmlHelp help;
+    RecordingShell shell;
+    WhenUp();
+    Do([] { DialogDriver::Key(VK_F1); });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    DeleteFileW(Utf16(page).c_str());
+    EXPECT_EQ(shell.opened, std::vector<ByteString>{page});
 }
 
 // The common file dialogs' file name field (Explorer style, then the old one).
