@@ -4,7 +4,7 @@
 # makes it anew).
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZIQIAO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== windows"
 cmake --preset windows >/dev/null

@@ -60,6 +60,17 @@ else
   "$wine" wineboot </dev/null >/dev/null 2>&1
 fi
 
+# The tests' windows are drawn by Wine's null display driver: they need no X
+# server and disturb none, and the dialog manager works as with any other.
+# The prefix's desktop started before the setting: it is started again.
+if [ ! -e "$WINEPREFIX/.null-display" ]; then
+  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -p
+  "$wine" wineboot </dev/null >/dev/null 2>&1
+  touch "$WINEPREFIX/.null-display"
+fi
+
 # Wine's own fonts (Marlett draws the title bar's buttons) into the prefix,
 # whose Fonts folder Debian's Wine leaves empty.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"

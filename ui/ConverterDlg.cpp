@@ -2,9 +2,9 @@
 
 #include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
-#include "platform/qt/FileDialog.h"
-#include "platform/qt/Shell.h"
-#include "platform/qt/WaitCursor.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Shell.h"
+#include "platform/window/WaitCursor.h"
 #include "ui/AboutDlg.h"
 #include "ui/Resource.h"
 
@@ -18,7 +18,7 @@ const CommandEntry<CConverterDlg> kCommandMap[] = {
 };
 }  // namespace
 
-CConverterDlg::CConverterDlg(QWidget* parent)
+CConverterDlg::CConverterDlg(ziqiao::WindowHandle parent)
     : CDialog(ziqiao::ConvertDialogTemplate(), parent), m_hIcon(ziqiao::LoadIconResource(IDI_APP)) {
     // The converters fetch their table from the application object, as it
     // holds them when the run starts.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/qt/Dialog.h"
+#include "platform/window/Dialog.h"
 #include "text/ConverterCore.h"
 
-// The main window: the Qt side of the conversion state in CConverterCore.
+// The main window: the window side of the conversion state in CConverterCore.
 class CConverterDlg final : public CDialog, public CConverterCore {
 public:
-    explicit CConverterDlg(QWidget* parent = nullptr);
+    explicit CConverterDlg(ziqiao::WindowHandle parent = nullptr);
 
     void OnBrowseSource();
     void OnBrowseTarget();
@@ -14,7 +14,7 @@ public:
     void OnSelectTraditional();
     void OnSelectSimplified();
 
-    QIcon m_hIcon;
+    ziqiao::IconHandle m_hIcon;
 
 protected:
     bool OnInitDialog() override;

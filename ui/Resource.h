@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ByteString.h"
-#include "platform/qt/DialogTemplate.h"
+#include "platform/DialogTemplate.h"
 
 // Resource identifiers.
 inline constexpr int IDD_ABOUT = 100;

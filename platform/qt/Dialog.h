@@ -8,10 +8,11 @@
 #include <QIcon>
 
 #include "platform/ByteString.h"
+#include "platform/CommandMap.h"
+#include "platform/DialogTemplate.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "platform/WinNames.h"
-#include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogUnits.h"
 
 class QMenu;
@@ -22,6 +23,11 @@ class CDialog;
 inline constexpr int ID_HELP = 0xE146;
 
 namespace ziqiao {
+
+// What the window's code holds of an icon and of an owner window, whichever
+// the backend.
+using IconHandle = QIcon;
+using WindowHandle = QWidget*;
 
 struct DialogControl {
     const ControlTemplate* tmpl;
@@ -72,24 +78,6 @@ void DDX_Text(CDataExchange& dx, int id, const ByteString& value);
 // Selects the radio button numbered `value` in the group that starts at
 // `firstId`, counting only radio buttons; every other one is cleared.
 void DDX_Radio(CDataExchange& dx, int firstId, int value);
-
-// One entry of an event table: a control's command and its handler.
-template <class Dialog>
-struct CommandEntry {
-    int id;
-    void (Dialog::*handler)();
-};
-
-template <class Dialog, std::size_t N>
-bool RouteCommand(Dialog& dialog, const CommandEntry<Dialog> (&table)[N], int id) {
-    for (const CommandEntry<Dialog>& entry : table) {
-        if (entry.id == id) {
-            (dialog.*entry.handler)();
-            return true;
-        }
-    }
-    return false;
-}
 
 // A modal dialog built from its template. Commands from the controls go
 // through the class's event table (OnCmdMsg) and then the base's, each

@@ -236,11 +236,14 @@ ByteString WithoutComments(const ByteString& code) {
     return out;
 }
 
-// Calls that hand a command line to a shell, or expand words like one.
+// Calls that hand a command line to a shell, or expand words like one. The
+// Windows shell's "open" of one document with no parameters is no command
+// line: the system starts the file's associated program with it.
 const std::regex& ShellCall() {
     static const std::regex re(
         R"((^|[^A-Za-z0-9_.>])(system|popen|wordexp|execl|execlp)\s*\(|"(/bin/|/usr/bin/)?(ba|da|z)?sh"|"-c")"
-        R"(|QProcess::startCommand|ShellExecute)");
+        R"(|QProcess::startCommand)"
+        R"(|ShellExecute(?!W\(\s*[^,()]*(\(\))?,\s*L"open",\s*[^,]*,\s*nullptr\s*,))");
     return re;
 }
 
@@ -262,6 +265,13 @@ TEST(NoShellTest, TheProbeFindsShellCalls) {
         {"execve(path, argv, envp);", false},
         {"QDesktopServices::openUrl(QUrl::fromLocalFile(path));", false},
         {"const char* s = \"http://x\"; system(s);", true},
+        {"ShellExecuteW(owner, L\"open\", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);", false},
+        {"ShellExecuteW(Owner(), L\"open\", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);",
+         false},
+        {"ShellExecuteW(owner, L\"open\", L\"cmd.exe\", args.c_str(), nullptr, SW_SHOW);", true},
+        {"ShellExecuteW(owner, nullptr, file.c_str(), nullptr, nullptr, SW_SHOW);", true},
+        {"ShellExecuteA(owner, \"open\", file, nullptr, nullptr, SW_SHOW);", true},
+        {"ShellExecuteExW(&info);", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::regex_search(WithoutComments(c.code), ShellCall()), c.shell) << c.code;

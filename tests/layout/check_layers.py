@@ -22,7 +22,7 @@ ALLOWED = {
     "resources": {"resources", "platform", "convert"},
     "text": {"text", "convert", "platform"},
     "app": {"app", "resources", "convert", "platform"},
-    "ui": {"ui", "app", "text", "convert", "platform/window", "platform/qt", "platform"},
+    "ui": {"ui", "app", "text", "convert", "platform/window", "platform"},
     "cli": {"cli", "resources", "text", "convert", "platform"},
     "gui": {"gui", "ui", "app", "resources", "text", "convert", "platform/window", "platform/qt",
             "platform/win32ui", "platform/win32", "platform"},

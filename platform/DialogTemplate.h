@@ -6,8 +6,8 @@
 #include "platform/WinNames.h"  // the window and control styles
 
 // Dialog templates as data: what a resource script says about a dialog and
-// its controls, in dialog units. BuildDialogControls (Dialog.h) is the one
-// place that turns them into widgets.
+// its controls, in dialog units. Each window backend turns the one table
+// into its own dialogs: widgets on Qt, an in-memory template on Win32.
 
 namespace ziqiao {
 

@@ -1,0 +1,46 @@
+#include "platform/win32ui/Help.h"
+
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "platform/win32/Utf16.h"
+#include "platform/win32ui/Shell.h"
+
+namespace ziqiao {
+namespace {
+HelpService* g_service = nullptr;
+}
+
+HelpService* SetHelpService(HelpService* service) {
+    HelpService* previous = g_service;
+    g_service = service;
+    return previous;
+}
+
+void ShowHelp() {
+    if (g_service != nullptr)
+        g_service->ShowHelp();
+    else
+        AfxMessageBox(kHelpFailedText);
+}
+
+ByteString HelpPagePath(const ByteString& exePath) {
+    // Only the last name's extension goes: a dot in a folder's name stays, and
+    // so does a name's leading dot.
+    const std::size_t name = exePath.find_last_of("\\/");
+    const std::size_t dot = exePath.rfind('.');
+    const bool hasExtension =
+        dot != ByteString::npos && (name == ByteString::npos ? dot > 0 : dot > name + 1);
+    return (hasExtension ? exePath.substr(0, dot) : exePath) + ".html";
+}
+
+void HtmlHelp::ShowHelp() {
+    const CWinApp* app = AfxGetApp();
+    if (app != nullptr) {
+        const ByteString page = HelpPagePath(app->m_pszExeName);
+        if (GetFileAttributesW(Utf16(page).c_str()) != INVALID_FILE_ATTRIBUTES && ShellOpen(page))
+            return;
+    }
+    AfxMessageBox(kHelpFailedText);
+}
+
+}  // namespace ziqiao

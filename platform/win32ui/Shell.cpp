@@ -1,0 +1,33 @@
+#include "platform/win32ui/Shell.h"
+
+#include <shellapi.h>
+
+#include "platform/win32/Utf16.h"
+#include "platform/win32ui/Dialog.h"
+
+namespace ziqiao {
+namespace {
+ShellService* g_service = nullptr;
+}
+
+ShellService* SetShellService(ShellService* service) {
+    ShellService* previous = g_service;
+    g_service = service;
+    return previous;
+}
+
+bool ShellOpen(const ByteString& path) {
+    if (g_service != nullptr) return g_service->Open(path);
+    SystemShell system;
+    return system.Open(path);
+}
+
+bool SystemShell::Open(const ByteString& path) {
+    const std::wstring file = Utf16(path);
+    const HINSTANCE result =
+        ShellExecuteW(ActiveOwner(), L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // Above 32 is success; the value is no handle, only a number.
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace ziqiao

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/ConverterApp.h"
+#include "platform/win32ui/Help.h"
+#include "platform/win32ui/Shell.h"
+#include "platform/win32ui/Win32MessageBox.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/win32ui/DialogDriver.h"
+#include "text/ConverterCore.h"
+#include "ui/ConverterDlg.h"
+#include "ui/Resource.h"
+
+// The real start-up, once, with no main window: the tables from the
+// resources, the title from the executable's name.
+CConverterApp theApp;
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ziqiao::RunApplication(theApp, ziqiao::ExecutablePath(argv[0]), ziqiao::ExecutableModule());
+    ziqiao::Win32MessageBox messageBoxes;
+    return RUN_ALL_TESTS();
+}
+
+namespace {
+
+using ziqiao::Utf16;
+
+// What Wine and Windows give the text of a message box.
+constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr int kMessageBoxIconId = 0x0440;
+
+struct MessageBoxSeen {
+    std::wstring caption;
+    std::wstring text;
+    HICON icon = nullptr;
+};
+
+class ConverterWindowTest : public ::testing::Test {
+protected:
+    HWND Item(int id) const { return dlg.GetDlgItem(id); }
+    int FocusId() const { return GetDlgCtrlID(GetFocus()); }
+    bool Checked(int id) const { return IsDlgButtonChecked(dlg.GetSafeHwnd(), id) == BST_CHECKED; }
+
+    // Waits until the window is up, with the focus where the dialog manager puts it.
+    void WhenUp() {
+        driver.Then([this] { return dlg.GetSafeHwnd() != nullptr && GetFocus() != nullptr; });
+    }
+    void Do(std::function<void()> action) {
+        driver.Then([action = std::move(action)] {
+            action();
+            return true;
+        });
+    }
+    void Check(std::function<void()> check) { Do(std::move(check)); }
+    // Waits for a message box over the window, records it and presses its OK.
+    void AnswerMessageBox(MessageBoxSeen& seen) {
+        driver.Then([this, &seen] {
+            const HWND box = DialogDriver::ActiveOther(dlg.GetSafeHwnd());
+            if (box == nullptr || GetDlgItem(box, kMessageBoxTextId) == nullptr) return false;
+            seen.caption = DialogDriver::Text(box);
+            seen.text = DialogDriver::Text(GetDlgItem(box, kMessageBoxTextId));
+            seen.icon = reinterpret_cast<HICON>(
+                SendDlgItemMessageW(box, kMessageBoxIconId, STM_GETICON, 0, 0));
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
+    }
+    void Close() {
+        Do([] { DialogDriver::Key(VK_ESCAPE); });
+    }
+    int Run() {
+        int result = 0;
+        driver.Run([&] { result = dlg.DoModal(); });
+        return result;
+    }
+
+    CConverterDlg dlg;
+    DialogDriver driver;
+};
+
+TEST_F(ConverterWindowTest, TabVisitsTheTabStopsInTemplateOrderBothWays) {
+    WhenUp();
+    Check([this] { EXPECT_EQ(FocusId(), IDOK); });  // 转换, the first tab stop
+    // The edits have no tab stop. Of the radio buttons, the system's button
+    // control makes the checked one a tab stop (BM_SETCHECK), so Tab stops
+    // at 简体字 between 退出 and "...".
+    for (const int next : {IDC_VIEW_RESULT, IDCANCEL, IDC_TO_SIMPLIFIED, IDC_BROWSE_SOURCE, IDOK}) {
+        Do([] { DialogDriver::Key(VK_TAB); });
+        Check([this, next] { EXPECT_EQ(FocusId(), next); });
+    }
+    for (const int next : {IDC_BROWSE_SOURCE, IDC_TO_SIMPLIFIED, IDCANCEL}) {
+        Do([] {
+            DialogDriver::Shift(true);
+            DialogDriver::Key(VK_TAB);
+        });
+        Check([this, next] {
+            DialogDriver::Shift(false);
+            EXPECT_EQ(FocusId(), next);
+        });
+    }
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+}
+
+TEST_F(ConverterWindowTest, RadioButtonsSetTheDirectionByClickAndByArrowKey) {
+    WhenUp();
+    Check([this] {
+        EXPECT_TRUE(Checked(IDC_TO_SIMPLIFIED));  // the member's first value
+        EXPECT_FALSE(Checked(IDC_TO_TRADITIONAL));
+    });
+    Do([this] { DialogDriver::Click(Item(IDC_TO_TRADITIONAL)); });
+    Check([this] {
+        EXPECT_TRUE(Checked(IDC_TO_TRADITIONAL));
+        EXPECT_FALSE(Checked(IDC_TO_SIMPLIFIED));
+        EXPECT_EQ(dlg.m_nDirection, ToTraditional);
+        EXPECT_EQ(FocusId(), IDC_TO_TRADITIONAL);
+    });
+    // Down moves within the group, and an automatic radio button that takes
+    // the focus so becomes the checked one.
+    Do([] { DialogDriver::Key(VK_DOWN); });
+    Check([this] {
+        EXPECT_EQ(FocusId(), IDC_TO_SIMPLIFIED);
+        EXPECT_TRUE(Checked(IDC_TO_SIMPLIFIED));
+        EXPECT_FALSE(Checked(IDC_TO_TRADITIONAL));
+        EXPECT_EQ(dlg.m_nDirection, ToSimplified);
+    });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+}
+
+struct CloseCase {
+    const char* name;
+    void (*close)(CConverterDlg& dlg);
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterWindowCloseTest : public ConverterWindowTest,
+                                 public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ConverterWindowCloseTest, EndsTheWindowWithCancel) {
+    WhenUp();
+    Do([this] { GetParam().close(dlg); });
+    EXPECT_EQ(Run(), IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ConverterWindowCloseTest,
+    ::testing::Values(
+        CloseCase{"Esc", [](CConverterDlg&) { DialogDriver::Key(VK_ESCAPE); }},
+        CloseCase{"Quit", [](CConverterDlg& d) { DialogDriver::Click(d.GetDlgItem(IDCANCEL)); }},
+        CloseCase{
+            "CloseBox",
+            [](CConverterDlg& d) { PostMessageW(d.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& param) { return param.param.name; });
+
+struct MessageCase {
+    const char* name;
+    void (*act)(CConverterDlg& dlg);
+    const char* text;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterWindowMessageTest : public ConverterWindowTest,
+                                   public ::testing::WithParamInterface<MessageCase> {};
+
+// The system's own message box, read back: the application's title as the
+// caption, the text as it stands, the exclamation icon.
+TEST_P(ConverterWindowMessageTest, ShowsTheSystemMessageBox) {
+    ziqiao::HtmlHelp help;  // with no page beside the test program
+    MessageBoxSeen seen;
+    WhenUp();
+    Do([this] { GetParam().act(dlg); });
+    AnswerMessageBox(seen);
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(seen.caption, L"win32ui_tests");
+    EXPECT_EQ(seen.text, Utf16(GetParam().text));
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, MAKEINTRESOURCEW(32515)));  // IDI_EXCLAMATION
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ConverterWindowMessageTest,
+    ::testing::Values(
+        MessageCase{"ConvertWithNoFiles",
+                    [](CConverterDlg& d) { DialogDriver::Click(d.GetDlgItem(IDOK)); },
+                    ziqiao::kChooseFilesText},
+        MessageCase{"EnterWithNoFiles", [](CConverterDlg&) { DialogDriver::Key(VK_RETURN); },
+                    ziqiao::kChooseFilesText},
+        MessageCase{"ViewWithNoTarget",
+                    [](CConverterDlg& d) { DialogDriver::Click(d.GetDlgItem(IDC_VIEW_RESULT)); },
+                    ziqiao::kNoTargetText},
+        MessageCase{"HelpKeyWithNoPage", [](CConverterDlg&) { DialogDriver::Key(VK_F1); },
+                    ziqiao::kHelpFailedText}),
+    [](const ::testing::TestParamInfo<MessageCase>& param) { return param.param.name; });
+
+TEST_F(ConverterWindowTest, SystemMenuOpensTheAboutBox) {
+    HWND about = nullptr;
+    WhenUp();
+    Check([this] {
+        const HMENU menu = GetSystemMenu(dlg.GetSafeHwnd(), FALSE);
+        ASSERT_NE(menu, nullptr);
+        const int count = GetMenuItemCount(menu);
+        ASSERT_GE(count, 2);
+        EXPECT_EQ(GetMenuItemID(menu, count - 1), IDM_ABOUT);
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, IDM_ABOUT, text, 64, MF_BYCOMMAND);
+        EXPECT_STREQ(text, L"关于 字桥(&A)...");
+        MENUITEMINFOW before{};
+        before.cbSize = sizeof(before);
+        before.fMask = MIIM_FTYPE;
+        GetMenuItemInfoW(menu, static_cast<UINT>(count - 2), TRUE, &before);
+        EXPECT_NE(before.fType & MFT_SEPARATOR, 0u);
+        // The program's icon, in the title bar and the task switcher.
+        EXPECT_NE(SendMessageW(dlg.GetSafeHwnd(), WM_GETICON, ICON_BIG, 0), 0);
+    });
+    Do([this] { PostMessageW(dlg.GetSafeHwnd(), WM_SYSCOMMAND, IDM_ABOUT, 0); });
+    driver.Then([this, &about] {
+        about = DialogDriver::ActiveOther(dlg.GetSafeHwnd(), L"关于 字桥");
+        return about != nullptr && GetFocus() != nullptr;
+    });
+    Check([&about, this] {
+        EXPECT_EQ(GetWindow(about, GW_OWNER), dlg.GetSafeHwnd());
+        // 确定, the default button, has the focus.
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDOK);
+        EXPECT_EQ(DialogDriver::Text(GetFocus()), L"确定");
+        int icons = 0;
+        for (HWND child = GetWindow(about, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (SendMessageW(child, STM_GETICON, 0, 0) != 0) ++icons;
+        }
+        EXPECT_EQ(icons, 1);
+    });
+    Do([] { DialogDriver::Key(VK_RETURN); });
+    driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+}
+
+// The shell's "open", recorded instead of run.
+class RecordingShell final : public ziqiao::ShellService {
+public:
+    RecordingShell() : m_previous(ziqiao::SetShellService(this)) {}
+    ~RecordingShell() override { ziqiao::SetShellService(m_previous); }
+    bool Open(const ByteString& path) override {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<ByteString> opened;
+
+private:
+    ziqiao::ShellService* m_previous;
+};
+
+// F1 reaches the help command through the dialog's loop, and the page
+// beside the program is what the shell is asked to open.
+TEST_F(ConverterWindowTest, HelpKeyOpensThePageBesideTheProgram) {
+    const ByteString page = ziqiao::HelpPagePath(theApp.m_pszExeName);
+    WriteFile(page, "<html></html>");
+    ziqiao::HtmlHelp help;
+    RecordingShell shell;
+    WhenUp();
+    Do([] { DialogDriver::Key(VK_F1); });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    DeleteFileW(Utf16(page).c_str());
+    EXPECT_EQ(shell.opened, std::vector<ByteString>{page});
+}
+
+// The common file dialogs' file name field (Explorer style, then the old one).
+HWND FileNameField(HWND fileDialog) {
+    for (const int id : {0x047C, 0x0480}) {  // cmb13, edt1
+        if (const HWND field = GetDlgItem(fileDialog, id)) return field;
+    }
+    return nullptr;
+}
+
+ByteString WindowsPath(ByteString path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+struct EndToEndCase {
+    const char* name;
+    const char* source;
+    int directionButton;
+    const char* expected;  // what the Linux window writes, a fixture of tests/data
+};
+
+void PrintTo(const EndToEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterWindowEndToEndTest : public ConverterWindowTest,
+                                    public ::testing::WithParamInterface<EndToEndCase> {
+protected:
+    // Chooses `path` in the file dialog that `browse` opens.
+    void Choose(int browse, const ByteString& path) {
+        Do([this, browse] { DialogDriver::Click(Item(browse)); });
+        driver.Then([this, path] {
+            const HWND fileDialog = DialogDriver::ActiveOther(dlg.GetSafeHwnd());
+            const HWND field = fileDialog != nullptr ? FileNameField(fileDialog) : nullptr;
+            if (field == nullptr) return false;
+            SetWindowTextW(field, Utf16(path).c_str());
+            PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
+    }
+};
+
+// Through the real file dialogs and the run: the bytes the Linux window
+// writes for the same input.
+TEST_P(ConverterWindowEndToEndTest, WritesWhatTheLinuxWindowWrites) {
+    TempDir dir;
+    const ByteString source = WindowsPath(dir / "源文件.txt");
+    const ByteString target = WindowsPath(dir / "结果.txt");
+    WriteFile(source, ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/") + GetParam().source));
+    MessageBoxSeen seen;
+    WhenUp();
+    Choose(IDC_BROWSE_SOURCE, source);
+    Choose(IDC_BROWSE_TARGET, target);
+    Check([this, &source, &target] {
+        EXPECT_EQ(DialogDriver::Text(Item(IDC_SOURCE_PATH)), Utf16(source));
+        EXPECT_EQ(DialogDriver::Text(Item(IDC_TARGET_PATH)), Utf16(target));
+    });
+    Do([this] { DialogDriver::Click(Item(GetParam().directionButton)); });
+    Do([this] { DialogDriver::Click(Item(IDOK)); });
+    AnswerMessageBox(seen);
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(seen.text, Utf16(ziqiao::kConvertedText));
+    const ByteString expected =
+        ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/") + GetParam().expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(ReadFile(target) == expected) << "the target differs from " << GetParam().expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, ConverterWindowEndToEndTest,
+    ::testing::Values(EndToEndCase{"ToSimplified", "taohuayuan-big5.txt", IDC_TO_SIMPLIFIED,
+                                   "taohuayuan-big5.window-gb2312.txt"},
+                      EndToEndCase{"ToTraditional", "taohuayuan-gb2312.txt", IDC_TO_TRADITIONAL,
+                                   "taohuayuan-gb2312.window-big5.txt"}),
+    [](const ::testing::TestParamInfo<EndToEndCase>& param) { return param.param.name; });
+
+}  // namespace
