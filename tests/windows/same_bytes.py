@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""ziqiao-cli.exe under Wine and the Linux ziqiao-cli on the same inputs and
+options: the exit status, standard error, standard output and every file
+they leave must be the same bytes.
+
+Each program runs in a folder of its own holding the same files, and is
+given the same relative names, so that nothing needs normalising: both
+name themselves "ziqiao-cli" and name files as they were given. The Linux
+program runs under C.UTF-8, whose messages are the English ones and whose
+terminal takes UTF-8, as the Windows program's always does.
+
+  same_bytes.py WINE ZIQIAO_CLI_EXE LINUX_ZIQIAO_CLI TEST_DATA_DIR
+
+An empty LINUX_ZIQIAO_CLI skips the test (status 77).
+"""
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+FA = b"\xB7\xA2"          # 发, whose traditional form depends on the word
+DIAERESIS = b"\xA1\xA7"   # ¨, which BIG5 lacks
+JI = b"\xF9\xD6"          # 碁 in BIG5, which the tables leave empty
+BAD_GB = b"\xD6\xD0\x81\x40\xCE\xC4\n"  # 中 文 around a pair that is not GB2312
+
+
+def cases(data):
+    gb = (data / "taohuayuan-gb2312.txt").read_bytes()
+    big5 = (data / "taohuayuan-big5.txt").read_bytes()
+    loss = FA + FA + b"\n" + DIAERESIS + b"\tend"
+    files = {"gb.txt": gb, "big5.txt": big5, "loss.txt": loss,
+             "lossb.txt": b"a" + JI + b"\n", "bad.txt": BAD_GB * 3}
+    tree = {"tree/a.txt": gb, "tree/sub/b.txt": gb, "out/.keep": b""}
+    return [
+        ("to traditional", ["-t", "gb.txt"], files, None),
+        ("to simplified", ["-s", "big5.txt"], files, None),
+        ("window format, to traditional", ["-t", "--window-format", "gb.txt"], files, None),
+        ("window format, to simplified", ["-s", "--window-format", "big5.txt"], files, None),
+        ("report of a loss", ["-t", "--report", "loss.txt"], files, None),
+        ("report of all", ["-t", "--report=all", "loss.txt"], files, None),
+        ("report, to simplified", ["-s", "--report=all", "lossb.txt"], files, None),
+        ("a loss without a report", ["-t", "loss.txt"], files, None),
+        ("strict", ["-t", "--strict", "loss.txt"], files, None),
+        ("strict in place", ["-t", "--strict", "--in-place", "loss.txt"], files, None),
+        ("an invalid byte", ["-t", "bad.txt"], files, None),
+        ("an invalid byte, reported", ["-t", "--report", "-o", "out.txt", "bad.txt"], files, None),
+        ("an invalid byte, forced", ["-t", "--force", "bad.txt"], files, None),
+        ("standard input", ["-s"], files, big5),
+        ("in place, two files", ["-t", "--in-place", "gb.txt", "loss.txt"], files, None),
+        ("output file", ["-s", "--window-format", "-o", "out.txt", "big5.txt"], files, None),
+        ("output folder, tree", ["-t", "-r", "-d", "out", "tree"], tree, None),
+        ("by words", ["-t", "--words", "gb.txt"], files, None),
+        ("names beyond ASCII", ["-t", "-o", "桃花源記.txt", "gb.txt"], files, None),
+        ("no such file", ["-t", "none.txt", "gb.txt"], files, None),
+        ("an unknown option", ["-t", "--bogus"], files, None),
+        ("no direction", ["gb.txt"], files, None),
+        ("help", ["--help"], {}, None),
+        ("version", ["--version"], {}, None),
+    ]
+
+
+def run(command, folder, files, stdin, env=None):
+    for name, data in files.items():
+        path = folder / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+    done = subprocess.run(command, cwd=folder, input=stdin if stdin is not None else b"",
+                          capture_output=True, timeout=120, env=env)
+    left = {str(p.relative_to(folder)): p.read_bytes()
+            for p in sorted(folder.rglob("*")) if p.is_file()}
+    return done.returncode, done.stderr, done.stdout, left
+
+
+def main():
+    wine, exe, linux, data = sys.argv[1:5]
+    if not linux:
+        print("no Linux ziqiao-cli named (ZIQIAO_LINUX_CLI): skipped")
+        return 77
+    linux_env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", LANGUAGE="")
+    failures = 0
+    all_cases = cases(pathlib.Path(data))
+    for title, args, files, stdin in all_cases:
+        with tempfile.TemporaryDirectory() as top:
+            top = pathlib.Path(top)
+            (top / "w").mkdir()
+            (top / "l").mkdir()
+            windows = run([wine, exe] + args, top / "w", files, stdin)
+            native = run([linux] + args, top / "l", files, stdin, linux_env)
+        for what, w, l in zip(("status", "standard error", "standard output", "files"),
+                              windows, native):
+            if w != l:
+                failures += 1
+                print(f"{title} ({' '.join(args)}): {what} differs\n"
+                      f"  Windows: {w!r:.600}\n  Linux:   {l!r:.600}")
+    print(f"{len(all_cases)} cases, {failures} differences")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
