@@ -5,9 +5,11 @@ they leave must be the same bytes.
 
 Each program runs in a folder of its own holding the same files, and is
 given the same relative names, so that nothing needs normalising: both
-name themselves "ziqiao-cli" and name files as they were given. The Linux
-program runs under C.UTF-8, whose messages are the English ones and whose
-terminal takes UTF-8, as the Windows program's always does.
+name themselves "ziqiao-cli" and name files as they were given. Most cases
+are in English: the Linux program under C.UTF-8, the Windows one told
+LANGUAGE=en; a few are in each Chinese language, both programs under its
+locale. Both write UTF-8 to the terminal. The system's own words for an
+error are English on Windows, so no Chinese case has one.
 
   same_bytes.py WINE ZIQIAO_CLI_EXE LINUX_ZIQIAO_CLI TEST_DATA_DIR
 
@@ -60,6 +62,14 @@ def cases(data):
     ]
 
 
+def chinese_cases(data):
+    english = {title: (args, files, stdin) for title, args, files, stdin in cases(data)}
+    chosen = ["report of all", "strict in place", "an invalid byte, reported",
+              "an invalid byte", "an unknown option", "no direction", "in place, two files"]
+    return [(f"{title}, {locale}", *english[title], locale)
+            for locale in ("zh_CN.UTF-8", "zh_TW.UTF-8") for title in chosen]
+
+
 def run(command, folder, files, stdin, env=None):
     for name, data in files.items():
         path = folder / name
@@ -77,15 +87,22 @@ def main():
     if not linux:
         print("no Linux ziqiao-cli named (ZIQIAO_LINUX_CLI): skipped")
         return 77
-    linux_env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", LANGUAGE="")
+    exe, linux, data = os.path.abspath(exe), os.path.abspath(linux), pathlib.Path(data)
+    all_cases = [case + (None,) for case in cases(data)] + chinese_cases(data)
     failures = 0
-    all_cases = cases(pathlib.Path(data))
-    for title, args, files, stdin in all_cases:
+    for title, args, files, stdin, locale in all_cases:
+        if locale is None:
+            linux_env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", LANGUAGE="")
+            wine_env = dict(os.environ, LANGUAGE="en")
+        else:
+            # Wine takes its code page from the locale too: both Chinese ones give 936 or 950.
+            linux_env = dict(os.environ, LC_ALL=locale, LANG=locale, LANGUAGE="")
+            wine_env = dict(os.environ, LC_ALL=locale, LANG=locale, LANGUAGE="")
         with tempfile.TemporaryDirectory() as top:
             top = pathlib.Path(top)
             (top / "w").mkdir()
             (top / "l").mkdir()
-            windows = run([wine, exe] + args, top / "w", files, stdin)
+            windows = run([wine, exe] + args, top / "w", files, stdin, wine_env)
             native = run([linux] + args, top / "l", files, stdin, linux_env)
         for what, w, l in zip(("status", "standard error", "standard output", "files"),
                               windows, native):
