@@ -17,6 +17,7 @@
 // The temporary file is renamed over the target by MoveFileExW, which
 // keeps nothing of the old file but its name. What a replaced file keeps of
 // its own is its attributes; its rights are its folder's, as for any new file.
+// A read-only file is not replaced.
 namespace ziqiao::cli {
 namespace {
 
@@ -86,6 +87,8 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
     WIN32_FILE_ATTRIBUTE_DATA data;
     const bool exists = GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) &&
                         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    // Windows itself refuses to rename over a read-only file; Wine would not.
+    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) Raise(EACCES);
     const DWORD attributes = exists ? data.dwFileAttributes & kCarriedAttributes : 0;
     const HANDLE h = CreateTemporary(FolderOf(m_target), attributes, m_temporary.path);
     if (h == INVALID_HANDLE_VALUE) Raise(LastErrno());

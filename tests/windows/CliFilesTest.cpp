@@ -56,6 +56,30 @@ TEST(WindowsCli, ReplacedFileKeepsNothingOfTheOldText) {
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "b.txt", "out.txt"}));
 }
 
+// What Windows keeps of a file of its own, its attributes, a replaced file
+// keeps too; a read-only one is not replaced at all.
+TEST(WindowsCli, AReplacedFileKeepsItsAttributes) {
+    const TempDir dir;
+    WriteFile(dir / "a.txt", kGb);
+    const std::wstring path = Utf16(dir / "a.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const CliResult r = RunWith({"-t", "--in-place", dir / "a.txt"});
+    EXPECT_EQ(r.status, kSuccess) << r.err;
+    EXPECT_EQ(ReadFile(dir / "a.txt"), Big5Of(kGb));
+    EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+    WriteFile(dir / "b.txt", kGb);
+    const std::wstring readOnly = Utf16(dir / "b.txt");
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    const CliResult refused = RunWith({"-t", "--in-place", dir / "b.txt"});
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(refused.status, kFileFailed);
+    EXPECT_EQ(refused.err, "ziqiao-cli: " + dir / "b.txt" + ": cannot write: Permission denied\n");
+    EXPECT_EQ(ReadFile(dir / "b.txt"), kGb);
+    EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "b.txt"}));
+}
+
 // A file that another program holds, as target or as input to be replaced,
 // is a sharing violation: named as in use, and left as it was.
 TEST(WindowsCli, AHeldFileIsInUseByAnotherProgram) {
