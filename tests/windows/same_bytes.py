@@ -55,6 +55,8 @@ def cases(data):
         ("by words", ["-t", "--words", "gb.txt"], files, None),
         ("names beyond ASCII", ["-t", "-o", "桃花源記.txt", "gb.txt"], files, None),
         ("no such file", ["-t", "none.txt", "gb.txt"], files, None),
+        # Quoted, in names that Windows can hold (no control character below 32).
+        ("names quoted", ["-t", "it's \x7f.txt", "缺.txt"], files, None),
         ("an unknown option", ["-t", "--bogus"], files, None),
         ("no direction", ["gb.txt"], files, None),
         ("help", ["--help"], {}, None),
