@@ -1,8 +1,15 @@
 #include "cli/FileIdentity.h"
 
+#include "cli/System.h"
+
 namespace ziqiao::cli {
 
-std::optional<FileIdentity> IdentityOfAnyFile(int fd) { return IdentityOf(fd); }
+// Through the command line's own status, which knows every kind of file.
+std::optional<FileIdentity> IdentityOfAnyFile(int fd) {
+    FileStatus status;
+    if (StatusOf(fd, status) != 0) return std::nullopt;
+    return status.identity;
+}
 
 std::optional<FileIdentity> IdentityOfAnyFile(const ByteString& path) { return IdentityOf(path); }
 

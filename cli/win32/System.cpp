@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "platform/win32/Utf16.h"
@@ -20,11 +21,37 @@ namespace {
 
 int LastErrno() { return ErrnoOfWin32Error(GetLastError()); }
 
+// A disk file's handle that answers no GetFileInformationByHandle: Wine's
+// for a file the Unix side redirected to the process. Its identity then has
+// the volume Wine gives it (0, where a path gives the real serial).
+int StatusOfOpenedFile(HANDLE h, FileStatus& status) {
+    const int err = LastErrno();
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) return err;
+    status.kind = standard.Directory ? FileStatus::Kind::Folder : FileStatus::Kind::Regular;
+    status.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    FILETIME written{};
+    status.modified =
+        GetFileTime(h, nullptr, nullptr, &written)
+            ? static_cast<std::int64_t>((std::uint64_t{written.dwHighDateTime} << 32) |
+                                        written.dwLowDateTime)
+            : 0;
+    FILE_ID_INFO id;
+    if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) {
+        std::uint64_t index = 0;
+        std::memcpy(&index, id.FileId.Identifier, sizeof index);
+        status.identity = {id.VolumeSerialNumber & 0xFFFFFFFFu, index};
+    } else {
+        status.identity = {~std::uint64_t{0}, reinterpret_cast<std::uintptr_t>(h)};
+    }
+    return 0;
+}
+
 int StatusOfHandle(HANDLE h, FileStatus& status) {
     const DWORD type = GetFileType(h);
     if (type == FILE_TYPE_DISK) {
         BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(h, &info)) return LastErrno();
+        if (!GetFileInformationByHandle(h, &info)) return StatusOfOpenedFile(h, status);
         status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                           ? FileStatus::Kind::Folder
                           : FileStatus::Kind::Regular;

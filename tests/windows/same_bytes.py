@@ -49,6 +49,7 @@ def cases(data):
         ("an invalid byte, reported", ["-t", "--report", "-o", "out.txt", "bad.txt"], files, None),
         ("an invalid byte, forced", ["-t", "--force", "bad.txt"], files, None),
         ("standard input", ["-s"], files, big5),
+        ("standard input from a file", ["-s", "--report"], files, "big5.txt"),
         ("in place, two files", ["-t", "--in-place", "gb.txt", "loss.txt"], files, None),
         ("output file", ["-s", "--window-format", "-o", "out.txt", "big5.txt"], files, None),
         ("output folder, tree", ["-t", "-r", "-d", "out", "tree"], tree, None),
@@ -77,8 +78,13 @@ def run(command, folder, files, stdin, env=None):
         path = folder / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
-    done = subprocess.run(command, cwd=folder, input=stdin if stdin is not None else b"",
-                          capture_output=True, timeout=120, env=env)
+    if isinstance(stdin, str):  # the file of that name
+        with open(folder / stdin, "rb") as source:
+            done = subprocess.run(command, cwd=folder, stdin=source, capture_output=True,
+                                  timeout=120, env=env)
+    else:
+        done = subprocess.run(command, cwd=folder, input=stdin if stdin is not None else b"",
+                              capture_output=True, timeout=120, env=env)
     left = {str(p.relative_to(folder)): p.read_bytes()
             for p in sorted(folder.rglob("*")) if p.is_file()}
     return done.returncode, done.stderr, done.stdout, left
