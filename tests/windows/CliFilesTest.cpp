@@ -137,6 +137,26 @@ TEST(WindowsCli, SameFileUnderTwoNamesIsFoundByItsIndex) {
     EXPECT_EQ(ReadFile(dir / "hard.txt"), kGb);
 }
 
+// --keep-links writes into the file itself, through its hold on it: every
+// hard link sees the new text, in place or as another input's output.
+TEST(WindowsCli, KeepLinksWritesIntoTheFileThatEveryLinkNames) {
+    const TempDir dir;
+    WriteFile(dir / "a.txt", kGb);
+    WriteFile(dir / "b.txt", ByteString(5000, 'x'));
+    ASSERT_TRUE(
+        CreateHardLinkW(Utf16(dir / "a2.txt").c_str(), Utf16(dir / "a.txt").c_str(), nullptr));
+    ASSERT_TRUE(
+        CreateHardLinkW(Utf16(dir / "b2.txt").c_str(), Utf16(dir / "b.txt").c_str(), nullptr));
+    const CliResult inPlace = RunWith({"-t", "--in-place", "--keep-links", dir / "a.txt"});
+    EXPECT_EQ(inPlace.status, kSuccess) << inPlace.err;
+    EXPECT_EQ(inPlace.err, "");
+    EXPECT_EQ(ReadFile(dir / "a2.txt"), Big5Of(kGb));
+    const CliResult other = RunWith({"-s", "--keep-links", "-o", dir / "b.txt", dir / "a.txt"});
+    EXPECT_EQ(other.status, kSuccess) << other.err;
+    EXPECT_EQ(ReadFile(dir / "b2.txt"), kGb);
+    EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "a2.txt", "b.txt", "b2.txt"}));
+}
+
 // '\' separates as '/' does, for inputs, -d and the folders of -r.
 TEST(WindowsCli, BackslashesSeparateFolders) {
     const TempDir dir;
