@@ -1,14 +1,12 @@
 #include "cli/Batch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <utility>
 
 #include "cli/InterruptCleanup.h"
+#include "cli/System.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAttributes.h"
 
@@ -32,25 +30,25 @@ void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed
     };
 
     // One sync for each file system the temporary files are on; a failure
-    // there leaves every target on it as it was (the temporaries go).
-    if (m_sync) {
-        std::vector<dev_t> synced;
-        std::vector<dev_t> broken;
+    // there leaves every target on it as it was (the temporaries go). Where
+    // no file system can be synced at once, each file was synced as it closed.
+    if (m_sync && SyncsFileSystems()) {
+        std::vector<std::uint64_t> synced;
+        std::vector<std::uint64_t> broken;
         for (Entry& entry : entries) {
             const ByteString folder = FolderOf(entry.file->Target());
-            struct stat st {};
-            int err = 0;
-            const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!fd || ::fstat(fd.get(), &st) != 0) {
-                err = errno;
-            } else if (std::find(broken.begin(), broken.end(), st.st_dev) != broken.end()) {
+            UniqueFd fd;
+            std::uint64_t device = 0;
+            int err = OpenFileSystem(folder, fd, device);
+            if (err == 0 && std::find(broken.begin(), broken.end(), device) != broken.end()) {
                 err = EIO;
-            } else if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+            } else if (err == 0 &&
+                       std::find(synced.begin(), synced.end(), device) == synced.end()) {
                 if (m_calls.syncfs(fd.get()) != 0) {
                     err = errno;
-                    broken.push_back(st.st_dev);
+                    broken.push_back(device);
                 } else {
-                    synced.push_back(st.st_dev);
+                    synced.push_back(device);
                 }
             }
             if (err != 0) {
@@ -63,6 +61,7 @@ void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed
     std::vector<ByteString> folders;
     for (Entry& entry : entries) {
         if (!entry.file) continue;
+        if (HoldBlocksRename()) entry.hold.reset();
         try {
             entry.file->Rename();
         } catch (const CFileException& e) {

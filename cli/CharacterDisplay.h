@@ -1,7 +1,6 @@
 #pragma once
 
-#include <iconv.h>
-
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,9 +13,10 @@ enum class CodeSet { Big5, Gb2312 };
 
 // Shows double-byte codes in the terminal's character set, for the report:
 // "遊 0xB943" where the locale can write the character, "0xB943" where not.
-// Converts for display only, through iconv(3) into the character set of
-// the locale in force when constructed (nl_langinfo(CODESET)). Files
-// converted at once share one display.
+// Converts for display only, into the character set of the locale in force
+// when constructed (through iconv(3) on POSIX; on Windows into UTF-8, which
+// the program sets its console to). Files converted at once share one
+// display.
 class CharacterDisplay {
 public:
     CharacterDisplay();
@@ -30,9 +30,14 @@ public:
     void AppendShort(ByteString& out, unsigned code, CodeSet set);
 
 private:
-    const ByteString& Character(unsigned code, CodeSet set);
+    // The system's converter from one set into the terminal's.
+    struct Converter;
 
-    iconv_t m_converters[2];
+    const ByteString& Character(unsigned code, CodeSet set);
+    // The pair as one character of the terminal, or "".
+    static ByteString Shown(Converter& converter, unsigned code);
+
+    std::unique_ptr<Converter> m_converters[2];  // none where the system has no such conversion
     std::unordered_map<unsigned, ByteString> m_seen[2];  // by code: the character, or ""
     std::mutex m_lock;  // the converters' state and the map, between workers
 };

@@ -1,10 +1,5 @@
 #include "cli/CliMain.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -34,6 +29,7 @@
 #include "cli/Progress.h"
 #include "cli/QuotedName.h"
 #include "cli/ReplacingFile.h"
+#include "cli/System.h"
 #include "cli/TreeWalk.h"
 #include "cli/WordTables.h"
 #include "convert/Direction.h"
@@ -170,11 +166,11 @@ private:
     // none is the output of another. Otherwise the order of the names
     // decides which is converted, and they go in turn.
     bool Independent(const std::deque<Item>& items) const {
-        std::set<std::pair<dev_t, ino_t>> inputs;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> inputs;
         for (const Item& item : items) {
             if (!item.file) continue;
             const std::optional<FileIdentity> id = IdentityOfAnyFile(item.path);
-            if (!id || !inputs.insert({id->device, id->inode}).second) return false;
+            if (!id || !inputs.insert({id->volume, id->file}).second) return false;
         }
         for (const Item& item : items) {
             if (!item.file) continue;
@@ -182,7 +178,7 @@ private:
                 item.target ? item.target : TargetOf(item.path);
             if (!target) return false;
             if (const std::optional<FileIdentity> id = IdentityOfAnyFile(*target);
-                id && !m_options.inPlace && inputs.count({id->device, id->inode}) > 0)
+                id && !m_options.inPlace && inputs.count({id->volume, id->file}) > 0)
                 return false;
         }
         return true;
@@ -251,16 +247,14 @@ private:
 
     static bool IsRegular(const ByteString& path) {
         const ResolvedPath resolved = ResolveLinks(path);
-        struct stat st {};
-        return resolved.error == 0 && ::stat(resolved.path.c_str(), &st) == 0 &&
-               S_ISREG(st.st_mode);
+        FileStatus st;
+        return resolved.error == 0 && StatusOf(resolved.path, st) == 0 && st.Regular();
     }
 
     static bool IsFolder(const ByteString& path) {
         const ResolvedPath resolved = ResolveLinks(path);
-        struct stat st {};
-        return resolved.error == 0 && ::stat(resolved.path.c_str(), &st) == 0 &&
-               S_ISDIR(st.st_mode);
+        FileStatus st;
+        return resolved.error == 0 && StatusOf(resolved.path, st) == 0 && st.Folder();
     }
 
     // The files below `root`, each to be converted on its own; with -d into
@@ -311,14 +305,10 @@ private:
     }
 
     bool MakeFolder(const ByteString& path, int& status) {
-        if (::mkdir(path.c_str(), 0777) == 0) return true;
-        const int err = errno;
-        struct stat st {};
-        if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        const int err = cli::MakeFolder(path);
+        if (err == 0) return true;
         t_file.doing = Doing::Write;
-        SayFileError(
-            CFileException(CFileException::ErrnoToCause(err == EEXIST ? ENOTDIR : err, path),
-                           err == EEXIST ? ENOTDIR : err, path));
+        SayFileError(CFileException(CFileException::ErrnoToCause(err, path), err, path));
         status = kFileFailed;
         return false;
     }
@@ -345,10 +335,15 @@ private:
         }
         replacing->SetSync(!m_options.noSync);
         if (!m_batch || replacing->WritesInto()) {
+            // In place, the input's own hold is the target's, let go just
+            // before the rename (a batch lets go of it itself).
+            if (m_options.inPlace && HoldBlocksRename() && !replacing->WritesInto())
+                replacing->HoldUntilRename(std::move(source));
             replacing->Commit();
             return std::nullopt;
         }
-        replacing->Close(false);
+        // Synced here where the batch cannot sync the whole file system.
+        replacing->Close(!SyncsFileSystems() && !m_options.noSync);
         std::optional<FileIdentity> identity = replacing->NewIdentity();
         std::unique_ptr<ReplacingFile> file(replacing);
         sink.release();
@@ -405,12 +400,24 @@ private:
     int Convert(const ByteString& input, const ByteString& name, bool standardInput) {
         t_file.doing = Doing::Open;
         // Standard input is the caller's, and stays open.
-        UniqueFd opened = standardInput ? UniqueFd() : OpenInput(input);
+        UniqueFd opened;
+        if (!standardInput) {
+            int err = 0;
+            opened = OpenNamed(input, err);
+            // Where the system holds a file by its open, a file this run
+            // holds alone already was named before.
+            if (!opened && err == EWOULDBLOCK && Seen(IdentityOfAnyFile(input))) {
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                    _("the same file as an input before it; converted once") + "\n");
+                return kSuccess;
+            }
+            if (!opened) RaiseErrno(err, input);
+        }
         const int source = standardInput ? m_streams.in : opened.get();
-        struct stat st {};
-        if (::fstat(source, &st) != 0) RaiseErrno(errno, name);
-        if (S_ISDIR(st.st_mode)) throw PlainFailure{name, SystemCause(EISDIR)};
-        if (m_options.inPlace && !S_ISREG(st.st_mode))
+        FileStatus st;
+        if (const int err = StatusOf(source, st); err != 0) RaiseErrno(err, name);
+        if (st.Folder()) throw PlainFailure{name, SystemCause(EISDIR)};
+        if (m_options.inPlace && !st.Regular())
             throw PlainFailure{name,
                                _("not a regular file; --in-place replaces regular files only")};
 
@@ -424,7 +431,7 @@ private:
                     _("the same file as an input before it; converted once") + "\n");
                 return kSuccess;
             }
-            HoldInput(source, input, st);
+            if (const int err = HoldInput(source, st, Hold()); err != 0) RaiseErrno(err, input);
         }
 
         std::vector<unsigned char> prefix = ReadPrefix(source, name);
@@ -449,8 +456,7 @@ private:
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             converter.SetObserver(&*report);
         }
-        Prog().Begin(QuotedName(name),
-                     S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1);
+        Prog().Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
 
         std::optional<SourceCheck> check;
         ByteString malformedLines;
@@ -463,7 +469,7 @@ private:
         const unsigned jobs = t_file.progress != nullptr ? 1 : m_jobs;
         std::optional<std::uint64_t> parallelLost;
         std::uint64_t total = 0;
-        if (jobs > 1 && !whole && !report && m_words == nullptr && S_ISREG(st.st_mode)) {
+        if (jobs > 1 && !whole && !report && m_words == nullptr && st.Regular()) {
             std::size_t from = 0;
             // Checked on the converter threads, so that the reader only reads.
             std::optional<ThreadedCheck> threadedCheck;
@@ -604,15 +610,20 @@ private:
         return check;
     }
 
-    // Opened without waiting, so that a FIFO is looked at before anything
-    // blocks on it; links are followed only where that is safe.
-    static UniqueFd OpenInput(const ByteString& path) {
+    // Links are followed only where that is safe. A file in use gives its
+    // errno back, for the caller to see whether it was named before; any
+    // other failure is raised.
+    UniqueFd OpenNamed(const ByteString& path, int& err) const {
         const ResolvedPath resolved = Resolve(path);
-        UniqueFd fd(::open(resolved.path.c_str(),
-                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | resolved.NoFollow()));
-        if (!fd) RaiseOpenError(errno, resolved.path, path);
+        UniqueFd fd = OpenInput(resolved, Hold(), err);
+        if (!fd && err != EWOULDBLOCK) RaiseOpenError(err, resolved.path, path);
         return fd;
     }
+
+    // Held as the window holds its source: shared for reading, so other
+    // readers may go on, alone when the file is to be replaced. A file that
+    // another run holds is a sharing violation.
+    InputHold Hold() const { return {m_options.inPlace, m_options.inPlace && m_options.keepLinks}; }
 
     static ResolvedPath Resolve(const ByteString& path) {
         ResolvedPath resolved = ResolveLinks(path);
@@ -623,9 +634,7 @@ private:
     // A socket cannot be opened at all: say so, not "a hardware I/O error".
     [[noreturn]] static void RaiseOpenError(int err, const ByteString& resolved,
                                             const ByteString& path) {
-        struct stat st {};
-        if (err == ENXIO && ::stat(resolved.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-            throw PlainFailure{path, _("Is a socket")};
+        if (err == ENXIO && IsSocket(resolved)) throw PlainFailure{path, _("Is a socket")};
         RaiseErrno(err, path);
     }
 
@@ -635,63 +644,46 @@ private:
         return *m_pairs;
     }
 
-    // Held as the window holds its source: shared for reading, so other
-    // readers may go on, exclusive when the file is to be replaced. A file
-    // that another run holds is a sharing violation. A FIFO waits for its
-    // writer on the descriptor it was opened with: opened again, what a
-    // writer sent and left meanwhile would be lost and the open wait for ever.
-    void HoldInput(int source, const ByteString& path, const struct stat& st) {
-        if (S_ISFIFO(st.st_mode)) {
-            pollfd ready{source, POLLIN, 0};
-            while (::poll(&ready, 1, -1) < 0) {
-                if (errno != EINTR) RaiseErrno(errno, path);
-            }
-        }
-        const int flags = ::fcntl(source, F_GETFL);
-        if (flags < 0 || ::fcntl(source, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            RaiseErrno(errno, path);
-        if (::flock(source, (m_options.inPlace ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
-            RaiseErrno(errno, path);
-    }
-
     // The output may not be the input, under any name, of any kind: a FIFO
     // written while it is read never ends. Standard output that is a
     // terminal and also the input is the ordinary interactive case.
-    void RefuseOutputThatIsInput(const struct stat& st, const std::optional<ByteString>& target,
+    void RefuseOutputThatIsInput(const FileStatus& st, const std::optional<ByteString>& target,
                                  const ByteString& name) const {
         if (m_options.inPlace) return;
-        const FileIdentity in{st.st_dev, st.st_ino};
+        const FileIdentity in = st.identity;
         if (target) {
             if (IdentityOfAnyFile(*target) == in) throw OutputIsInput{*target};
-        } else if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && m_outputIdentity == in) {
+        } else if ((st.Regular() || st.kind == FileStatus::Kind::Fifo) && m_outputIdentity == in) {
             throw OutputIsInput{name};
         }
     }
 
     // A regular file that another program changed while it was read: the
     // output would mix old and new, or, in place, undo the other's work.
-    static ByteString ChangedWhileRead(int fd, const struct stat& before, const ByteString& path,
+    static ByteString ChangedWhileRead(int fd, const FileStatus& before, const ByteString& path,
                                        bool standardInput, std::uint64_t read) {
-        if (!S_ISREG(before.st_mode)) return {};
-        struct stat now {};
-        if (::fstat(fd, &now) != 0) return {};
+        if (!before.Regular()) return {};
+        FileStatus now;
+        if (StatusOf(fd, now) != 0) return {};
         // Standard input may have been read in part before the program began.
-        if ((!standardInput && static_cast<std::uint64_t>(now.st_size) != read) ||
-            now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        if ((!standardInput && now.size != read) || now.modified != before.modified)
             return _("changed while it was read");
-        if (!standardInput && IdentityOfAnyFile(path) != FileIdentity{now.st_dev, now.st_ino})
+        if (!standardInput && IdentityOfAnyFile(path) != now.identity)
             return _("replaced by another file while it was read");
         return {};
     }
 
     // Inputs that are one file are converted once.
-    bool SeenBefore(const struct stat& st) {
+    bool SeenBefore(const FileStatus& st) {
         const std::lock_guard lock(m_shared);
-        const FileIdentity identity{st.st_dev, st.st_ino};
-        if (std::find(m_seen.begin(), m_seen.end(), identity) != m_seen.end()) return true;
-        m_seen.push_back(identity);
+        if (std::find(m_seen.begin(), m_seen.end(), st.identity) != m_seen.end()) return true;
+        m_seen.push_back(st.identity);
         return false;
+    }
+
+    bool Seen(const std::optional<FileIdentity>& identity) {
+        const std::lock_guard lock(m_shared);
+        return identity && std::find(m_seen.begin(), m_seen.end(), *identity) != m_seen.end();
     }
 
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target) {
@@ -699,14 +691,13 @@ private:
         if (!target)
             return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput);
         const ResolvedPath resolved = Resolve(*target);
-        struct stat st {};
-        if (::stat(resolved.path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, *target);
+        if (FileStatus st; StatusOf(resolved.path, st) == 0) {
+            if (st.Folder()) RaiseErrno(EISDIR, *target);
             // A device or pipe cannot be replaced; it is written as it is.
-            if (!S_ISREG(st.st_mode)) {
-                UniqueFd fd(::open(resolved.path.c_str(),
-                                   O_WRONLY | O_CLOEXEC | O_NOCTTY | resolved.NoFollow()));
-                if (!fd) RaiseOpenError(errno, resolved.path, *target);
+            if (!st.Regular()) {
+                int err = 0;
+                UniqueFd fd = OpenForWriting(resolved, err);
+                if (!fd) RaiseOpenError(err, resolved.path, *target);
                 return std::make_unique<DescriptorSink>(m_calls, std::move(fd), *target);
             }
         }

@@ -72,6 +72,12 @@ ByteString Shown(int value) {
     return ByteString("-") + static_cast<char>(value);
 }
 
+bool TakesNoValue(int value) {
+    for (const option* o = kLongOptions; o->name != nullptr; ++o)
+        if (o->val == value) return o->has_arg == no_argument;
+    return false;
+}
+
 // An argument getopt_long refused as a long option: unknown, or the
 // prefix of more than one.
 ByteString UnknownLong(const ByteString& arg) {
@@ -196,6 +202,9 @@ private:
                 m_options.noSync = true;
                 return;
             case ':':
+                // The BSD getopt_long of mingw-w64 says ':' also for a value
+                // given to a long option that takes none.
+                if (TakesNoValue(optopt)) return Fail("option '" + shown + "' takes no value");
                 return Fail("option '" + shown + "' needs a value");
             default:
                 // A long option given a value it does not take; an unknown or

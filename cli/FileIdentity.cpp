@@ -1,18 +1,16 @@
 #include "cli/FileIdentity.h"
 
-#include <sys/stat.h>
+#include "cli/System.h"
 
 namespace ziqiao::cli {
+
+// Through the command line's own status, which knows every kind of file.
 std::optional<FileIdentity> IdentityOfAnyFile(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
+    FileStatus status;
+    if (StatusOf(fd, status) != 0) return std::nullopt;
+    return status.identity;
 }
 
-std::optional<FileIdentity> IdentityOfAnyFile(const ByteString& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
+std::optional<FileIdentity> IdentityOfAnyFile(const ByteString& path) { return IdentityOf(path); }
 
 }  // namespace ziqiao::cli

@@ -1,9 +1,6 @@
 #include "cli/InterruptCleanup.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -24,45 +21,14 @@ struct Slot {
 Slot g_slots[kMaxPendingTemporaries];
 std::mutex g_slotsLock;  // between the threads that add and remove; never in the handler
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+}  // namespace
 
-extern "C" void RemovePendingAndDie(int signal) {
+void ForEachPendingTemporary(void (*remove)(const char* path)) {
     for (const Slot& slot : g_slots) {
         if (slot.pending == 0) continue;
         // Its place and path are read only after the flag that says they are whole.
         std::atomic_signal_fence(std::memory_order_acquire);
-        ::unlink(g_arena + slot.at);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// A write past the file-size limit then fails with EFBIG, and the failure
-// takes its usual course: the temporary file goes, the target is named.
-extern "C" void LetTheWriteFail(int) {}
-
-bool Ignored(int signal) {
-    struct sigaction current {};
-    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-}  // namespace
-
-void InstallInterruptCleanup() {
-    // What the caller ignores (nohup, a shell's background job) stays ignored.
-    for (const int signal : kSignals) {
-        if (Ignored(signal)) continue;
-        struct sigaction action {};
-        action.sa_handler = RemovePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-        ::sigaction(signal, &action, nullptr);
-    }
-    if (!Ignored(SIGXFSZ)) {
-        struct sigaction action {};
-        action.sa_handler = LetTheWriteFail;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGXFSZ, &action, nullptr);
+        remove(g_arena + slot.at);
     }
 }
 

@@ -7,8 +7,9 @@ namespace ziqiao::cli {
 // A temporary file must not outlive an interrupt either: on SIGINT, SIGTERM,
 // SIGHUP, SIGPIPE or SIGQUIT the pending ones are removed before the signal
 // takes its usual course; SIGXFSZ makes the write fail instead, reported as
-// a file too large. A signal the caller ignores is left ignored. Only the
-// program's own main() installs the handlers.
+// a file too large. A signal the caller ignores is left ignored. On Windows
+// Ctrl-C, Ctrl-Break and the console's closing do the same through the
+// console's control handler. Only the program's own main() installs them.
 void InstallInterruptCleanup();
 
 // Temporary files being written, or written and waiting to be renamed: each
@@ -19,5 +20,9 @@ inline constexpr int kMaxPendingTemporaries = 256;
 void AddPendingTemporary(const char* path);
 void RemovePendingTemporary(const char* path);
 std::size_t PendingTemporaryRoom();
+
+// Hands each pending path to `remove`; safe in a signal handler, as it
+// neither allocates nor locks.
+void ForEachPendingTemporary(void (*remove)(const char* path));
 
 }  // namespace ziqiao::cli

@@ -1,15 +1,6 @@
 #include "cli/Messages.h"
 
-#include <cstring>
-
-#include "platform/FileAttributes.h"
-
 namespace ziqiao::cli {
-
-void BindMessageCatalogue(const ByteString& programPath) {
-    const ByteString locale = FolderOf(programPath) + "/" + ZIQIAO_DATA_FROM_BIN + "/locale";
-    ::bindtextdomain(kTextDomain, locale.c_str());
-}
 
 ByteString Format(const char* text, std::initializer_list<ByteString> values) {
     ByteString line = text;
@@ -21,12 +12,6 @@ ByteString Format(const char* text, std::initializer_list<ByteString> values) {
         from = at + value.size();
     }
     return line;
-}
-
-ByteString SystemCause(int err) {
-    char buffer[256];
-    // The GNU strerror_r: the text may or may not be in the buffer.
-    return ::strerror_r(err, buffer, sizeof buffer);
 }
 
 }  // namespace ziqiao::cli

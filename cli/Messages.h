@@ -1,7 +1,5 @@
 #pragma once
 
-#include <libintl.h>
-
 #include <cstdint>
 #include <initializer_list>
 
@@ -14,12 +12,13 @@ inline constexpr const char* kTextDomain = "ziqiao-cli";
 
 // A message of the command line in the user's language; the English text
 // as written is its key.
-[[gnu::format_arg(1)]] inline const char* _(const char* text) {
-    return ::dgettext(kTextDomain, text);
-}
+[[gnu::format_arg(1)]] const char* Translated(const char* text);
+[[gnu::format_arg(1), gnu::format_arg(2)]] const char* Translated(const char* one, const char* many,
+                                                                  std::uint64_t n);
+[[gnu::format_arg(1)]] inline const char* _(const char* text) { return Translated(text); }
 [[gnu::format_arg(1), gnu::format_arg(2)]] inline const char* _(const char* one, const char* many,
                                                                 std::uint64_t n) {
-    return ::dngettext(kTextDomain, one, many, static_cast<unsigned long>(n));
+    return Translated(one, many, n);
 }
 
 // `text` with each "%s" in turn replaced by one of `values`, which may hold

@@ -1,7 +1,5 @@
 #include "cli/ParallelConverter.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/System.h"
 #include "convert/PairScan.h"
 
 namespace ziqiao::cli {
@@ -372,13 +371,6 @@ std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Writ
     return pipeline->Run(m_workers, read, write, progress);
 }
 
-unsigned DefaultJobs() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int available = 0;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) available = CPU_COUNT(&set);
-    if (available <= 0) available = static_cast<int>(std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::clamp(available, 1, 8));
-}
+unsigned DefaultJobs() { return std::clamp(AvailableProcessors(), 1u, 8u); }
 
 }  // namespace ziqiao::cli

@@ -1,20 +1,9 @@
 #include "cli/QuotedName.h"
 
-#include <cwchar>
-#include <cwctype>
+#include "cli/Terminal.h"
 
 namespace ziqiao::cli {
 namespace {
-
-// The length of the printable character at `s`, or 0 when it is a control
-// character or not a character of the locale.
-std::size_t PrintableAt(const ByteString& s, std::size_t at) {
-    std::mbstate_t state{};
-    wchar_t c = 0;
-    const std::size_t n = std::mbrtowc(&c, s.data() + at, s.size() - at, &state);
-    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return 0;
-    return std::iswprint(static_cast<wint_t>(c)) != 0 ? n : 0;
-}
 
 void AppendEscape(ByteString& out, unsigned char b) {
     static constexpr struct {

@@ -22,7 +22,9 @@ namespace ziqiao::cli {
 // holds its files) from construction until the object goes, so a file that
 // another run holds is not replaced under it; `lockTarget` false leaves
 // that to a caller that holds the file already. A replaced file keeps its permission bits (and
-// owner, where allowed); a new one gets those of any new file.
+// owner, where allowed); a new one gets those of any new file. On Windows the
+// hold is a handle that shares nothing, and a replaced file keeps its
+// attributes (hidden, system, archive); its rights come from the folder.
 class ReplacingFile final : public OutputSink {
 public:
     // `writeInto`: an existing file gets the new contents written into
@@ -44,6 +46,9 @@ public:
     // Without syncs Commit leaves the new contents to the system's own time.
     void SetSync(bool sync) { m_sync = sync; }
     bool WritesInto() const { return m_writeInto; }
+    // Keeps the input's hold on the target until just before the rename,
+    // where the system would refuse a rename over a file held open.
+    void HoldUntilRename(UniqueFd hold) { m_heldInput = std::move(hold); }
     // What is renamed over, where any link of the target leads.
     const ByteString& Target() const { return m_target; }
     // The file the target becomes, once Close has run.
@@ -72,6 +77,7 @@ private:
     ByteString m_target;  // what is renamed over
     int m_noFollow = 0;   // O_NOFOLLOW where the path holds no link
     UniqueFd m_targetLock;
+    UniqueFd m_heldInput;
     Temporary m_temporary;
     std::uint64_t m_otherLinks = 0;
     std::optional<FileIdentity> m_newIdentity;

@@ -7,7 +7,15 @@ cd "$(dirname "$0")/.."
 jobs=${ZIQIAO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== windows"
-cmake --preset windows >/dev/null
+# The Linux program of the default build, for the test that compares the
+# two programs' bytes; without it that test is skipped.
+linux_cli="$PWD/build/default/bin/ziqiao-cli"
+if [ -x "$linux_cli" ]; then
+  cmake --preset windows -DZIQIAO_LINUX_CLI="$linux_cli" >/dev/null
+else
+  echo "$0: no $linux_cli (the default build): the same-bytes test is skipped" >&2
+  cmake --preset windows -DZIQIAO_LINUX_CLI= >/dev/null
+fi
 cmake --build --preset windows -j "$jobs"
 if [ "${ZIQIAO_FRESH_PREFIX:-0}" = 1 ]; then rm -rf build/windows/wine-prefix; fi
 sh scripts/wine-env.sh build/windows ctest --preset windows -j "$jobs"

@@ -1,10 +1,16 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +34,55 @@ using ::ReadFile;
 using ::TempDir;
 using ::WriteFile;
 
+#ifdef _WIN32
+// A temporary file that goes when closed, standing in for one of the
+// process's streams.
+class MemoryFile {
+public:
+    explicit MemoryFile(const ByteString& contents = {}) {
+        wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+        if (GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+            GetTempFileNameW(folder, L"cli", 0, name) == 0)
+            throw std::runtime_error("no temporary file name");
+        m_handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                               nullptr);
+        if (m_handle == INVALID_HANDLE_VALUE) throw std::runtime_error("temporary file failed");
+        DWORD put = 0;
+        if (!contents.empty() && (!WriteFile(m_handle, contents.data(),
+                                             static_cast<DWORD>(contents.size()), &put, nullptr) ||
+                                  put != contents.size()))
+            throw std::runtime_error("temporary file write failed");
+        SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN);
+        m_fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(m_handle), _O_BINARY);
+        if (m_fd < 0) throw std::runtime_error("no descriptor");
+    }
+    ~MemoryFile() { ::_close(m_fd); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    int fd() const { return m_fd; }
+    ByteString Contents() const {
+        ByteString bytes;
+        char buffer[65536];
+        for (std::uint64_t at = 0;;) {
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD got = 0;
+            if (!ReadFile(m_handle, buffer, sizeof buffer, &got, &where) || got == 0) break;
+            bytes.append(buffer, got);
+            at += got;
+        }
+        return bytes;
+    }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    int m_fd = -1;
+};
+#else
 // An anonymous in-memory file standing in for one of the process's streams.
 class MemoryFile {
 public:
@@ -59,6 +114,8 @@ public:
 private:
     int m_fd;
 };
+
+#endif
 
 struct CliResult {
     int status;

@@ -1,6 +1,12 @@
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstring>
+#else
 #include <iconv.h>
+#endif
 
 #include <stdexcept>
 
@@ -8,8 +14,25 @@
 
 namespace ziqiao::cli::test {
 
-// UTF-8 text in another character set, through glibc's iconv: cases can be
-// written as the characters they are.
+// UTF-8 text in another character set, through glibc's iconv (on Windows
+// the code pages 950 and 936): cases can be written as the characters they are.
+#ifdef _WIN32
+inline ByteString Encoded(const ByteString& utf8, const char* set) {
+    const UINT page = std::strcmp(set, "BIG5") == 0 ? 950 : 936;
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), size)));
+    ByteString out(2 * wide.size(), '\0');
+    BOOL defaulted = FALSE;
+    const int n =
+        WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            out.data(), static_cast<int>(out.size()), nullptr, &defaulted);
+    if (defaulted || (n == 0 && !utf8.empty())) throw std::runtime_error("not in the set: " + utf8);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+#else
 inline ByteString Encoded(const ByteString& utf8, const char* set) {
     const iconv_t cd = ::iconv_open(set, "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for the set");
@@ -23,5 +46,6 @@ inline ByteString Encoded(const ByteString& utf8, const char* set) {
     out.resize(out.size() - outLeft);
     return out;
 }
+#endif
 
 }  // namespace ziqiao::cli::test

@@ -27,8 +27,10 @@ private:
 };
 
 TEST(QuotedName, QuotedOnlyWhereAByteCannotBeShown) {
+#ifndef _WIN32  // where Windows always shows UTF-8
     const CtypeLocale utf8("C.UTF-8");
     if (!utf8.Set()) GTEST_SKIP() << "no C.UTF-8 locale";
+#endif
     struct Case {
         ByteString name, shown;
     };
@@ -46,6 +48,7 @@ TEST(QuotedName, QuotedOnlyWhereAByteCannotBeShown) {
     for (const Case& c : cases) EXPECT_EQ(QuotedName(c.name), c.shown) << c.name;
 }
 
+#ifndef _WIN32  // the C locale, and symbolic links
 TEST(QuotedName, InTheCLocaleEveryByteFrom0x80IsEscaped) {
     const CtypeLocale plain("C");
     EXPECT_EQ(QuotedName("a\xE6\xA1\x83"), "'a'$'\\346\\241\\203'");
@@ -120,6 +123,8 @@ TEST(LinkResolution, TheKernelsOwnLinks) {
     EXPECT_FALSE(named.kernelLink);
     EXPECT_EQ(named.path, dir / "a.txt");
 }
+
+#endif
 
 }  // namespace
 }  // namespace ziqiao::cli::test

@@ -1,7 +1,9 @@
 #include "cli/ReplacingFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 
@@ -15,6 +17,7 @@ std::span<const unsigned char> AsBytes(const ByteString& s) {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
+#ifndef _WIN32  // modes; on Windows the folder gives a new file its rights
 mode_t ModeOf(const ByteString& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -38,6 +41,8 @@ TEST(ReplacingFile, CommitReplacesAndKeepsThePermissions) {
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
 }
 
+#endif
+
 TEST(ReplacingFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
     TempDir dir;
     WriteFile(dir / "a.txt", "old");
@@ -51,6 +56,7 @@ TEST(ReplacingFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
 }
 
+#ifndef _WIN32  // the umask and symbolic links
 // 077 as well as the usual 022, which gives 0644 to a mode that ignores it.
 TEST(ReplacingFile, NewFileGetsTheModeOfAnyNewFile) {
     const struct {
@@ -91,6 +97,8 @@ TEST(ReplacingFile, ALinkStaysALinkAndItsFileIsReplaced) {
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"link", "real"}));
 }
 
+#endif
+
 TEST(ReplacingFile, AMissingFolderIsAnInvalidPath) {
     TempDir dir;
     const SystemCalls calls = SystemCalls::Real();
@@ -114,26 +122,31 @@ TEST(ReplacingFile, AFailureAtAnyStepLeavesTheOldFile) {
     const Case cases[] = {
         {"write", ENOSPC, CFileException::diskFull},
         {"fsync", EIO, CFileException::hardIO},
+#ifdef EDQUOT
         {"close", EDQUOT, CFileException::diskFull},
+#else
+        {"close", ENOSPC, CFileException::diskFull},
+#endif
         {"rename", EACCES, CFileException::accessDenied},
     };
     for (const Case& c : cases) {
         TempDir dir;
         WriteFile(dir / "a.txt", "old");
         SystemCalls calls = SystemCalls::Real();
+        const SystemCalls real = SystemCalls::Real();
         const ByteString step = c.step;
         const int err = c.err;
         if (step == "write") {
             // Takes a little, then the device is full.
-            calls.write = [err, left = std::size_t{3}](int fd, const void* data,
-                                                       std::size_t n) mutable -> ssize_t {
+            calls.write = [err, &real, left = std::size_t{3}](int fd, const void* data,
+                                                              std::size_t n) mutable -> ssize_t {
                 if (left == 0) {
                     errno = err;
                     return -1;
                 }
                 const std::size_t take = std::min(n, left);
                 left -= take;
-                return ::write(fd, data, take);
+                return real.write(fd, data, take);
             };
         } else if (step == "fsync") {
             calls.fsync = [err](int) {
@@ -142,8 +155,8 @@ TEST(ReplacingFile, AFailureAtAnyStepLeavesTheOldFile) {
             };
         } else if (step == "close") {
             // As on a network file system: closed, but the last write failed.
-            calls.close = [err](int fd) {
-                ::close(fd);
+            calls.close = [err, &real](int fd) {
+                real.close(fd);
                 errno = err;
                 return -1;
             };

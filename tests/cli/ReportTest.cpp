@@ -64,8 +64,13 @@ TEST(Report, ShowsCharactersWhereTheLocaleCanWriteThem) {
          "<stdin>: 1 character lost to the filler, 2 whose form depends on the word\n"},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        // The program writes UTF-8 to the console, whatever the locale.
+        if (std::string(c.locale) != "C.UTF-8") continue;
+#else
         const LocaleScope locale(c.locale);
         ASSERT_TRUE(locale.Set()) << c.locale;
+#endif
         const CliResult r = RunWith(c.args, c.input);
         EXPECT_EQ(r.status, kSuccess);
         EXPECT_EQ(r.err, c.err) << c.locale << " " << ::testing::PrintToString(c.args);

@@ -1,12 +1,15 @@
 #include "cli/CliMain.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "convert/PairScan.h"
@@ -27,6 +30,14 @@ const ByteString kPlainGb = "line one\r\n\tline two\n\xA1\xA1 ideographic space\
 bool Contains(const ByteString& text, const ByteString& part) {
     return text.find(part) != ByteString::npos;
 }
+
+// The system's own write, for the stand-ins that pass some writes through.
+ssize_t RealWrite(int fd, const void* data, std::size_t n) {
+    static const SystemCalls real = SystemCalls::Real();
+    return real.write(fd, data, n);
+}
+
+bool NewFolder(const ByteString& path) { return std::filesystem::create_directory(FsPath(path)); }
 
 TEST(RunCli, UsageErrorsExitWithTwoAndAHint) {
     const std::initializer_list<ByteString> cases[] = {
@@ -68,7 +79,7 @@ TEST(RunCli, HelpAndVersionGoToStandardOutput) {
                 errno = EIO;
                 return -1;
             }
-            return ::write(fd, data, n);
+            return RealWrite(fd, data, n);
         };
         const CliResult failed = RunWith({action}, {}, calls);
         EXPECT_EQ(failed.status, kFileFailed) << action;
@@ -134,7 +145,7 @@ TEST(RunCli, OutputFileAndOutputFolder) {
     TempDir dir;
     WriteFile(dir / "a.txt", kPlainGb);
     WriteFile(dir / "b.txt", "b\n");
-    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "out"));
 
     const CliResult one = RunWith({"-t", "-o", dir / "one.txt", dir / "a.txt"});
     EXPECT_EQ(one.status, kSuccess);
@@ -151,7 +162,7 @@ TEST(RunCli, OutputFileAndOutputFolder) {
 TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
     TempDir dir;
     WriteFile(dir / "good", "ok");
-    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "folder"));
     struct Case {
         ByteString input;
         ByteString message;
@@ -161,8 +172,14 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
          "ziqiao-cli: " + dir / "missing" + ": cannot open: No such file or directory\n"},
         {dir / "no/such/file",
          "ziqiao-cli: " + dir / "no/such/file" + ": cannot open: No such file or directory\n"},
+#ifdef _WIN32
+        // Windows finds no path through a file.
+        {dir / "good/file",
+         "ziqiao-cli: " + dir / "good/file" + ": cannot open: No such file or directory\n"},
+#else
         {dir / "good/file",
          "ziqiao-cli: " + dir / "good/file" + ": cannot open: Not a directory\n"},
+#endif
         {dir / "folder", "ziqiao-cli: " + dir / "folder" + ": Is a directory\n"},
     };
     for (const Case& c : cases) {
@@ -177,6 +194,7 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
                               ": no folder to write it in: No such file or directory\n");
 }
 
+#ifndef _WIN32  // /dev/full
 TEST(RunCli, AFullDeviceAsOutputIsReported) {
     TempDir dir;
     WriteFile(dir / "a", "text");
@@ -184,12 +202,14 @@ TEST(RunCli, AFullDeviceAsOutputIsReported) {
     EXPECT_EQ(r.status, kFileFailed);
     EXPECT_EQ(r.err, "ziqiao-cli: /dev/full: cannot write: No space left on device\n");
 }
+#endif
 
+#ifndef _WIN32  // symbolic links; the Windows names in tests/windows
 // The same file under another name, through a link, or as the stream the
 // output goes to: refused, and the file keeps every byte.
 TEST(RunCli, AnOutputThatIsItsInputIsRefused) {
     TempDir dir;
-    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    ASSERT_TRUE(NewFolder(dir / "sub"));
     const ByteString original = "keep me\n" + kLostBig5;
     struct Case {
         const char* name;
@@ -222,7 +242,9 @@ TEST(RunCli, AnOutputThatIsItsInputIsRefused) {
         EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "hard", "soft", "sub"})) << c.name;
     }
 }
+#endif
 
+#ifndef _WIN32  // a descriptor opened for appending
 TEST(RunCli, StandardOutputThatIsTheInputFileIsRefused) {
     TempDir dir;
     WriteFile(dir / "a.txt", "keep me");
@@ -236,7 +258,9 @@ TEST(RunCli, StandardOutputThatIsTheInputFileIsRefused) {
                                   ": the output is this input; --in-place converts it in place\n");
     EXPECT_EQ(ReadFile(dir / "a.txt"), "keep me");
 }
+#endif
 
+#ifndef _WIN32  // modes and symbolic links
 TEST(RunCli, InPlaceReplacesTheInputAndKeepsItsModeAndLinks) {
     TempDir dir;
     WriteFile(dir / "a.txt", kPlainGb);
@@ -256,6 +280,7 @@ TEST(RunCli, InPlaceReplacesTheInputAndKeepsItsModeAndLinks) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "b.txt", "link"}));
 }
+#endif
 
 TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
     TempDir dir;
@@ -266,14 +291,14 @@ TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
     SystemCalls calls = SystemCalls::Real();
     std::size_t room = 10000;  // then the disk is full
     calls.write = [&](int fd, const void* data, std::size_t n) -> ssize_t {
-        if (fd == err.fd() || fd == out.fd()) return ::write(fd, data, n);
+        if (fd == err.fd() || fd == out.fd()) return RealWrite(fd, data, n);
         if (room == 0) {
             errno = ENOSPC;
             return -1;
         }
         const std::size_t take = std::min(n, room);
         room -= take;
-        return ::write(fd, data, take);
+        return RealWrite(fd, data, take);
     };
     const std::vector<ByteString> args{"-s", "--in-place", dir / "a.txt"};
     EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
@@ -284,6 +309,7 @@ TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
 }
 
+#ifndef _WIN32  // a tmpfs in a mount namespace of its own
 // A real full disk: a small memory file system, mounted where only this
 // test's own process sees it.
 TEST(RunCli, InPlaceOnAFullDiskLeavesTheOldFile) {
@@ -335,6 +361,7 @@ TEST(RunCli, InPlaceOnAFullDiskLeavesTheOldFile) {
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount here (needs root)";
     EXPECT_EQ(WEXITSTATUS(status), 0) << why;
 }
+#endif
 
 TEST(RunCli, ReadFailureIsReportedWithTheSystemCause) {
     SystemCalls calls = SystemCalls::Real();
@@ -358,7 +385,7 @@ TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
             errno = EPIPE;
             return -1;
         }
-        return ::write(fd, data, n);
+        return RealWrite(fd, data, n);
     };
     MemoryFile in, out, err;
     outFd = out.fd();
@@ -380,6 +407,9 @@ TEST(RunCli, LossesAreSummedUpUnlessQuiet) {
 }
 
 TEST(RunCli, ReportListsEveryLossWhereItStands) {
+#ifdef _WIN32
+    GTEST_SKIP() << "codes alone are the C locale's display; Windows always shows UTF-8";
+#endif
     TempDir dir;
     WriteFile(dir / "a.txt",
               "ab\t" + kLostBig5 + "\r\n\xA1\x40" + kLostBig5 + "\n\n  " + kLostBig5);
@@ -393,6 +423,9 @@ TEST(RunCli, ReportListsEveryLossWhereItStands) {
 }
 
 TEST(RunCli, ReportToTraditionalNamesWordDependentForms) {
+#ifdef _WIN32
+    GTEST_SKIP() << "codes alone are the C locale's display; Windows always shows UTF-8";
+#endif
     const auto all = AllTraditionalCandidates();
     ASSERT_FALSE(all.empty());
     const TraditionalCandidates& entry = all.front();

@@ -50,8 +50,15 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
     const CliResult r = RunWith({"-s", "--words", "--window-format", "--report", dir / "a.txt"});
     EXPECT_EQ(r.status, kSuccess);
     const ByteString p = dir / "a.txt";
-    EXPECT_EQ(r.err, p + ":1:5: 0xF9D6 -> filler\n" + p + ":2:1: 0xF9D6 -> filler\n" + p +
-                         ": 2 characters lost to the filler\n");
+    // The lost code as the terminal shows it: unset here, the locale is C on
+    // POSIX; Windows writes UTF-8.
+#ifdef _WIN32
+    const ByteString lost = "碁 0xF9D6";
+#else
+    const ByteString lost = "0xF9D6";
+#endif
+    EXPECT_EQ(r.err, p + ":1:5: " + lost + " -> filler\n" + p + ":2:1: " + lost + " -> filler\n" +
+                         p + ": 2 characters lost to the filler\n");
     EXPECT_EQ(r.out, Gb("头发") + "\xA1\xA1\r\n\xA1\xA1" + Gb("发展") + "\r\n");
 
     const CliResult strict = RunWith({"-s", "--words", "--strict", "--in-place", p});

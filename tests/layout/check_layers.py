@@ -24,6 +24,11 @@ ALLOWED = {
     "app": {"app", "resources", "convert", "platform"},
     "ui": {"ui", "app", "text", "convert", "platform/window", "platform"},
     "cli": {"cli", "resources", "text", "convert", "platform"},
+    # The command line's calls of each system, beside its own platform backend.
+    "cli/posix": {"cli/posix", "cli", "resources", "text", "convert", "platform",
+                  "platform/posix"},
+    "cli/win32": {"cli/win32", "cli", "resources", "text", "convert", "platform",
+                  "platform/win32"},
     "gui": {"gui", "ui", "app", "resources", "text", "convert", "platform/window", "platform/qt",
             "platform/win32ui", "platform/win32", "platform"},
 }

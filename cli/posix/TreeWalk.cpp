@@ -19,7 +19,8 @@ public:
     Walk(bool followLinks, std::vector<TreeEntry>& out) : m_follow(followLinks), m_out(out) {}
 
     void Folder(const ByteString& path, const ByteString& relative, const struct stat& st) {
-        m_open.push_back({st.st_dev, st.st_ino});
+        m_open.push_back(
+            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
         std::vector<ByteString> names;
         if (!Names(path, names)) {
             m_out.push_back({TreeEntry::Kind::Failed, path, relative, {}, errno});
@@ -57,8 +58,9 @@ private:
         if (S_ISREG(st.st_mode)) {
             m_out.push_back({TreeEntry::Kind::File, path, relative, {}, 0});
         } else if (S_ISDIR(st.st_mode)) {
-            if (std::find(m_open.begin(), m_open.end(), FileIdentity{st.st_dev, st.st_ino}) !=
-                m_open.end()) {
+            if (std::find(m_open.begin(), m_open.end(),
+                          FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                       static_cast<std::uint64_t>(st.st_ino)}) != m_open.end()) {
                 m_out.push_back({TreeEntry::Kind::Skipped, path, relative,
                                  "a link to a folder that holds it, not followed again", 0});
                 return;

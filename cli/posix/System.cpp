@@ -1,0 +1,115 @@
+#include "cli/System.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace ziqiao::cli {
+namespace {
+
+FileStatus StatusFrom(const struct stat& st) {
+    FileStatus status;
+    if (S_ISREG(st.st_mode))
+        status.kind = FileStatus::Kind::Regular;
+    else if (S_ISDIR(st.st_mode))
+        status.kind = FileStatus::Kind::Folder;
+    else if (S_ISFIFO(st.st_mode))
+        status.kind = FileStatus::Kind::Fifo;
+    else if (S_ISSOCK(st.st_mode))
+        status.kind = FileStatus::Kind::Socket;
+    status.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    status.identity = {static_cast<std::uint64_t>(st.st_dev),
+                       static_cast<std::uint64_t>(st.st_ino)};
+    return status;
+}
+
+}  // namespace
+
+int StatusOf(int fd, FileStatus& status) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    status = StatusFrom(st);
+    return 0;
+}
+
+int StatusOf(const ByteString& path, FileStatus& status) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    status = StatusFrom(st);
+    return 0;
+}
+
+// The hold is a lock, taken once the input is known to be no FIFO left waiting.
+UniqueFd OpenInput(const ResolvedPath& path, InputHold /*hold*/, int& err) {
+    UniqueFd fd(
+        ::open(path.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | path.NoFollow()));
+    err = fd ? 0 : errno;
+    return fd;
+}
+
+// A FIFO waits for its writer on the descriptor it was opened with: opened
+// again, what a writer sent and left meanwhile would be lost and the open
+// wait for ever.
+int HoldInput(int fd, const FileStatus& status, InputHold hold) {
+    if (status.kind == FileStatus::Kind::Fifo) {
+        pollfd ready{fd, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0) {
+            if (errno != EINTR) return errno;
+        }
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    if (::flock(fd, (hold.exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return errno;
+    return 0;
+}
+
+UniqueFd OpenForWriting(const ResolvedPath& path, int& err) {
+    UniqueFd fd(::open(path.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | path.NoFollow()));
+    err = fd ? 0 : errno;
+    return fd;
+}
+
+bool IsSocket(const ByteString& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int MakeFolder(const ByteString& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    const int err = errno;
+    struct stat st {};
+    if (err != EEXIST) return err;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// A lock does not stand in the way of a rename.
+bool HoldBlocksRename() { return false; }
+
+bool SyncsFileSystems() { return true; }
+
+int OpenFileSystem(const ByteString& folder, UniqueFd& fd, std::uint64_t& device) {
+    fd.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0) return errno;
+    device = static_cast<std::uint64_t>(st.st_dev);
+    return 0;
+}
+
+unsigned AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int available = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) available = CPU_COUNT(&set);
+    if (available <= 0) available = static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(available, 1));
+}
+
+}  // namespace ziqiao::cli
