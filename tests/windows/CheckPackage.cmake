@@ -1,7 +1,8 @@
 # Makes the Windows zip into a folder of its own and checks what it holds:
 # exactly the programs, the help page and the licences and notes, no DLL
 # and nothing else.
-#   cmake -DBINARY_DIR=... -DWORK_DIR=... -DNAME=... "-DEXPECTED=a;b" -P CheckPackage.cmake
+# Then the command line, unpacked, must find its catalogues beside itself.
+#   cmake -DBINARY_DIR=... -DWORK_DIR=... -DNAME=... "-DEXPECTED=a;b" -DWINE=... -P CheckPackage.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(
@@ -35,5 +36,14 @@ list(SORT files)
 list(SORT EXPECTED)
 if(NOT files STREQUAL EXPECTED)
   message(FATAL_ERROR "the zip holds\n  ${files}\nbut should hold\n  ${EXPECTED}")
+endif()
+
+file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${WORK_DIR}/unpacked)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env LANGUAGE=zh_CN
+          ${WINE} ${WORK_DIR}/unpacked/${NAME}/ziqiao-cli.exe --bogus
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+if(NOT result EQUAL 2 OR NOT error MATCHES "请尝试执行")
+  message(FATAL_ERROR "the unpacked ziqiao-cli.exe gave ${result} and said:\n${error}")
 endif()
 message(STATUS "${NAME}.zip: ${files}")
