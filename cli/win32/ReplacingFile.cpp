@@ -11,6 +11,7 @@
 #include "cli/LinkResolution.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAttributes.h"
+#include "platform/win32/TemporaryFile.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -21,9 +22,6 @@
 namespace ziqiao::cli {
 namespace {
 
-constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
 int LastErrno() { return ErrnoOfWin32Error(GetLastError()); }
 
 // A descriptor that owns `h`, or -1 (`h` closed then).
@@ -31,37 +29,6 @@ int DescriptorOf(HANDLE h) {
     const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
     if (fd < 0) CloseHandle(h);
     return fd;
-}
-
-// A new file of a name not yet taken in `folder`, readable for --keep-links
-// and removable while open for an interrupt; INVALID_HANDLE_VALUE with the
-// last error set.
-HANDLE CreateTemporary(const ByteString& folder, DWORD attributes, ByteString& name) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
-                         (std::uint64_t{GetCurrentProcessId()} << 32) ^
-                         (std::uint64_t{GetCurrentThreadId()} << 16);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        ByteString candidate = folder + "/.ziqiao-";
-        for (int i = 0; i < 6; ++i) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
-            candidate += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
-        }
-        const HANDLE h =
-            CreateFileW(Utf16(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                        nullptr, CREATE_NEW, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            name = std::move(candidate);
-            return h;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return INVALID_HANDLE_VALUE;
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -90,7 +57,8 @@ ReplacingFile::ReplacingFile(const SystemCalls& calls, ByteString target, bool l
     // Windows itself refuses to rename over a read-only file; Wine would not.
     if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) Raise(EACCES);
     const DWORD attributes = exists ? data.dwFileAttributes & kCarriedAttributes : 0;
-    const HANDLE h = CreateTemporary(FolderOf(m_target), attributes, m_temporary.path);
+    const HANDLE h = CreateTemporaryFile(FolderOf(m_target), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_DELETE, attributes, m_temporary.path);
     if (h == INVALID_HANDLE_VALUE) Raise(LastErrno());
     m_temporary.fd.reset(DescriptorOf(h));
     if (!m_temporary.fd) Raise(EMFILE);  // the temporary file goes with m_temporary

@@ -11,8 +11,6 @@
 namespace ziqiao {
 namespace {
 
-HelpService* g_service = nullptr;
-
 QString Decode(const ByteString& bytes) {
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -20,19 +18,6 @@ QString Decode(const ByteString& bytes) {
 ByteString Encode(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 }  // namespace
-
-HelpService* SetHelpService(HelpService* service) {
-    HelpService* previous = g_service;
-    g_service = service;
-    return previous;
-}
-
-void ShowHelp() {
-    if (g_service != nullptr)
-        g_service->ShowHelp();
-    else
-        AfxMessageBox(kHelpFailedText);
-}
 
 std::vector<ByteString> HelpPageCandidates(const ByteString& exePath,
                                            const ByteString& dataFromBin) {

@@ -4,24 +4,10 @@
 #include <vector>
 
 #include "platform/ByteString.h"
+#include "platform/Help.h"
 #include "platform/ScopedService.h"
 
 namespace ziqiao {
-
-inline constexpr const char* kHelpFailedText = "启动帮助失败。";
-
-// The application's help, which the help key (F1) asks for.
-class HelpService {
-public:
-    virtual ~HelpService() = default;
-    virtual void ShowHelp() = 0;
-};
-
-// Installs `service` (null: none) and returns the previous one.
-HelpService* SetHelpService(HelpService* service);
-
-// Through the installed service; without one, help cannot start.
-void ShowHelp();
 
 // Where the help page may be, first match wins: beside the executable and
 // named after it, as the old help file was (the build tree has it there),

@@ -7,18 +7,9 @@
 #include <filesystem>
 
 namespace ziqiao {
-namespace {
-ShellService* g_service = nullptr;
-}
-
-ShellService* SetShellService(ShellService* service) {
-    ShellService* previous = g_service;
-    g_service = service;
-    return previous;
-}
 
 bool ShellOpen(const ByteString& path) {
-    if (g_service != nullptr) return g_service->Open(path);
+    if (ShellService* installed = InstalledShellService()) return installed->Open(path);
     DesktopShell desktop;
     return desktop.Open(path);
 }

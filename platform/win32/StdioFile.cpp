@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/FileAttributes.h"
+#include "platform/win32/TemporaryFile.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -17,10 +18,6 @@
 // binary mode, so that the shared buffering and the SystemCalls seam work on
 // it as on POSIX.
 namespace {
-
-// What a replacing file takes over from its target.
-constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 [[noreturn]] void RaiseError(DWORD error, const ByteString& path,
                              CFileException::Cause fallbackCause) {
@@ -48,35 +45,6 @@ void AdoptTemporary(HANDLE h, ziqiao::UniqueFd& fd, ByteString& temporary, const
     throw CFileException(CFileException::tooManyOpenFiles, EMFILE, path);
 }
 
-// A new file of a name not yet taken in `folder`, or INVALID_HANDLE_VALUE
-// with the last error set.
-HANDLE CreateTemporary(const ByteString& folder, DWORD attributes, ByteString& name) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
-                         (std::uint64_t{GetCurrentProcessId()} << 32) ^
-                         reinterpret_cast<std::uintptr_t>(&name);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        ByteString candidate = folder + "/.ziqiao-";
-        for (int i = 0; i < 6; ++i) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
-            candidate += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
-        }
-        const HANDLE h = CreateFileW(ziqiao::Utf16(candidate).c_str(), GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            name = std::move(candidate);
-            return h;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return INVALID_HANDLE_VALUE;
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-}
-
 }  // namespace
 
 CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCalls calls)
@@ -97,7 +65,8 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND && replace) {
-            const HANDLE temporary = CreateTemporary(ziqiao::FolderOf(path), 0, m_temporary);
+            const HANDLE temporary = ziqiao::CreateTemporaryFile(ziqiao::FolderOf(path),
+                                                                 GENERIC_WRITE, 0, 0, m_temporary);
             if (temporary == INVALID_HANDLE_VALUE)
                 RaiseError(GetLastError(), path, CFileException::genericException);
             AdoptTemporary(temporary, m_fd, m_temporary, path);
@@ -119,8 +88,9 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
         RaiseError(GetLastError(), path, CFileException::genericException);
 
     if (replace && type == FILE_TYPE_DISK && info.nNumberOfLinks == 1) {
-        const HANDLE temporary = CreateTemporary(
-            ziqiao::FolderOf(path), info.dwFileAttributes & kCarriedAttributes, m_temporary);
+        const HANDLE temporary = ziqiao::CreateTemporaryFile(
+            ziqiao::FolderOf(path), GENERIC_WRITE, 0,
+            info.dwFileAttributes & ziqiao::kCarriedAttributes, m_temporary);
         if (temporary != INVALID_HANDLE_VALUE) {
             // The target stays held, unshared, until the rename.
             m_targetFd = std::move(m_fd);

@@ -6,23 +6,6 @@
 #include "platform/win32ui/Shell.h"
 
 namespace ziqiao {
-namespace {
-HelpService* g_service = nullptr;
-}
-
-HelpService* SetHelpService(HelpService* service) {
-    HelpService* previous = g_service;
-    g_service = service;
-    return previous;
-}
-
-void ShowHelp() {
-    if (g_service != nullptr)
-        g_service->ShowHelp();
-    else
-        AfxMessageBox(kHelpFailedText);
-}
-
 ByteString HelpPagePath(const ByteString& exePath) {
     // Only the last name's extension goes: a dot in a folder's name stays, and
     // so does a name's leading dot.
