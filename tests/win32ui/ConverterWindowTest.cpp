@@ -346,4 +346,54 @@ INSTANTIATE_TEST_SUITE_P(
                                    "taohuayuan-gb2312.window-big5.txt"}),
     [](const ::testing::TestParamInfo<EndToEndCase>& param) { return param.param.name; });
 
+// A run that fails: the file's cause in the system's message box, with the
+// stop icon, over the window that stays open; no target is made.
+struct RunFailureCase {
+    const char* name;
+    bool makeSource;
+    bool holdSource;   // open elsewhere without sharing
+    const char* text;  // %1 stands for the source's name
+};
+
+void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterWindowRunFailureTest : public ConverterWindowTest,
+                                      public ::testing::WithParamInterface<RunFailureCase> {};
+
+TEST_P(ConverterWindowRunFailureTest, ShowsTheCauseWithTheStopIcon) {
+    TempDir dir;
+    const ByteString source = WindowsPath(dir / "源文件.txt");
+    const ByteString target = WindowsPath(dir / "结果.txt");
+    if (GetParam().makeSource) WriteFile(source, "text");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (GetParam().holdSource) {
+        held =
+            CreateFileW(Utf16(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    dlg.m_strSourcePath = dlg.m_strSourceShown = source;
+    dlg.m_strTargetPath = dlg.m_strTargetShown = target;
+    MessageBoxSeen seen;
+    WhenUp();
+    Do([this] { DialogDriver::Click(Item(IDOK)); });
+    AnswerMessageBox(seen);
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+    std::string expected = GetParam().text;
+    expected.replace(expected.find("%1"), 2, source);
+    EXPECT_EQ(seen.caption, L"win32ui_tests");
+    EXPECT_EQ(seen.text, Utf16(expected));
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, MAKEINTRESOURCEW(32513)));  // IDI_HAND
+    EXPECT_EQ(GetFileAttributesW(Utf16(target).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ConverterWindowRunFailureTest,
+    ::testing::Values(RunFailureCase{"MissingSource", false, false, "没有找到 %1。"},
+                      RunFailureCase{"SourceHeldElsewhere", true, true,
+                                     "在存取 %1 时发生共享违例。"}),
+    [](const ::testing::TestParamInfo<RunFailureCase>& param) { return param.param.name; });
+
 }  // namespace
