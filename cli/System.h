@@ -29,6 +29,14 @@ struct FileStatus {
 int StatusOf(int fd, FileStatus& status);
 int StatusOf(const ByteString& path, FileStatus& status);
 
+// A path's own status, a last link not followed: `isLink` where it is a
+// symbolic link (on Windows, any reparse point), else `status` is the
+// file's. 0, or the errno.
+int LinkStatusOf(const ByteString& path, FileStatus& status, bool& isLink);
+
+// The names in folder `path`, in no order, "." and ".." left out: 0, or the errno.
+int FolderNames(const ByteString& path, std::vector<ByteString>& names);
+
 // How an input is held while it is read: shared with other readers, or
 // alone where it is to be replaced; `othersMayWrite` where the file is then
 // written into through another descriptor (--keep-links).

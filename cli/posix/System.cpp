@@ -1,5 +1,6 @@
 #include "cli/System.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 namespace ziqiao::cli {
@@ -45,6 +48,29 @@ int StatusOf(const ByteString& path, FileStatus& status) {
     if (::stat(path.c_str(), &st) != 0) return errno;
     status = StatusFrom(st);
     return 0;
+}
+
+int LinkStatusOf(const ByteString& path, FileStatus& status, bool& isLink) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    isLink = S_ISLNK(st.st_mode);
+    if (!isLink) status = StatusFrom(st);
+    return 0;
+}
+
+int FolderNames(const ByteString& path, std::vector<ByteString>& names) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
+    if (!dir) return errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    return errno;
 }
 
 // The hold is a lock, taken once the input is known to be no FIFO left waiting.

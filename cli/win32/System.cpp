@@ -113,6 +113,31 @@ int StatusOf(const ByteString& path, FileStatus& status) {
     return err;
 }
 
+// A symbolic link or a junction is a reparse point; the system follows it.
+int LinkStatusOf(const ByteString& path, FileStatus& status, bool& isLink) {
+    const DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+    isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return isLink ? 0 : StatusOf(path, status);
+}
+
+int FolderNames(const ByteString& path, std::vector<ByteString>& names) {
+    const bool separated = path.ends_with("/") || path.ends_with("\\");
+    WIN32_FIND_DATAW found;
+    const HANDLE find =
+        FindFirstFileExW(Utf16(separated ? path + "*" : path + "/*").c_str(), FindExInfoBasic,
+                         &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastErrno();
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8(name));
+    } while (FindNextFileW(find, &found));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? 0 : ErrnoOfWin32Error(error);
+}
+
 UniqueFd OpenInput(const ResolvedPath& path, InputHold hold, int& err) {
     DWORD share = FILE_SHARE_READ;
     if (hold.exclusive) share = hold.othersMayWrite ? FILE_SHARE_WRITE : 0;

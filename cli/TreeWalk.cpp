@@ -1,19 +1,21 @@
 #include "cli/TreeWalk.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "cli/FileIdentity.h"
+#include "cli/LinkResolution.h"
 #include "cli/System.h"
-#include "platform/win32/Utf16.h"
-#include "platform/win32/Win32Errors.h"
+#include "platform/FileAttributes.h"
 
-// A symbolic link or junction is a reparse point: skipped as a link unless
-// links are followed, where the system follows it.
 namespace ziqiao::cli {
 namespace {
 
-int LastErrno() { return ErrnoOfWin32Error(GetLastError()); }
+// 0 once `status` is what the path's links lead to, by the rules that
+// ResolveLinks follows; or the errno.
+int FollowedStatusOf(const ByteString& path, FileStatus& status) {
+    const ResolvedPath resolved = ResolveLinks(path);
+    return resolved.error != 0 ? resolved.error : StatusOf(resolved.path, status);
+}
 
 class Walk {
 public:
@@ -22,13 +24,14 @@ public:
     void Folder(const ByteString& path, const ByteString& relative, const FileIdentity& id) {
         m_open.push_back(id);
         std::vector<ByteString> names;
-        if (const int err = Names(path, names); err != 0) {
+        if (const int err = FolderNames(path, names); err != 0) {
             m_out.push_back({TreeEntry::Kind::Failed, path, relative, {}, err});
             m_open.pop_back();
             return;
         }
+        std::sort(names.begin(), names.end());
+        const bool separated = !path.empty() && LastSeparator(path) == path.size() - 1;
         for (const ByteString& name : names) {
-            const bool separated = path.ends_with("/") || path.ends_with("\\");
             const ByteString childPath = separated ? path + name : path + "/" + name;
             const ByteString childRelative = relative.empty() ? name : relative + "/" + name;
             Child(childPath, childRelative);
@@ -38,20 +41,22 @@ public:
 
 private:
     void Child(const ByteString& path, const ByteString& relative) {
-        const DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            m_out.push_back({TreeEntry::Kind::Failed, path, relative, {}, LastErrno()});
-            return;
-        }
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !m_follow) {
-            m_out.push_back({TreeEntry::Kind::Skipped, path, relative,
-                             "a symbolic link, not followed (--follow-links follows it)", 0});
-            return;
-        }
         FileStatus st;
-        if (const int err = StatusOf(path, st); err != 0) {
+        bool link = false;
+        if (const int err = LinkStatusOf(path, st, link); err != 0) {
             m_out.push_back({TreeEntry::Kind::Failed, path, relative, {}, err});
             return;
+        }
+        if (link) {
+            if (!m_follow) {
+                m_out.push_back({TreeEntry::Kind::Skipped, path, relative,
+                                 "a symbolic link, not followed (--follow-links follows it)", 0});
+                return;
+            }
+            if (const int err = FollowedStatusOf(path, st); err != 0) {
+                m_out.push_back({TreeEntry::Kind::Failed, path, relative, {}, err});
+                return;
+            }
         }
         if (st.Regular()) {
             m_out.push_back({TreeEntry::Kind::File, path, relative, {}, 0});
@@ -69,26 +74,6 @@ private:
         }
     }
 
-    // The names in the folder, in byte order of their UTF-8: 0, or the errno.
-    static int Names(const ByteString& path, std::vector<ByteString>& names) {
-        const bool separated = path.ends_with("/") || path.ends_with("\\");
-        WIN32_FIND_DATAW found;
-        const HANDLE find =
-            FindFirstFileExW(Utf16(separated ? path + "*" : path + "/*").c_str(), FindExInfoBasic,
-                             &found, FindExSearchNameMatch, nullptr, 0);
-        if (find == INVALID_HANDLE_VALUE)
-            return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastErrno();
-        do {
-            const std::wstring_view name = found.cFileName;
-            if (name != L"." && name != L"..") names.push_back(Utf8(name));
-        } while (FindNextFileW(find, &found));
-        const DWORD error = GetLastError();
-        FindClose(find);
-        if (error != ERROR_NO_MORE_FILES) return ErrnoOfWin32Error(error);
-        std::sort(names.begin(), names.end());
-        return 0;
-    }
-
     bool m_follow;
     std::vector<TreeEntry>& m_out;
     std::vector<FileIdentity> m_open;  // the folders being walked, root first
@@ -99,7 +84,7 @@ private:
 std::vector<TreeEntry> WalkTree(const ByteString& root, bool followLinks) {
     std::vector<TreeEntry> out;
     FileStatus st;
-    if (const int err = StatusOf(root, st); err != 0) {
+    if (const int err = FollowedStatusOf(root, st); err != 0) {
         out.push_back({TreeEntry::Kind::Failed, root, {}, {}, err});
         return out;
     }
