@@ -73,9 +73,28 @@ struct PairShape {
     std::size_t big5Only = 0;  // pairs that GB2312 text never holds
 };
 
-bool IsBig5Trail(unsigned c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+// How a set's pairs are made: its lead and trail bytes, and the pairs that
+// GB2312 text never holds.
+struct PairRules {
+    bool (*lead)(unsigned b);
+    bool (*trail)(unsigned c);
+    bool (*big5Only)(unsigned b, unsigned c);
+};
 
-PairShape ShapeAsBig5(std::span<const unsigned char> s, bool whole) {
+constexpr PairRules kBig5Pairs{
+    [](unsigned b) { return b >= 0xA1 && b <= 0xFE; },
+    [](unsigned c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); },
+    // GB2312 has no trail below 0xA1, and no rows 0xAA..0xAF or 0xF8 on.
+    [](unsigned b, unsigned c) { return c <= 0x7E || (b >= 0xAA && b <= 0xAF) || b >= 0xF8; },
+};
+
+constexpr PairRules kGb2312Pairs{
+    [](unsigned b) { return (b >= 0xA1 && b <= 0xA9) || (b >= 0xB0 && b <= 0xF7); },
+    [](unsigned c) { return c >= 0xA1 && c <= 0xFE; },
+    [](unsigned, unsigned) { return false; },
+};
+
+PairShape ShapeAs(const PairRules& rules, std::span<const unsigned char> s, bool whole) {
     PairShape shape;
     for (std::size_t j = 0; j < s.size();) {
         const unsigned b = s[j];
@@ -84,42 +103,16 @@ PairShape ShapeAsBig5(std::span<const unsigned char> s, bool whole) {
             continue;
         }
         if (j + 1 == s.size()) {
-            shape.wellFormed = shape.wellFormed && !whole && b >= 0xA1 && b <= 0xFE;
+            shape.wellFormed = shape.wellFormed && !whole && rules.lead(b);
             break;
         }
         const unsigned c = s[j + 1];
-        if (b < 0xA1 || b > 0xFE || !IsBig5Trail(c)) {
+        if (!rules.lead(b) || !rules.trail(c)) {
             shape.wellFormed = false;
             break;
         }
         ++shape.pairs;
-        // GB2312 has no trail below 0xA1, and no rows 0xAA..0xAF or 0xF8 on.
-        shape.big5Only +=
-            static_cast<std::size_t>(c <= 0x7E || (b >= 0xAA && b <= 0xAF) || b >= 0xF8);
-        j += 2;
-    }
-    return shape;
-}
-
-PairShape ShapeAsGb2312(std::span<const unsigned char> s, bool whole) {
-    PairShape shape;
-    for (std::size_t j = 0; j < s.size();) {
-        const unsigned b = s[j];
-        if (b < 0x80) {
-            ++j;
-            continue;
-        }
-        const bool lead = (b >= 0xA1 && b <= 0xA9) || (b >= 0xB0 && b <= 0xF7);
-        if (j + 1 == s.size()) {
-            shape.wellFormed = shape.wellFormed && !whole && lead;
-            break;
-        }
-        const unsigned c = s[j + 1];
-        if (!lead || c < 0xA1 || c > 0xFE) {
-            shape.wellFormed = false;
-            break;
-        }
-        ++shape.pairs;
+        shape.big5Only += static_cast<std::size_t>(rules.big5Only(b, c));
         j += 2;
     }
     return shape;
@@ -137,15 +130,15 @@ bool IsBig5Text(const PairShape& s) {
 // One set as the check reads an input: its shape, whether that shape is
 // the set's own text, and the verdict when the set was not the one asked for.
 struct SetReading {
-    PairShape (*shape)(std::span<const unsigned char>, bool);
+    const PairRules* pairs;
     bool (*isTextOf)(const PairShape&);
     Suspicion already;
 };
 
 // By direction: the reading of its source set.
 constexpr SetReading kReadings[] = {
-    {&ShapeAsGb2312, &IsGb2312Text, Suspicion::AlreadyGb2312},
-    {&ShapeAsBig5, &IsBig5Text, Suspicion::AlreadyBig5},
+    {&kGb2312Pairs, &IsGb2312Text, Suspicion::AlreadyGb2312},
+    {&kBig5Pairs, &IsBig5Text, Suspicion::AlreadyBig5},
 };
 
 bool StartsWith(std::span<const unsigned char> s, std::initializer_list<unsigned char> prefix) {
@@ -168,14 +161,14 @@ Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
     const ConversionDirection d = RulesOf(direction).direction;
     const SetReading& own = kReadings[d];
     const SetReading& other = kReadings[!d];
-    const PairShape source = own.shape(sample, whole);
+    const PairShape source = ShapeAs(*own.pairs, sample, whole);
 
     // Text that is also well-formed in the source set is left alone: there,
     // the source set is the likelier reading.
     const Utf8Shape utf8 = ShapeAsUtf8(sample, whole);
     if (utf8.valid && utf8.multiByte > 0 && !source.wellFormed) return Suspicion::Utf8;
 
-    if (other.isTextOf(other.shape(sample, whole))) return other.already;
+    if (other.isTextOf(ShapeAs(*other.pairs, sample, whole))) return other.already;
     return Suspicion::None;
 }
 
