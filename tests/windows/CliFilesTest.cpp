@@ -5,36 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/win32/Utf16.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/windows/FileHolder.h"
 
 namespace ziqiao::cli::test {
 namespace {
+
+using ziqiao::testing::Holder;
 
 // GB2312 text and what -t makes of it: 中文 and a line end.
 const ByteString kGb = "\xD6\xD0\xCE\xC4\n";
 
 ByteString Big5Of(const ByteString& gb) { return RunWith({"-t"}, gb).out; }
-
-// A handle on a file as another program would hold it.
-class Holder {
-public:
-    Holder(const ByteString& path, DWORD share)
-        : m_handle(CreateFileW(Utf16(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        if (m_handle == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("holding failed: error " + std::to_string(GetLastError()));
-    }
-    ~Holder() { CloseHandle(m_handle); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-private:
-    HANDLE m_handle;
-};
 
 // The new text takes the old one's place whole: a longer old text leaves
 // no tail, and no temporary file stays beside it.
@@ -99,7 +84,7 @@ TEST(WindowsCli, AHeldFileIsInUseByAnotherProgram) {
     for (const auto& c : cases) {
         const ByteString before = ReadFile(c.held);
         {
-            const Holder held(c.held, c.share);
+            const Holder held(c.held, GENERIC_READ, c.share);
             const CliResult r = RunWith(c.args);
             EXPECT_EQ(r.status, kFileFailed);
             EXPECT_EQ(r.err, "ziqiao-cli: " + c.held + ": in use by another program\n");

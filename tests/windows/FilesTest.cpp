@@ -18,30 +18,16 @@
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestTables.h"
 #include "tests/support/WindowReference.h"
+#include "tests/windows/FileHolder.h"
 #include "text/ConverterCore.h"
 
 namespace {
 
+using ziqiao::testing::Holder;
+
 constexpr unsigned kRead = CStdioFile::modeRead | CStdioFile::typeBinary;
 constexpr unsigned kWrite = CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary;
 constexpr unsigned kReplace = kWrite | CStdioFile::modeReplace;
-
-// Another handle on a file, as another program would hold it.
-class Holder {
-public:
-    Holder(const ByteString& path, DWORD access, DWORD share)
-        : m_handle(CreateFileW(ziqiao::Utf16(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        if (m_handle == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("holding failed: error " + std::to_string(GetLastError()));
-    }
-    ~Holder() { CloseHandle(m_handle); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-private:
-    HANDLE m_handle;
-};
 
 // The error code of opening `path` as another program would, while held.
 DWORD OpenedElsewhere(const ByteString& path) {
