@@ -64,6 +64,18 @@ struct PlainFailure {
     int err = 0;  // the system's cause, if any
 };
 
+// A file below a folder that is no longer the one the walk saw.
+struct SwappedEntry {
+    ByteString path;
+};
+
+// A file as the walk of a folder saw it, to be opened as that file only.
+struct WalkedFile {
+    ByteString root, relative;
+    FileIdentity identity;
+    bool throughLink = false;
+};
+
 // What the run was doing with a file when it failed, for the message.
 enum class Doing { Open, Write };
 
@@ -75,6 +87,7 @@ struct FileContext {
     ByteString* messages = nullptr;
     Progress* progress = nullptr;
     Doing doing = Doing::Open;
+    const WalkedFile* walked = nullptr;
 };
 thread_local FileContext t_file;
 
@@ -155,6 +168,7 @@ private:
             : path(std::move(p)), target(std::move(t)), file(isFile), inTree(below) {}
         ByteString path;
         std::optional<ByteString> target;  // below a folder, where it goes
+        std::optional<WalkedFile> walked;
         bool file = true;
         bool inTree = false;
         ByteString said;  // a worker's messages, written in this order
@@ -188,8 +202,10 @@ private:
         for (Item& item : items) {
             if (item.file) {
                 t_file.target = item.target;
+                t_file.walked = item.walked ? &*item.walked : nullptr;
                 item.status = One(item.path);
                 t_file.target.reset();
+                t_file.walked = nullptr;
             } else {
                 Say(item.said);
             }
@@ -210,7 +226,8 @@ private:
             for (std::size_t i; (i = next++) < items.size();) {
                 Item& item = items[i];
                 if (item.file) {
-                    t_file = {item.target, &item.said, &quiet};
+                    t_file = {item.target, &item.said, &quiet, Doing::Open,
+                              item.walked ? &*item.walked : nullptr};
                     item.status = One(item.path);
                     t_file = {};
                 }
@@ -285,6 +302,8 @@ private:
                     break;
                 case TreeEntry::Kind::File:
                     items.emplace_back(entry.path, target, true, true);
+                    items.back().walked =
+                        WalkedFile{root, entry.relative, entry.identity, entry.throughLink};
                     break;
                 case TreeEntry::Kind::Skipped:
                     Say(ByteString(kProgram) + ": " + QuotedName(entry.path) + ": " + entry.why +
@@ -374,6 +393,11 @@ private:
                 _("the output is this input; --in-place converts it in place") + "\n");
         } catch (const PlainFailure& e) {
             Say(FileLine(e.path, e.text, e.err));
+        } catch (const SwappedEntry& e) {
+            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " + SwappedEntryText() +
+                "\n");
+            const std::lock_guard lock(m_shared);
+            ++m_skipped;
         } catch (const CFileException& e) {
             SayFileError(e);
         } catch (const std::bad_alloc&) {
@@ -416,6 +440,7 @@ private:
         const int source = standardInput ? m_streams.in : opened.get();
         FileStatus st;
         if (const int err = StatusOf(source, st); err != 0) RaiseErrno(err, name);
+        if (t_file.walked && st.identity != t_file.walked->identity) throw SwappedEntry{name};
         if (st.Folder()) throw PlainFailure{name, SystemCause(EISDIR)};
         if (m_options.inPlace && !st.Regular())
             throw PlainFailure{name,
@@ -614,6 +639,13 @@ private:
     // errno back, for the caller to see whether it was named before; any
     // other failure is raised.
     UniqueFd OpenNamed(const ByteString& path, int& err) const {
+        // Below a folder, through no link that the walk did not follow.
+        if (const WalkedFile* walked = t_file.walked; walked && !walked->throughLink) {
+            UniqueFd fd = OpenBelow(walked->root, walked->relative, Hold(), err);
+            if (!fd && (err == ELOOP || err == ENOTDIR)) throw SwappedEntry{path};
+            if (!fd && err != EWOULDBLOCK) RaiseOpenError(err, path, path);
+            return fd;
+        }
         const ResolvedPath resolved = Resolve(path);
         UniqueFd fd = OpenInput(resolved, Hold(), err);
         if (!fd && err != EWOULDBLOCK) RaiseOpenError(err, resolved.path, path);

@@ -29,13 +29,26 @@ struct FileStatus {
 int StatusOf(int fd, FileStatus& status);
 int StatusOf(const ByteString& path, FileStatus& status);
 
-// A path's own status, a last link not followed: `isLink` where it is a
-// symbolic link (on Windows, any reparse point), else `status` is the
-// file's. 0, or the errno.
-int LinkStatusOf(const ByteString& path, FileStatus& status, bool& isLink);
+// A folder held while what it holds is looked at, so that each name is
+// looked up in the folder that was walked, not wherever its path leads by
+// then. Where the system has no such lookup (Windows), the path is used.
+struct HeldFolder {
+    ByteString path;  // for messages, and the lookup where nothing is held
+    UniqueFd fd;
+};
 
-// The names in folder `path`, in no order, "." and ".." left out: 0, or the errno.
-int FolderNames(const ByteString& path, std::vector<ByteString>& names);
+// A folder opened by its path, links followed; `status` is the folder's
+// own, as opened. 0, or the errno.
+int OpenFolder(const ByteString& path, HeldFolder& folder, FileStatus& status);
+// The folder `name` in `parent`, never through a link. 0, or the errno.
+int OpenSubfolder(const HeldFolder& parent, const ByteString& name, HeldFolder& folder,
+                  FileStatus& status);
+// The status of `name` in `folder`, a link not followed: `isLink` where it
+// is a symbolic link (on Windows, any reparse point), else `status` is the
+// file's. 0, or the errno.
+int EntryStatus(const HeldFolder& folder, const ByteString& name, FileStatus& status, bool& isLink);
+// The names in `folder`, in no order, "." and ".." left out: 0, or the errno.
+int FolderNames(const HeldFolder& folder, std::vector<ByteString>& names);
 
 // How an input is held while it is read: shared with other readers, or
 // alone where it is to be replaced; `othersMayWrite` where the file is then
@@ -51,6 +64,10 @@ struct InputHold {
 UniqueFd OpenInput(const ResolvedPath& path, InputHold hold, int& err);
 // Waits for a FIFO's writer and takes the hold: 0, or the errno.
 int HoldInput(int fd, const FileStatus& status, InputHold hold);
+// The file `relative` ("a/b") below the folder `root`, opened as
+// OpenInput opens it, but through no link below the root (ELOOP or
+// ENOTDIR where one stands in the way now).
+UniqueFd OpenBelow(const ByteString& root, const ByteString& relative, InputHold hold, int& err);
 // An existing file that cannot be replaced (a device, a pipe), opened to
 // be written as it is.
 UniqueFd OpenForWriting(const ResolvedPath& path, int& err);

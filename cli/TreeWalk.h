@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ByteString.h"
+#include "platform/FileIdentity.h"
 
 namespace ziqiao::cli {
 
@@ -20,11 +21,19 @@ struct TreeEntry {
     ByteString relative;  // below the root, "a/b"; names kept byte for byte
     ByteString why;
     int error = 0;
+    FileIdentity identity{};   // of a file or folder, as walked
+    bool throughLink = false;  // a followed link leads to it
 };
 
 // Symbolic links below the root are skipped unless `followLinks`; where
 // they are followed, never a link that the rule for sticky world-writable
 // folders refuses, and never into a folder that holds the link itself.
+// Each folder is walked once, however many links lead to it. Each folder
+// is opened in the one that holds it, never through a link it was not
+// seen to be; one swapped meanwhile is skipped.
 std::vector<TreeEntry> WalkTree(const ByteString& root, bool followLinks);
+
+// Why a file or folder swapped since the walk saw it is skipped.
+const char* SwappedEntryText();
 
 }  // namespace ziqiao::cli

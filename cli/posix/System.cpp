@@ -50,20 +50,56 @@ int StatusOf(const ByteString& path, FileStatus& status) {
     return 0;
 }
 
-int LinkStatusOf(const ByteString& path, FileStatus& status, bool& isLink) {
+namespace {
+
+ByteString Below(const ByteString& folder, const ByteString& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+int Held(UniqueFd fd, ByteString path, HeldFolder& folder, FileStatus& status) {
+    if (!fd) return errno;
+    if (const int err = StatusOf(fd.get(), status); err != 0) return err;
+    folder.path = std::move(path);
+    folder.fd = std::move(fd);
+    return 0;
+}
+
+}  // namespace
+
+int OpenFolder(const ByteString& path, HeldFolder& folder, FileStatus& status) {
+    return Held(UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path, folder,
+                status);
+}
+
+int OpenSubfolder(const HeldFolder& parent, const ByteString& name, HeldFolder& folder,
+                  FileStatus& status) {
+    return Held(UniqueFd(::openat(parent.fd.get(), name.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+                Below(parent.path, name), folder, status);
+}
+
+int EntryStatus(const HeldFolder& folder, const ByteString& name, FileStatus& status,
+                bool& isLink) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     isLink = S_ISLNK(st.st_mode);
     if (!isLink) status = StatusFrom(st);
     return 0;
 }
 
-int FolderNames(const ByteString& path, std::vector<ByteString>& names) {
+int FolderNames(const HeldFolder& folder, std::vector<ByteString>& names) {
     struct CloseDir {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
-    std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
-    if (!dir) return errno;
+    // A descriptor of its own: the listing moves its offset and closes it.
+    const int fd = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -95,6 +131,26 @@ int HoldInput(int fd, const FileStatus& status, InputHold hold) {
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
     if (::flock(fd, (hold.exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return errno;
     return 0;
+}
+
+UniqueFd OpenBelow(const ByteString& root, const ByteString& relative, InputHold /*hold*/,
+                   int& err) {
+    UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t from = 0; folder;) {
+        const std::size_t slash = relative.find('/', from);
+        const ByteString name = relative.substr(from, slash - from);
+        if (slash == ByteString::npos) {
+            UniqueFd fd(::openat(folder.get(), name.c_str(),
+                                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+            err = fd ? 0 : errno;
+            return fd;
+        }
+        folder.reset(
+            ::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        from = slash + 1;
+    }
+    err = errno;
+    return UniqueFd();
 }
 
 UniqueFd OpenForWriting(const ResolvedPath& path, int& err) {

@@ -113,20 +113,42 @@ int StatusOf(const ByteString& path, FileStatus& status) {
     return err;
 }
 
+// Nothing is held: each name is looked up by its path, and the run checks
+// that what it opens is what was walked.
+int OpenFolder(const ByteString& path, HeldFolder& folder, FileStatus& status) {
+    if (const int err = StatusOf(path, status); err != 0) return err;
+    if (!status.Folder()) return ENOTDIR;
+    folder.path = path;
+    return 0;
+}
+
+namespace {
+
+ByteString Below(const ByteString& folder, const ByteString& name) {
+    return folder.ends_with("/") || folder.ends_with("\\") ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+int OpenSubfolder(const HeldFolder& parent, const ByteString& name, HeldFolder& folder,
+                  FileStatus& status) {
+    return OpenFolder(Below(parent.path, name), folder, status);
+}
+
 // A symbolic link or a junction is a reparse point; the system follows it.
-int LinkStatusOf(const ByteString& path, FileStatus& status, bool& isLink) {
+int EntryStatus(const HeldFolder& folder, const ByteString& name, FileStatus& status,
+                bool& isLink) {
+    const ByteString path = Below(folder.path, name);
     const DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
     isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return isLink ? 0 : StatusOf(path, status);
 }
 
-int FolderNames(const ByteString& path, std::vector<ByteString>& names) {
-    const bool separated = path.ends_with("/") || path.ends_with("\\");
+int FolderNames(const HeldFolder& folder, std::vector<ByteString>& names) {
     WIN32_FIND_DATAW found;
-    const HANDLE find =
-        FindFirstFileExW(Utf16(separated ? path + "*" : path + "/*").c_str(), FindExInfoBasic,
-                         &found, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE find = FindFirstFileExW(Utf16(Below(folder.path, "*")).c_str(), FindExInfoBasic,
+                                         &found, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastErrno();
     do {
@@ -146,6 +168,11 @@ UniqueFd OpenInput(const ResolvedPath& path, InputHold hold, int& err) {
 
 // Taken by the open.
 int HoldInput(int /*fd*/, const FileStatus& /*status*/, InputHold /*hold*/) { return 0; }
+
+// By its path: what is opened is checked against what was walked.
+UniqueFd OpenBelow(const ByteString& root, const ByteString& relative, InputHold hold, int& err) {
+    return OpenInput({Below(root, relative)}, hold, err);
+}
 
 UniqueFd OpenForWriting(const ResolvedPath& path, int& err) {
     return Open(path.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, err);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "cli/CliMain.h"
 #include "tests/cli/CliTestSupport.h"
@@ -98,6 +99,99 @@ TEST(Folders, FollowsLinksOnlyWhenAskedAndNeverRoundALoop) {
     ASSERT_EQ(tree.count("src/link"), 1u);
     EXPECT_EQ(tree.at("src/link"), Alone("-s", dir / "src/a.txt"));
     EXPECT_EQ(tree.count("src/sub/up/"), 0u);
+}
+
+// Folders each reached by two links, one after another: each folder is
+// walked once, not once for every path there (2 to the 10th here).
+TEST(Folders, FollowedLinksWalkEachFolderOnce) {
+    TempDir dir;
+    constexpr int kDepth = 10;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    for (int i = 0; i <= kDepth; ++i)
+        ASSERT_EQ(::mkdir((dir / "c" + std::to_string(i)).c_str(), 0755), 0);
+    for (int i = 0; i < kDepth; ++i)
+        for (const char* link : {"a", "b"})
+            ASSERT_EQ(::symlink(("../c" + std::to_string(i + 1)).c_str(),
+                                (dir / "c" + std::to_string(i) + "/" + link).c_str()),
+                      0);
+    WriteFile(dir / "c" + std::to_string(kDepth) + "/f.txt", Data("taohuayuan-big5.txt"));
+
+    const CliResult r = RunWith({"-s", "-r", "--follow-links", "-d", dir / "out", dir / "c0"});
+    EXPECT_EQ(r.status, kFileFailed);
+    // Said as the walk goes: the deepest first.
+    ByteString said, path = dir / "c0";
+    for (int i = 0; i < kDepth; ++i) {
+        said = "ziqiao-cli: " + path + "/b: a folder walked already under another name, " +
+               "not walked again\n" + said;
+        path += "/a";
+    }
+    EXPECT_EQ(r.err, said + "ziqiao-cli: " + std::to_string(kDepth) + " files skipped\n");
+    std::size_t files = 0;
+    for (const auto& [name, contents] : Tree(dir / "out"))
+        if (!name.ends_with("/")) {
+            ++files;
+            EXPECT_EQ(contents, Alone("-s", dir / "c" + std::to_string(kDepth) + "/f.txt"));
+        }
+    EXPECT_EQ(files, 1u);
+}
+
+// A file or folder swapped after the walk, for a link or for another
+// folder, is named and skipped: what is converted is what was walked, and
+// nothing the links lead to is read or written.
+TEST(Folders, WhatIsSwappedAfterTheWalkIsSkipped) {
+    for (const bool inPlace : {false, true}) {
+        TempDir dir;
+        for (const char* folder : {"src", "src/sub", "src/y", "secret", "out"})
+            ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+        const ByteString big5 = Data("taohuayuan-big5.txt");
+        for (const char* name : {"src/a.txt", "src/sub/c.txt", "src/y/d.txt", "src/z.txt"})
+            WriteFile(dir / name, big5);
+        const ByteString secret = "\xA4\xA4\xA4\xE5 root's own\n";
+        WriteFile(dir / "secret/c.txt", secret);
+        WriteFile(dir / "secret.txt", secret);
+        ASSERT_EQ(::chmod((dir / "secret").c_str(), 0700), 0);
+        SystemCalls calls = SystemCalls::Real();
+        bool swapped = false;
+        calls.read = [&](int fd, void* buffer, std::size_t n) -> ssize_t {
+            if (!std::exchange(swapped, true)) {
+                const bool done =
+                    ::rename((dir / "src/sub").c_str(), (dir / "sub.old").c_str()) == 0 &&
+                    ::symlink((dir / "secret").c_str(), (dir / "src/sub").c_str()) == 0 &&
+                    ::rename((dir / "src/z.txt").c_str(), (dir / "z.old").c_str()) == 0 &&
+                    ::symlink((dir / "secret.txt").c_str(), (dir / "src/z.txt").c_str()) == 0 &&
+                    ::rename((dir / "src/y").c_str(), (dir / "y.old").c_str()) == 0 &&
+                    ::mkdir((dir / "src/y").c_str(), 0755) == 0;
+                EXPECT_TRUE(done);
+                WriteFile(dir / "src/y/d.txt", secret);
+            }
+            return ::read(fd, buffer, n);
+        };
+        std::vector<ByteString> args = {"-s", "-r", "-j", "1"};
+        if (inPlace) {
+            args.push_back("--in-place");
+        } else {
+            args.push_back("-d");
+            args.push_back(dir / "out");
+        }
+        args.push_back(dir / "src");
+        const CliResult r = RunWith(args, {}, calls);
+        const char* mode = inPlace ? "--in-place" : "-d";
+        EXPECT_EQ(r.status, kFileFailed) << mode;
+        const ByteString why = ": replaced since its folder was read, skipped\n";
+        EXPECT_EQ(r.err, "ziqiao-cli: " + dir / "src/sub/c.txt" + why + "ziqiao-cli: " +
+                             dir / "src/y/d.txt" + why + "ziqiao-cli: " + dir / "src/z.txt" + why +
+                             "ziqiao-cli: 3 files skipped\n")
+            << mode;
+        for (const char* name : {"secret/c.txt", "secret.txt", "src/y/d.txt"})
+            EXPECT_EQ(ReadFile(dir / name), secret) << mode << ": " << name;
+        if (inPlace) {
+            EXPECT_NE(ReadFile(dir / "src/a.txt"), big5);
+        } else {
+            const std::map<ByteString, ByteString> tree = Tree(dir / "out");
+            EXPECT_EQ(tree.size(), 4u) << mode;  // src/, a.txt, sub/, y/
+            EXPECT_EQ(tree.count("src/a.txt"), 1u);
+        }
+    }
 }
 
 TEST(Folders, InPlaceConvertsEveryRegularFileBelow) {
