@@ -226,6 +226,47 @@ TEST(Folders, ARefusedFileIsCountedAndItsTargetLeftAsItWas) {
     EXPECT_EQ(ReadFile(dir / "out/src/a.txt"), Alone("-s", dir / "src/a.txt"));
 }
 
+// Where a folder of the tree cannot be made, the name and the cause are
+// given (another kind of file there is "Not a directory", not "File
+// exists"); a root spelled with its separator names what is below it
+// with one.
+TEST(Folders, AFolderThatCannotBeMadeAndARootWithItsSeparatorAreNamedAsTheyAre) {
+    struct Case {
+        const char* root;
+        const char* inTheWay;            // a file below out/ where a folder goes
+        std::vector<const char*> lines;  // each after "ziqiao-cli: ", D the test's folder
+    };
+    const char* const link =
+        "D/src/link: a symbolic link, not followed (--follow-links follows it)";
+    const Case cases[] = {
+        {"src", "src", {"D/out/src: cannot write: Not a directory"}},
+        {"src",
+         "src/sub",
+         {link, "D/out/src/sub: cannot write: Not a directory",
+          "D/out/src/sub/c.txt: cannot write: Not a directory", "1 file skipped"}},
+        {"src/", nullptr, {link, "1 file skipped"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* folder : {"src", "src/sub", "out"})
+            ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+        WriteFile(dir / "src/a.txt", "a\n");
+        WriteFile(dir / "src/sub/c.txt", "c\n");
+        ASSERT_EQ(::symlink("a.txt", (dir / "src/link").c_str()), 0);
+        const ByteString inTheWay = c.inTheWay != nullptr ? c.inTheWay : "";
+        if (inTheWay.starts_with("src/")) ASSERT_EQ(::mkdir((dir / "out/src").c_str(), 0755), 0);
+        if (!inTheWay.empty()) WriteFile(dir / "out/" + inTheWay, "");
+        const CliResult r = RunWith({"-s", "-r", "-d", dir / "out", dir / c.root});
+        ByteString expected;
+        for (const ByteString line : c.lines)
+            expected +=
+                "ziqiao-cli: " + (line.starts_with("D/") ? dir.path() + line.substr(1) : line) +
+                "\n";
+        EXPECT_EQ(r.status, kFileFailed) << c.root << " " << inTheWay;
+        EXPECT_EQ(r.err, expected) << c.root << " " << inTheWay;
+    }
+}
+
 TEST(Folders, UsageNeedsAPlaceForTheTree) {
     const std::initializer_list<ByteString> cases[] = {
         {"-s", "-r", "src"},

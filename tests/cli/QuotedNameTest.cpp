@@ -97,6 +97,10 @@ TEST(LinkResolution, FollowsLinksAndRefusesTheStickyFolderOnes) {
     ASSERT_EQ(::lchown((dir / "sticky/theirs").c_str(), 65534, 65534), 0);
     EXPECT_EQ(ResolveLinks(dir / "sticky/theirs").error, EACCES);
     EXPECT_EQ(ResolveLinks(dir / "sticky/theirs/..").error, EACCES);
+    // The same link in a sticky folder of its own owner is followed.
+    ASSERT_EQ(::chown((dir / "sticky").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ResolveLinks(dir / "sticky/theirs").path, dir / "real/a.txt");
+    EXPECT_EQ(ResolveLinks(dir / "sticky/mine").error, 0);
     // Without the sticky bit the same link is followed.
     ASSERT_EQ(::chmod((dir / "sticky").c_str(), 0777), 0);
     EXPECT_EQ(ResolveLinks(dir / "sticky/theirs").path, dir / "real/a.txt");
