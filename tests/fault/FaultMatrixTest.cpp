@@ -677,6 +677,28 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
 // ---- The command line -------------------------------------------------------
 
 const ByteString kCli = ZIQIAO_CLI_PATH;
+constexpr uid_t kNobody = 65534;
+
+bool CopyProgram(const ByteString& from, const ByteString& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec && ::chmod(to.c_str(), 0755) == 0;
+}
+
+// Whether nobody may run `program`: every folder above it open to others.
+bool NobodyMayRun(const ByteString& program) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0)
+        ::_exit(::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+                        ::access(program.c_str(), X_OK) == 0
+                    ? 0
+                    : 1);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The undefined-behaviour sanitizer in the program checks a virtual call by
 // probing memory through a pipe; with no descriptor left, that probe fails
@@ -1184,8 +1206,6 @@ ByteString XattrOf(const ByteString& path, const char* name) {
     return n < 0 ? ByteString("none") : ByteString(value, static_cast<std::size_t>(n));
 }
 
-constexpr uid_t kNobody = 65534;
-
 TEST_F(CommandLineMatrix, CommandLineAttacks) {
     const auto d = [this](const char* name) { return dir / name; };
     const ByteString cli = "ziqiao-cli: ";
@@ -1473,11 +1493,20 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
     }
 
     // A user who may write the file but not give it away keeps its group.
-    if (!root) {
-        Skip("replaced by a non-owner in its group", "ziqiao-cli", notRoot);
-    } else {
+    // The build tree may lie in a folder closed to others (a clone in a
+    // private folder): nobody runs a copy of the program beside the files.
+    const ByteString copy = dir / "ziqiao-cli";
+    ByteString cannot = notRoot;
+    if (root) {
         Fresh();
         ::chmod(dir.path().c_str(), 0755);
+        if (!CopyProgram(kCli, copy) || !NobodyMayRun(copy))
+            cannot = "nobody cannot run a copy of the program in the temporary folder (" +
+                     dir.path() + "): a folder above it is closed to others";
+    }
+    if (!cannot.empty()) {
+        Skip("replaced by a non-owner in its group", "ziqiao-cli", cannot);
+    } else {
         const ByteString shared = dir / "shared";
         ::mkdir(shared.c_str(), 0777);
         ::chmod(shared.c_str(), 0777);
@@ -1487,7 +1516,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         ::chown((shared + "/out.txt").c_str(), 0, kGroup);
         ::chmod((shared + "/out.txt").c_str(), 0664);
         const ProgramRun run = RunProgram(
-            kCli, Call(Args({"-o", shared + "/out.txt", shared + "/in.txt"}), [] {
+            copy, Call(Args({"-o", shared + "/out.txt", shared + "/in.txt"}), [] {
                 const gid_t groups[] = {kGroup};
                 if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                     ::_exit(125);
