@@ -254,7 +254,9 @@ TEST(Folders, AFolderThatCannotBeMadeAndARootWithItsSeparatorAreNamedAsTheyAre) 
         WriteFile(dir / "src/sub/c.txt", "c\n");
         ASSERT_EQ(::symlink("a.txt", (dir / "src/link").c_str()), 0);
         const ByteString inTheWay = c.inTheWay != nullptr ? c.inTheWay : "";
-        if (inTheWay.starts_with("src/")) ASSERT_EQ(::mkdir((dir / "out/src").c_str(), 0755), 0);
+        if (inTheWay.starts_with("src/")) {
+            ASSERT_EQ(::mkdir((dir / "out/src").c_str(), 0755), 0);
+        }
         if (!inTheWay.empty()) WriteFile(dir / "out/" + inTheWay, "");
         const CliResult r = RunWith({"-s", "-r", "-d", dir / "out", dir / c.root});
         ByteString expected;
