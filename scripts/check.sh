@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds and runs every test: the default build, the sanitizer build
-# (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors) and
-# the release build (-O3, warnings as errors), which the benchmarks use.
+# (AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors), the
+# ThreadSanitizer build (the threaded conversion and the batch; any report
+# fails the test) and the release build (-O3, warnings as errors), which the
+# benchmarks use.
 # Headless: the window's tests draw off screen.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-for preset in default debug-asan release; do
+for preset in default debug-asan tsan release; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

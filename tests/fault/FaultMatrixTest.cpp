@@ -530,7 +530,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     };
     for (const CapCase& c : caps) {
         SCOPED_TRACE(c.fault);
-        if (kAddressSanitizer) {
+        if (!kAddressSpaceLimitsWork) {
             Skip(c.fault, "window", kNoAddressLimitReason);
             continue;
         }
@@ -1097,7 +1097,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
 // input converts under a small address-space cap; below what it needs, it
 // says so in the system's words, exits 1 and leaves the target as it was.
 TEST_F(CommandLineMatrix, CommandLineOutOfMemory) {
-    if (kAddressSanitizer) {
+    if (!kAddressSpaceLimitsWork) {
         Skip("memory out (address-space caps)", "ziqiao-cli", kNoAddressLimitReason);
         return;
     }

@@ -24,23 +24,13 @@
 #include <vector>
 
 #include "platform/ByteString.h"
+#include "tests/support/Sanitizers.h"
 
 namespace ziqiao::fault {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-
-inline const char* kNoAddressLimitReason =
-    "address-space limits do not apply under AddressSanitizer (it reserves terabytes up front)";
+using ziqiao::testing::kAddressSanitizer;
+using ziqiao::testing::kAddressSpaceLimitsWork;
+using ziqiao::testing::kNoAddressLimitReason;
 
 // ---- Child processes ------------------------------------------------------
 

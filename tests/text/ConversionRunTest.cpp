@@ -10,6 +10,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
 
@@ -281,16 +282,11 @@ TEST(FileCauseTest, ErrnoMapsToTheCausesUsersKnow) {
     EXPECT_EQ(message, "对 /a b/c.txt 的存取被拒绝。");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer reserves terabytes up front
-#else
-constexpr bool kAddressSpaceLimitWorks = true;
-#endif
-
 // Running out of memory while the source is read: in a child process whose
 // address space is capped below what the text needs.
 TEST_F(ConversionRunTest, OutOfMemoryIsReported) {
-    if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "address-space limits do not apply under ASan";
+    if (!ziqiao::testing::kAddressSpaceLimitsWork)
+        GTEST_SKIP() << ziqiao::testing::kNoAddressLimitReason;
     {
         std::ofstream f(dir / "big.txt", std::ios::binary);
         f.seekp(512 << 20);
