@@ -435,6 +435,11 @@ private:
                     _("the same file as an input before it; converted once") + "\n");
                 return kSuccess;
             }
+            // Held by the shell that opened it as standard output (cmd's >>).
+            if (!opened && err == EWOULDBLOCK && !m_options.inPlace && !TargetOf(input)) {
+                const std::optional<FileIdentity> id = IdentityOfAnyFile(input);
+                if (id && SameFile(m_outputIdentity, *id)) throw OutputIsInput{name};
+            }
             if (!opened) RaiseErrno(err, input);
         }
         const int source = standardInput ? m_streams.in : opened.get();
@@ -684,8 +689,9 @@ private:
         if (m_options.inPlace) return;
         const FileIdentity in = st.identity;
         if (target) {
-            if (IdentityOfAnyFile(*target) == in) throw OutputIsInput{*target};
-        } else if ((st.Regular() || st.kind == FileStatus::Kind::Fifo) && m_outputIdentity == in) {
+            if (SameFile(IdentityOfAnyFile(*target), in)) throw OutputIsInput{*target};
+        } else if ((st.Regular() || st.kind == FileStatus::Kind::Fifo) &&
+                   SameFile(m_outputIdentity, in)) {
             throw OutputIsInput{name};
         }
     }

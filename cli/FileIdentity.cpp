@@ -13,4 +13,10 @@ std::optional<FileIdentity> IdentityOfAnyFile(int fd) {
 
 std::optional<FileIdentity> IdentityOfAnyFile(const ByteString& path) { return IdentityOf(path); }
 
+bool SameFile(const std::optional<FileIdentity>& a, const FileIdentity& b) {
+    if (!a) return false;
+    if (*a == b) return true;
+    return (a->volume == kUnknownVolume) != (b.volume == kUnknownVolume) && a->file == b.file;
+}
+
 }  // namespace ziqiao::cli

@@ -22,8 +22,9 @@ namespace {
 int LastErrno() { return ErrnoOfWin32Error(GetLastError()); }
 
 // A disk file's handle that answers no GetFileInformationByHandle: Wine's
-// for a file the Unix side redirected to the process. Its identity then has
-// the volume Wine gives it (0, where a path gives the real serial).
+// for a file the Unix side redirected to the process. Wine gives it its
+// index but the volume 0 (where a path gives the real serial), and no final
+// path: its volume is unknown.
 int StatusOfOpenedFile(HANDLE h, FileStatus& status) {
     const int err = LastErrno();
     FILE_STANDARD_INFO standard;
@@ -40,7 +41,9 @@ int StatusOfOpenedFile(HANDLE h, FileStatus& status) {
     if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) {
         std::uint64_t index = 0;
         std::memcpy(&index, id.FileId.Identifier, sizeof index);
-        status.identity = {id.VolumeSerialNumber & 0xFFFFFFFFu, index};
+        status.identity = {
+            id.VolumeSerialNumber == 0 ? kUnknownVolume : id.VolumeSerialNumber & 0xFFFFFFFFu,
+            index};
     } else {
         status.identity = {~std::uint64_t{0}, reinterpret_cast<std::uintptr_t>(h)};
     }

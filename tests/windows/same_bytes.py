@@ -73,12 +73,42 @@ def chinese_cases(data):
             for locale in ("zh_CN.UTF-8", "zh_TW.UTF-8") for title in chosen]
 
 
+# Standard output that is the input, as the shell opens it: appended to
+# (>>) or opened to be read and written (1<>); then through cmd's own >>,
+# which holds the file while the program runs; and standard input that is
+# the output. Each must be refused and the file left as it was, as the
+# Linux program does under the shell's redirections.
+def redirect_cases(data):
+    gb = {"gb.txt": (data / "taohuayuan-gb2312.txt").read_bytes()}
+    return [
+        ("standard output appends to the input", ["-t", "gb.txt"], gb, ("ab", "gb.txt")),
+        ("standard output reads and writes the input", ["-t", "gb.txt"], gb, ("r+b", "gb.txt")),
+        ("cmd's >> onto the input", ["-t", "gb.txt"], gb, ("cmd", "gb.txt")),
+        ("-o the file that standard input is", ["-t", "-o", "gb.txt"], gb, "gb.txt"),
+    ]
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
 def run(command, folder, files, stdin, env=None):
     for name, data in files.items():
         path = folder / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
-    if isinstance(stdin, str):  # the file of that name
+    if isinstance(stdin, tuple):  # standard output onto a file: (how, name)
+        how, name = stdin
+        if how == "cmd":
+            line = " ".join([windows_path(command[1])] + command[2:]) + " >> " + name
+            done = subprocess.run([command[0], "cmd", "/c", line], cwd=folder,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                                  env=env)
+        else:
+            with open(folder / name, how) as out:
+                done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=subprocess.PIPE, timeout=120, env=env)
+    elif isinstance(stdin, str):  # the file of that name
         with open(folder / stdin, "rb") as source:
             done = subprocess.run(command, cwd=folder, stdin=source, capture_output=True,
                                   timeout=120, env=env)
@@ -87,7 +117,7 @@ def run(command, folder, files, stdin, env=None):
                               capture_output=True, timeout=120, env=env)
     left = {str(p.relative_to(folder)): p.read_bytes()
             for p in sorted(folder.rglob("*")) if p.is_file()}
-    return done.returncode, done.stderr, done.stdout, left
+    return done.returncode, done.stderr, done.stdout or b"", left
 
 
 def main():
@@ -96,7 +126,8 @@ def main():
         print("no Linux ziqiao-cli named (ZIQIAO_LINUX_CLI): skipped")
         return 77
     exe, linux, data = os.path.abspath(exe), os.path.abspath(linux), pathlib.Path(data)
-    all_cases = [case + (None,) for case in cases(data)] + chinese_cases(data)
+    all_cases = ([case + (None,) for case in cases(data) + redirect_cases(data)]
+                 + chinese_cases(data))
     failures = 0
     for title, args, files, stdin, locale in all_cases:
         if locale is None:
@@ -111,7 +142,10 @@ def main():
             (top / "w").mkdir()
             (top / "l").mkdir()
             windows = run([wine, exe] + args, top / "w", files, stdin, wine_env)
-            native = run([linux] + args, top / "l", files, stdin, linux_env)
+            # The Linux program under the shell's >> stands for cmd's.
+            native_stdin = ("ab", stdin[1]) if isinstance(stdin, tuple) and stdin[0] == "cmd" \
+                else stdin
+            native = run([linux] + args, top / "l", files, native_stdin, linux_env)
         for what, w, l in zip(("status", "standard error", "standard output", "files"),
                               windows, native):
             if w != l:
