@@ -33,6 +33,13 @@ struct TreeEntry {
 // seen to be; one swapped meanwhile is skipped.
 std::vector<TreeEntry> WalkTree(const ByteString& root, bool followLinks);
 
+// A file as the walk saw it, to be opened as that file only.
+struct WalkedFile {
+    ByteString root, relative;
+    FileIdentity identity{};
+    bool throughLink = false;
+};
+
 // Why a file or folder swapped since the walk saw it is skipped.
 const char* SwappedEntryText();
 
