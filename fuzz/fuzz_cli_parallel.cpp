@@ -2,17 +2,12 @@
 // for every input, piece size, thread count and read size, the same bytes,
 // the same count of lost characters, the same whole-input check, and after
 // a failed read or write the same bytes written before it and the same
-// failure. And the whole program, on the source repeated past the checked
-// prefix, writes and says the same on one thread and on four.
+// failure. (The whole program on one thread and on four is
+// fuzz_cli_jobs: each of its inputs costs two runs over a megabyte.)
 //
 // Input: [flags] [piece] [read size] [fail at, two bytes] source...
 //   flags bit 0: to simplified; bit 1: raw; bits 2-3: converters - 1;
-//   bit 4: the read fails; bit 5: a write fails ("fail at" bytes in);
-//   bits 6 and 7 without 4 and 5: the whole program too, "fail at" bytes
-//   more of it (slow: its threads share the coverage counters).
-#include <sys/mman.h>
-#include <unistd.h>
-
+//   bit 4: the read fails; bit 5: a write fails ("fail at" bytes in).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +15,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/CliMain.h"
 #include "cli/InputCheck.h"
 #include "cli/ParallelConverter.h"
 #include "fuzz/FuzzTables.h"
@@ -132,56 +126,6 @@ Outcome Threaded(ConversionTable table, ConversionDirection direction, LineForm 
     });
 }
 
-ByteString ReadFd(int fd) {
-    ByteString bytes;
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-        if (n <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        at += n;
-    }
-}
-
-struct Said {
-    int status;
-    ByteString out, err;
-};
-
-Said RunProgram(const std::vector<ByteString>& args, const ByteString& input) {
-    const int in = ::memfd_create("in", MFD_CLOEXEC), out = ::memfd_create("out", MFD_CLOEXEC),
-              err = ::memfd_create("err", MFD_CLOEXEC);
-    FUZZ_CHECK(in >= 0 && out >= 0 && err >= 0);
-    FUZZ_CHECK(::write(in, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
-    ::lseek(in, 0, SEEK_SET);
-    Said said{ziqiao::cli::RunCli(args, {in, out, err, false}, ziqiao::cli::SystemCalls::Real()),
-              ReadFd(out), ReadFd(err)};
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    return said;
-}
-
-// The source over and over, past the checked prefix: the run takes the
-// threads (unless the start check refuses it, on both alike).
-void CompareThreadCounts(bool simplified, bool raw, const ByteString& source, std::size_t extra) {
-    if (source.empty()) return;
-    const std::size_t size = ziqiao::kCheckedPrefix + 1 + extra;
-    ByteString input;
-    input.reserve(size);
-    while (input.size() < size) input += source.substr(0, size - input.size());
-    std::vector<ByteString> args = {simplified ? "-s" : "-t"};
-    if (raw) args.push_back("--raw");
-    args.push_back("-j");
-    args.push_back("1");
-    const Said one = RunProgram(args, input);
-    args.back() = "4";
-    const Said four = RunProgram(args, input);
-    FUZZ_CHECK(four.status == one.status);
-    FUZZ_CHECK(four.out == one.out);
-    FUZZ_CHECK(four.err == one.err);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -206,7 +150,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(threaded.lost == single.lost);
         FUZZ_CHECK(SameCheck(threaded, single));
     }
-    if ((data[0] & 0xF0) == 0xC0)
-        CompareThreadCounts(simplified, form == LineForm::Raw, source, failAt);
     return 0;
 }

@@ -22,6 +22,6 @@ for target in build/fuzz/bin/fuzz_*; do
     status=1
     tail -n 40 build/fuzz/$name.log
   fi
-  grep -E 'stat::number_of_executed_units|Done [0-9]+ runs' build/fuzz/$name.log | tail -n 2
+  grep -E 'stat::(number_of_executed_units|average_exec_per_sec)|Done [0-9]+ runs' build/fuzz/$name.log | tail -n 3
 done
 exit $status
