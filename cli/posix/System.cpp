@@ -133,9 +133,10 @@ int HoldInput(int fd, const FileStatus& status, InputHold hold) {
     return 0;
 }
 
+// The folders on the way are only passed through: O_PATH needs no read access.
 UniqueFd OpenBelow(const ByteString& root, const ByteString& relative, InputHold /*hold*/,
                    int& err) {
-    UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (std::size_t from = 0; folder;) {
         const std::size_t slash = relative.find('/', from);
         const ByteString name = relative.substr(from, slash - from);
@@ -146,7 +147,7 @@ UniqueFd OpenBelow(const ByteString& root, const ByteString& relative, InputHold
             return fd;
         }
         folder.reset(
-            ::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         from = slash + 1;
     }
     err = errno;
