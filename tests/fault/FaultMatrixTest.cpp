@@ -1378,7 +1378,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
             const ByteString text = Big5Text(1536 * 1024);
             if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
             for (int i = 0; i < 2000 && !seen; ++i) {
-                seen = !TemporaryFilesIn(dir.path()).empty();
+                seen = TemporariesOf(pid, dir.path()) > 0;
                 if (!seen) ::usleep(1000);
             }
             ::kill(pid, signal);
@@ -1423,7 +1423,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
             const ByteString text = Big5Text(1536 * 1024);
             if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
             for (int i = 0; i < 2000 && !seen; ++i) {
-                seen = TemporaryFilesIn(dir / "out").size() == 3;
+                seen = TemporariesOf(pid, dir / "out") == 3;
                 if (!seen) ::usleep(1000);
             }
             ::kill(pid, SIGTERM);
