@@ -65,7 +65,7 @@ struct PlainFailure {
 };
 
 // What the run was doing with a file when it failed, for the message.
-enum class Doing { Open, Write };
+enum class Doing { Open, Write, Place };
 
 // What the conversion of one file has of its own: where a file below a
 // folder goes, and, on a worker, where its messages wait and its progress;
@@ -95,7 +95,12 @@ public:
         std::vector<ByteString> inputs = m_options.inputs;
         if (inputs.empty()) inputs.push_back("-");
         // Many files are synced together, one file on its own.
-        if (inputs.size() > 1 || m_options.recursive) m_batch.emplace(m_calls, !m_options.noSync);
+        if (inputs.size() > 1 || m_options.recursive) {
+            // Each worker holds an input, a temporary file and a target of its own.
+            const std::size_t limit = DescriptorLimit();
+            const std::size_t workers = std::size_t{m_jobs} * CommitBatch::kDescriptorsEach;
+            m_batch.emplace(m_calls, !m_options.noSync, limit > workers ? limit - workers : 0);
+        }
         std::deque<Item> items;
         // A pipe or device waits for its other end: such inputs are read in their turn.
         bool allRegular = true;
@@ -137,9 +142,13 @@ private:
     const char* WhatFailed(const CFileException& e) const {
         // A hold that another run has: the system's "try again" says nothing.
         if (e.m_lOsError == EWOULDBLOCK) return _("in use by another program");
+        if (e.m_lOsError == kTargetChanged)
+            return _("changed while it was converted; left as it is");
         switch (t_file.doing) {
             case Doing::Open:
                 return _("cannot open");
+            case Doing::Place:
+                return _("cannot put in place");
             case Doing::Write:
                 break;
         }
@@ -318,10 +327,13 @@ private:
     }
 
     void Flush() {
-        m_batch->Flush([this](const CFileException& e) {
+        const Doing was = t_file.doing;
+        m_batch->Flush([this](const CFileException& e, CommitBatch::Step step) {
+            t_file.doing = step == CommitBatch::Step::Write ? Doing::Write : Doing::Place;
             SayFileError(e);
             Note(kFileFailed);
         });
+        t_file.doing = was;
     }
 
     // Written in place of `sink->Commit()`: a replaced file joins the batch
@@ -367,24 +379,46 @@ private:
     int One(const ByteString& input) {
         const bool standardInput = input == "-";
         const ByteString& name = standardInput ? kStandardInput : input;
-        try {
-            return Convert(input, name, standardInput);
-        } catch (const OutputIsInput& e) {
-            Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
-                _("the output is this input; --in-place converts it in place") + "\n");
-        } catch (const PlainFailure& e) {
-            Say(FileLine(e.path, e.text, e.err));
-        } catch (const CFileException& e) {
-            SayFileError(e);
-        } catch (const std::bad_alloc&) {
-            Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+        for (bool first = true;; first = false) {
+            try {
+                return Convert(input, name, standardInput);
+            } catch (const OutputIsInput& e) {
+                Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
+                    _("the output is this input; --in-place converts it in place") + "\n");
+            } catch (const PlainFailure& e) {
+                Say(FileLine(e.path, e.text, e.err));
+            } catch (const CFileException& e) {
+                // The files a batch holds take room twice until they are in
+                // place: once they are, this one is tried again, alone.
+                if (first && RoomAfterFlush(e, input, standardInput)) continue;
+                SayFileError(e);
+            } catch (const std::bad_alloc&) {
+                Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+            }
+            return kFileFailed;
         }
-        return kFileFailed;
+    }
+
+    // Whether a full disk met while the batch held files may have room now
+    // that they are in place. Not for a stream, which cannot be read again,
+    // nor with --report, whose lines so far would be said twice.
+    bool RoomAfterFlush(const CFileException& e, const ByteString& input, bool standardInput) {
+        if (e.m_cause != CFileException::diskFull || !m_batch || standardInput || m_options.report)
+            return false;
+        const std::lock_guard lock(m_shared);
+        if (m_batch->Empty()) return false;
+        Flush();
+        // Not yet converted: the second attempt is no second name for it.
+        if (const std::optional<FileIdentity> identity = IdentityOfAnyFile(input)) {
+            const auto seen = std::find(m_seen.rbegin(), m_seen.rend(), *identity);
+            if (seen != m_seen.rend()) m_seen.erase(std::next(seen).base());
+        }
+        return true;
     }
 
     void SayFileError(const CFileException& e) {
-        Say(FileLine(e.m_strFileName, WhatFailed(e),
-                     e.m_lOsError == EWOULDBLOCK ? 0 : e.m_lOsError));
+        const bool causeSaid = e.m_lOsError == EWOULDBLOCK || e.m_lOsError == kTargetChanged;
+        Say(FileLine(e.m_strFileName, WhatFailed(e), causeSaid ? 0 : e.m_lOsError));
         if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
     }
 
@@ -703,7 +737,7 @@ private:
         }
         // In place, the input's own exclusive hold covers the target.
         return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace,
-                                               m_options.keepLinks);
+                                               m_options.keepLinks, m_options.force);
     }
 
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name) {

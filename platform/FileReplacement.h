@@ -95,6 +95,7 @@ private:
         std::uint64_t size = 0;
         std::int64_t modified = 0;  // as the system counts time: only compared
         std::int64_t changed = 0;
+        std::uint64_t links = 0;
         bool operator==(const Seen&) const = default;
     };
     static Seen Look(const ByteString& path);

@@ -56,6 +56,7 @@ FileReplacement::Seen FileReplacement::Look(const ByteString& path) {
     seen.size = static_cast<std::uint64_t>(st.st_size);
     seen.modified = Nanoseconds(st.st_mtim);
     seen.changed = Nanoseconds(st.st_ctim);
+    seen.links = static_cast<std::uint64_t>(st.st_nlink);
     return seen;
 }
 
