@@ -120,6 +120,7 @@ private:
     bool m_unnamed = false;
     bool m_finished = false;
     std::uint64_t m_links = 0;
+    unsigned m_mode = 0;  // what the old file's mode was, to be set again once written
     Seen m_seen;
     std::optional<FileIdentity> m_newIdentity;
 };

@@ -144,7 +144,8 @@ int FileReplacement::CarryOver() {
         const bool grouped = m_calls.fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
         if (m_options.intoWhereNeeded && (!grouped || st.st_uid != ::geteuid())) return EPERM;
     }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return errno;
+    m_mode = st.st_mode & 07777;
+    if (::fchmod(fd, m_mode) != 0) return errno;
 
     // Each extended attribute; a name the new file may not carry
     // (trusted.*, security.* for a user) is left behind, the ACL is not.
@@ -170,17 +171,21 @@ int FileReplacement::CarryOver() {
     // the old file did not grant: none but the mode's then.
     if (!hasAcl && ::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
         return errno;
-    if (!hasAcl && ::fchmod(fd, st.st_mode & 07777) != 0) return errno;
+    if (!hasAcl && ::fchmod(fd, m_mode) != 0) return errno;
     return 0;
 }
 
 int FileReplacement::Finish(bool sync) {
     if (m_finished) return 0;
-    if (sync && m_calls.fsync(m_fd.get()) != 0) {
-        const int err = errno;
+    const auto fail = [this](int err) {
         Drop();
         return err;
-    }
+    };
+    // A write by anyone but root clears setuid and setgid: set once more
+    // now that all is written, before the sync (the same bits, so that an
+    // ACL's mask stays).
+    if (!m_into && m_mode != 0 && ::fchmod(m_fd.get(), m_mode) != 0) return fail(errno);
+    if (sync && m_calls.fsync(m_fd.get()) != 0) return fail(errno);
     if (m_into) {
         const int err = WriteInto();
         Drop();
@@ -189,11 +194,7 @@ int FileReplacement::Finish(bool sync) {
     }
     m_newIdentity = IdentityOf(m_fd.get());
     // An unnamed file stays open until it gets its name.
-    if (!m_unnamed && m_calls.close(m_fd.release()) != 0) {
-        const int err = errno;
-        Drop();
-        return err;
-    }
+    if (!m_unnamed && m_calls.close(m_fd.release()) != 0) return fail(errno);
     m_finished = true;
     return 0;
 }

@@ -59,6 +59,66 @@ TEST(StdioFileTest, AFailedCloseIsReported) {
     }
 }
 
+// The window's file under each call failing as the system would: the
+// failure is raised with its cause, a replaced target keeps its old
+// contents and nothing is left beside it. A read past the buffer (a
+// request larger than it goes to the file directly) that fails is an error,
+// not the end of the file.
+TEST(StdioFileTest, AFailedCallIsRaisedAndTheTargetKept) {
+    const struct {
+        const char* call;
+        int err;
+    } cases[] = {
+        {"write", ENOSPC}, {"fsync", EIO}, {"close", EIO}, {"rename", EACCES}, {"read", EIO}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const ByteString path = dir / "file.txt";
+        const ByteString old(200 * 1024, 'o');
+        WriteFile(path, old);
+        ziqiao::SystemCalls calls = ziqiao::SystemCalls::Real();
+        const int err = c.err;
+        const auto fail = [err] {
+            errno = err;
+            return -1;
+        };
+        const ByteString call = c.call;
+        if (call == "write")
+            calls.write = [fail](int, const void*, std::size_t) -> ssize_t { return fail(); };
+        if (call == "fsync") calls.fsync = [fail](int) { return fail(); };
+        if (call == "close")
+            calls.close = [fail, real = calls.close](int fd) {
+                real(fd);
+                return fail();
+            };
+        if (call == "rename") calls.rename = [fail](const char*, const char*) { return fail(); };
+        // The first read fills the buffer; the second, past it, fails.
+        if (call == "read")
+            calls.read = [fail, real = calls.read, reads = 0](int fd, void* buffer,
+                                                              std::size_t n) mutable -> ssize_t {
+                return ++reads == 2 ? fail() : real(fd, buffer, n);
+            };
+        try {
+            if (call == "read") {
+                CStdioFile file(path, CStdioFile::modeRead | CStdioFile::typeBinary, calls);
+                ByteString got(old.size() + 1, '\0');
+                file.Read(got.data(), 10);
+                file.Read(got.data(), got.size());
+            } else {
+                CStdioFile file(path, kWrite | CStdioFile::modeReplace, calls);
+                const ByteString text(100 * 1024, 'n');
+                file.Write(text.data(), text.size());
+                file.Close();
+            }
+            ADD_FAILURE() << c.call << ": the failure went unreported";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, c.err) << c.call;
+            EXPECT_EQ(e.m_strFileName, path) << c.call;
+        }
+        EXPECT_EQ(ReadFile(path), old) << c.call;
+        EXPECT_EQ(dir.Names().size(), 1u) << c.call << ": a temporary file left behind";
+    }
+}
+
 #ifndef _WIN32
 // A new file's rights on Windows come from its folder, not from a mode.
 
