@@ -5,10 +5,11 @@
 #ifndef _WIN32
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include "tests/support/Process.h"
 #endif
 
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 
 #include "platform/WriteAll.h"
@@ -49,7 +50,9 @@ TEST(FileReplacement, AFailedCallLeavesTheOldFile) {
         ByteString steps;  // where it may show
     };
     const Case cases[] = {
-        {"create", ENOENT, "start"},    {"write", ENOSPC, "write"}, {"fsync", EIO, "finish"},
+        {"create", ENOENT, "start"},
+        {"write", ENOSPC, "write"},
+        {"fsync", EIO, "finish"},
         {"close", EIO, "finish place"},  // an unnamed file is closed once named      {"rename",
                                          // EACCES, "place"},
 #ifndef _WIN32
@@ -67,7 +70,7 @@ TEST(FileReplacement, AFailedCallLeavesTheOldFile) {
             if (call != "create") WriteFile(target, "the old contents");
 #ifndef _WIN32
             if (call == "fsetxattr" &&
-                std::system(("setfacl -m u:nobody:r '" + target + "' 2>/dev/null").c_str()) != 0)
+                RunProcess("setfacl", {"setfacl", "-m", "u:nobody:r", target}).status != 0)
                 GTEST_SKIP() << "setfacl refused an ACL here";
 #endif
             SystemCalls calls = SystemCalls::Real();
@@ -213,7 +216,7 @@ TEST(FileReplacement, EveryModeBitOwnerAndGroupAreKept) {
 // give its entries to any new file: it grants no more than before.
 TEST(FileReplacement, AFoldersDefaultAclWidensNothing) {
     TempDir dir;
-    if (std::system(("setfacl -d -m u:nobody:rw '" + dir.path() + "' 2>/dev/null").c_str()) != 0)
+    if (RunProcess("setfacl", {"setfacl", "-d", "-m", "u:nobody:rw", dir.path()}).status != 0)
         GTEST_SKIP() << "setfacl refused a default ACL here";
     const ByteString target = dir / "a.txt";
     WriteFile(target, "old");
