@@ -1502,6 +1502,65 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
     }
 }
 
+// A target its owner made read-only is refused, as cp refuses it, unless
+// --force; and a batch keeps within the descriptors the process may have.
+TEST_F(CommandLineMatrix, CommandLineProtectedTargetsAndFewDescriptors) {
+    if (::geteuid() != 0) {
+        Skip("-o onto a read-only target", "ziqiao-cli", "needs root (run as nobody)");
+    } else {
+        for (const bool force : {false, true}) {
+            Fresh();
+            ::chmod(dir.path().c_str(), 0755);
+            const ByteString shared = dir / "shared";
+            ::mkdir(shared.c_str(), 0777);
+            ::chmod(shared.c_str(), 0777);
+            WriteFile(shared + "/in.txt", Big5Text(300));
+            WriteFile(shared + "/ro.txt", kOldTarget);
+            ::chown((shared + "/ro.txt").c_str(), kNobody, kNobody);
+            ::chmod((shared + "/ro.txt").c_str(), 0444);
+            std::vector<ByteString> args = {"-s", "--window-format", "-o", shared + "/ro.txt",
+                                            shared + "/in.txt"};
+            if (force) args.insert(args.begin(), "--force");
+            const ProgramRun run =
+                RunProgram(kCli, Call(args, [] {
+                               if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+                           }));
+            const bool kept = ReadFile(shared + "/ro.txt") == kOldTarget;
+            const ByteString said =
+                run.err.empty() ? "" : ": " + run.err.substr(0, run.err.size() - 1);
+            const bool right =
+                force ? run.exited && run.status == 0 && !kept
+                      : run.exited && run.status == 1 && kept &&
+                            run.err == "ziqiao-cli: " + shared +
+                                           "/ro.txt: cannot write: Permission denied\n";
+            Record({force ? "-o onto a read-only target of one's own, --force: replaced"
+                          : "-o onto a read-only target of one's own: refused",
+                    "ziqiao-cli", run.Describe() + ReplaceAll(said, "\n", " / "), "unchanged",
+                    kept ? "untouched" : "replaced", right ? MatrixRow::Pass : MatrixRow::Fail});
+        }
+    }
+
+    // 200 files into a folder, 40 descriptors in all.
+    Fresh();
+    ::mkdir((dir / "out").c_str(), 0755);
+    std::vector<ByteString> args = {"-s", "--force", "-q", "-d", dir / "out"};
+    for (int i = 0; i < 200; ++i) {
+        const ByteString name = dir / ("f" + std::to_string(i) + ".txt");
+        WriteFile(name, Big5Text(300));
+        args.push_back(name);
+    }
+    const ProgramRun run = RunProgram(kCli, Call(args, [] {
+                                          const rlimit few{40, 40};
+                                          ::setrlimit(RLIMIT_NOFILE, &few);
+                                      }));
+    const std::size_t written = NamesIn(dir / "out").size();
+    Record({"200 files in a batch under ulimit -n 40", "ziqiao-cli",
+            run.Describe() + (run.err.empty() ? "" : ": " + run.err.substr(0, 200)), "-",
+            std::to_string(written) + " of 200 written",
+            run.exited && run.status == 0 && written == 200 && run.err.empty() ? MatrixRow::Pass
+                                                                               : MatrixRow::Fail});
+}
+
 // The source under another program's hands while it is read, and a read
 // error half-way: in this process, through read calls that act on cue.
 TEST_F(CommandLineMatrix, CommandLineSourceChangesDuringTheRun) {
