@@ -173,20 +173,25 @@ TEST(FileReplacement, IntoTheFileItselfLeavesNoOldTail) {
 // group, where only root may keep them; an owner that cannot be kept sends
 // the window's file into the old one instead.
 TEST(FileReplacement, EveryModeBitOwnerAndGroupAreKept) {
-    for (const mode_t mode : {04755, 02750, 01644, 06775, 0600}) {
+    for (const mode_t mode : {04755u, 02750u, 01644u, 06775u, 0600u}) {
         TempDir dir;
         const ByteString target = dir / "a.txt";
         WriteFile(target, "old");
         // The owner first: a change of owner clears setuid and setgid.
-        if (::geteuid() == 0) ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
         int err = 0;
         EXPECT_EQ(Replace(SystemCalls::Real(), target, {}, "new", err), "") << std::oct << mode;
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode << " became " << st.st_mode;
-        if (::geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
-        if (::geteuid() == 0) EXPECT_EQ(st.st_gid, 65534u);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65534u);
+        }
     }
 
     // An owner and group that cannot be given back: the new file would be
