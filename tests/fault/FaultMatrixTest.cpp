@@ -1364,9 +1364,10 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         Check(c.fault, c.prepare(dir));
     }
 
-    // SIGQUIT and SIGTERM mid-run, once the temporary file is there: killed
-    // by it, and neither output nor temporary file.
-    for (const int signal : {SIGQUIT, SIGTERM}) {
+    // SIGQUIT, SIGTERM, SIGUSR1 and SIGKILL mid-run, once the temporary file
+    // is there: killed by it, and neither output nor temporary file (after
+    // SIGKILL because the temporary has no name yet).
+    for (const int signal : {SIGQUIT, SIGTERM, SIGUSR1, SIGKILL}) {
         Fresh();
         Usual();
         ::mkfifo((dir / "fifo").c_str(), 0644);
@@ -1396,7 +1397,8 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         const bool kept = ReadFile(dir / "out.txt") == kOldTarget;
         const auto left = TemporaryFilesIn(dir.path());
         Record(
-            {ByteString(signal == SIGQUIT ? "SIGQUIT" : "SIGTERM") +
+            {ByteString(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?")
+                     .insert(0, "SIG") +
                  " mid-run, with the temporary file written",
              "ziqiao-cli", run.Describe() + (seen ? "" : "; NO TEMPORARY FILE SEEN"), "-",
              ByteString(kept ? "untouched" : "CHANGED") + (left.empty() ? "" : "; LEFT " + left[0]),
