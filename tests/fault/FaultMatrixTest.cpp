@@ -469,6 +469,44 @@ TEST_F(FaultMatrix, WindowRun) {
                     state.kind == TargetState::Untouched && noLeftover
                 ? MatrixRow::Pass
                 : MatrixRow::Fail});
+
+    // The same disk, a target with another hard link, written into rather
+    // than replaced, by the window and by --keep-links: the new text fits
+    // there once but not twice, so only room reserved before its first byte
+    // changes keeps the old text whole.
+    ::unlink(target.c_str());
+    WriteFile(dir / "in36.txt", Big5Text(36 * 1024));
+    for (const bool window : {true, false}) {
+        const ByteString linked = small.Path() + "/linked.txt";
+        const ByteString other = small.Path() + "/other.txt";
+        ::unlink(linked.c_str());
+        ::unlink(other.c_str());
+        WriteFile(linked, kOldTarget);
+        ::link(linked.c_str(), other.c_str());
+        ByteString outcome;
+        bool told = false;
+        if (window) {
+            const WindowRun linkedRun = RunWindow(dir / "in36.txt", linked);
+            outcome = Outcome(linkedRun);
+            told = linkedRun.boxes.size() == 1 &&
+                   linkedRun.boxes[0].first == Message("在存取 %1 时磁盘已满。", linked);
+        } else {
+            const ProgramRun cli =
+                RunProgram(ZIQIAO_CLI_PATH,
+                           {{"-s", "--force", "--keep-links", "-o", linked, dir / "in36.txt"}});
+            outcome = cli.Describe() + ": " + cli.err.substr(0, cli.err.find('\n'));
+            told = cli.exited && cli.status == 1 &&
+                   cli.err ==
+                       "ziqiao-cli: " + linked + ": cannot write: " + std::strerror(ENOSPC) + "\n";
+        }
+        const bool kept = ReadFile(linked) == kOldTarget && ReadFile(other) == kOldTarget;
+        const bool alone = NamesIn(small.Path()).size() == 2;
+        Record({"target with another hard link, on a disk with room for the text once",
+                window ? "window" : "ziqiao-cli", outcome, "unchanged",
+                ByteString(kept ? "both names untouched" : "CUT SHORT") +
+                    (alone ? "" : ", A FILE LEFT BESIDE IT"),
+                told && kept && alone ? MatrixRow::Pass : MatrixRow::Fail});
+    }
 }
 
 // Memory running out in each phase of the run. Under an address-space cap
