@@ -421,6 +421,47 @@ TEST_F(FaultMatrix, WindowRun) {
                     : MatrixRow::Fail});
     }
 
+    // Who may use a replaced target stays as it was: every mode bit, and no
+    // entry of its folder's default ACL that the old file did not have.
+    for (const bool window : {true, false}) {
+        for (const bool defaultAcl : {false, true}) {
+            std::filesystem::remove_all(dir.path());
+            ::mkdir(dir.path().c_str(), 0700);
+            const ByteString fault = defaultAcl
+                                         ? "target without an ACL, in a folder with a default ACL"
+                                         : "target with setuid, setgid and sticky (mode 07750)";
+            if (defaultAcl &&
+                RunProcess("setfacl", {"setfacl", "-d", "-m", "u:nobody:rw", dir.path()}).status !=
+                    0) {
+                Skip(fault, window ? "window" : "ziqiao-cli", "setfacl refused a default ACL");
+                continue;
+            }
+            Usual(dir, {}, {}, {});
+            const ByteString out = dir / "out.txt";
+            ::removexattr(out.c_str(), "system.posix_acl_access");
+            const mode_t mode = defaultAcl ? 0640 : 07750;
+            ::chmod(out.c_str(), mode);
+            ByteString outcome;
+            if (window) {
+                outcome = Outcome(RunWindow(dir / "in.txt", out));
+            } else {
+                const ProgramRun cli =
+                    RunProgram(ZIQIAO_CLI_PATH, {{"-s", "--force", "-o", out, dir / "in.txt"}});
+                outcome = cli.Describe() + (cli.err.empty() ? "" : ": " + cli.err);
+            }
+            struct stat st {};
+            ::stat(out.c_str(), &st);
+            const bool acl = ::getxattr(out.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+            const bool replaced = ReadFile(out) != kOldTarget;
+            std::ostringstream after;
+            after << (replaced ? "replaced" : "NOT REPLACED") << ", mode " << std::oct
+                  << (st.st_mode & 07777) << (acl ? ", WITH AN ACL" : "");
+            Record({fault, window ? "window" : "ziqiao-cli", outcome, "unchanged", after.str(),
+                    replaced && (st.st_mode & 07777) == mode && !acl ? MatrixRow::Pass
+                                                                     : MatrixRow::Fail});
+        }
+    }
+
     // Killed while it writes (SIGXFSZ under a file-size limit, in a child):
     // the old target is all there, untouched.
     {
