@@ -151,6 +151,7 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
         const char* what;
         std::function<void(SystemCalls&, int& count)> fail;
         std::vector<bool> replaced;  // of a.txt, b.txt, c.txt
+        const char* step;            // what the message says failed
     };
     const Case cases[] = {
         {"the second rename fails",
@@ -163,7 +164,8 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                  return ::rename(from, to);
              };
          },
-         {true, false, true}},
+         {true, false, true},
+         "cannot put in place"},
         {"the sync of the batch fails",
          [](SystemCalls& calls, int&) {
              calls.syncfs = [](int) {
@@ -171,7 +173,8 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                  return -1;
              };
          },
-         {false, false, false}},
+         {false, false, false},
+         "cannot write"},
         {"closing the second temporary file fails",
          [](SystemCalls& calls, int& count) {
              calls.close = [&count](int fd) {
@@ -183,7 +186,12 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                  return closed;
              };
          },
-         {true, false, true}},
+         {true, false, true},
+#ifdef __linux__
+         "cannot put in place"},  // an unnamed temporary is closed once named there
+#else
+         "cannot write"},
+#endif
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -208,10 +216,44 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                 << c.what << ": " << names[i];
             EXPECT_EQ(Contains(r.err, dir / "out/" + names[i]), !c.replaced[i])
                 << c.what << ": " << r.err;
+            if (!c.replaced[i])
+                EXPECT_TRUE(Contains(r.err, dir / "out/" + names[i] + ": " + c.step + ": "))
+                    << c.what << ": " << r.err;
         }
         EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}))
             << c.what;
     }
+}
+
+// A disk that fills up while a batch holds files: what the batch holds goes
+// in place, which frees the old files' room, and the file is tried again
+// alone rather than failed.
+TEST(Folders, AFullDiskInABatchTriesTheFileAgainAlone) {
+    TempDir dir;
+    const ByteString names[] = {"a.txt", "b.txt", "c.txt"};
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    std::vector<ByteString> args = {"-s", "-j", "1", "-d", dir / "out"};
+    for (const ByteString& name : names) {
+        WriteFile(dir / name, Data("taohuayuan-big5.txt") + name);
+        WriteFile(dir / "out/" + name, "old " + name);
+        args.push_back(dir / name);
+    }
+    SystemCalls calls = SystemCalls::Real();
+    // The second file's first write finds the disk full, once.
+    int writes = 0;
+    calls.write = [&writes](int fd, const void* data, std::size_t n) -> ssize_t {
+        if (fd > 2 && ++writes == 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, n);
+    };
+    const CliResult r = RunWith(args, {}, calls);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const ByteString& name : names)
+        EXPECT_EQ(ReadFile(dir / "out/" + name), Alone("-s", dir / name)) << name;
+    EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}));
 }
 
 // The syncs a run makes: one per batch, or none at all under --no-sync.
