@@ -256,6 +256,67 @@ TEST(Folders, AFullDiskInABatchTriesTheFileAgainAlone) {
     EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}));
 }
 
+// Another program edits, replaces or removes a target while its new
+// contents are synced (for one file, during the temporary's fsync; for a
+// batch, during its sync): left as that program left it, and said.
+TEST(Folders, ATargetChangedWhileConvertedIsLeftAsItIs) {
+    const struct {
+        const char* change;
+        std::function<void(const ByteString&)> act;
+    } changes[] = {
+        {"edited", [](const ByteString& p) { WriteFile(p, "another program's text"); }},
+        {"replaced",
+         [](const ByteString& p) {
+             WriteFile(p + ".new", "another program's text");
+             std::filesystem::rename(p + ".new", p);
+         }},
+        {"removed", [](const ByteString& p) { std::filesystem::remove(p); }},
+    };
+    for (const auto& c : changes) {
+        for (const bool batch : {false, true}) {
+            const ByteString what = ByteString(c.change) + (batch ? ", in a batch" : "");
+            TempDir dir;
+            WriteFile(dir / "a.txt", Data("taohuayuan-big5.txt"));
+            WriteFile(dir / "b.txt", Data("taohuayuan-big5.txt"));
+            const ByteString target = batch ? dir / "out/a.txt" : dir / "out.txt";
+            ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+            WriteFile(target, "old");
+            SystemCalls calls = SystemCalls::Real();
+            bool done = false;
+            const auto act = [&] {
+                if (!std::exchange(done, true)) c.act(target);
+            };
+            calls.fsync = [&](int fd) {
+                if (!batch) act();
+                return ::fsync(fd);
+            };
+            calls.syncfs = [&](int fd) {
+                act();
+                return ::syncfs(fd);
+            };
+            const std::vector<ByteString> args =
+                batch ? std::vector<ByteString>{"-s",        "-j",          "1",          "-d",
+                                                dir / "out", dir / "a.txt", dir / "b.txt"}
+                      : std::vector<ByteString>{"-s", "-o", target, dir / "a.txt"};
+            const CliResult r = RunWith(args, {}, calls);
+            EXPECT_EQ(r.status, kFileFailed) << what;
+            EXPECT_EQ(r.err,
+                      "ziqiao-cli: " + target + ": changed while it was converted; left as it is\n")
+                << what;
+            if (ByteString(c.change) == "removed")
+                EXPECT_FALSE(Exists(target)) << what;
+            else
+                EXPECT_EQ(ReadFile(target), "another program's text") << what;
+            if (batch) EXPECT_EQ(ReadFile(dir / "out/b.txt"), Alone("-s", dir / "b.txt")) << what;
+            // Beside the target: the inputs and the output folder, or the other output.
+            const bool removed = ByteString(c.change) == "removed";
+            EXPECT_EQ(NamesIn(batch ? dir / "out" : dir.path()).size(),
+                      (batch ? 1u : 3u) + !removed)
+                << what << ": a temporary file left";
+        }
+    }
+}
+
 // The syncs a run makes: one per batch, or none at all under --no-sync.
 TEST(Folders, ManyFilesAreSyncedOncePerBatch) {
     TempDir dir;
