@@ -100,10 +100,16 @@ private:
     };
     static Seen Look(const ByteString& path);
 
+    // Each system's own.
     int MakeTemporary(const ByteString& folder);
     int CarryOver();
+    int RestoreMode();
     int WriteInto();
+    int GiveName();
+    static void RemoveNamed(const ByteString& path);
+
     void Drop();
+    int Fail(int err);  // drops, and gives `err` back
     void Named(bool named) const {
         if (m_options.onNamed != nullptr && !m_temporary.empty())
             m_options.onNamed(m_temporary.c_str(), named);

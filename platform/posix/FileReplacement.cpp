@@ -60,18 +60,7 @@ FileReplacement::Seen FileReplacement::Look(const ByteString& path) {
     return seen;
 }
 
-FileReplacement::~FileReplacement() { Drop(); }
-
-void FileReplacement::Drop() {
-    m_fd.reset();
-    if (!m_temporary.empty()) {
-        const int saved = errno;
-        ::unlink(m_temporary.c_str());
-        Named(false);
-        errno = saved;
-        m_temporary.clear();
-    }
-}
+void FileReplacement::RemoveNamed(const ByteString& path) { ::unlink(path.c_str()); }
 
 int FileReplacement::Start(const ByteString& target, const Options& options, int hold) {
     m_options = options;
@@ -175,28 +164,11 @@ int FileReplacement::CarryOver() {
     return 0;
 }
 
-int FileReplacement::Finish(bool sync) {
-    if (m_finished) return 0;
-    const auto fail = [this](int err) {
-        Drop();
-        return err;
-    };
-    // A write by anyone but root clears setuid and setgid: set once more
-    // now that all is written, before the sync (the same bits, so that an
-    // ACL's mask stays).
-    if (!m_into && m_mode != 0 && ::fchmod(m_fd.get(), m_mode) != 0) return fail(errno);
-    if (sync && m_calls.fsync(m_fd.get()) != 0) return fail(errno);
-    if (m_into) {
-        const int err = WriteInto();
-        Drop();
-        m_finished = err == 0;
-        return err;
-    }
-    m_newIdentity = IdentityOf(m_fd.get());
-    // An unnamed file stays open until it gets its name.
-    if (!m_unnamed && m_calls.close(m_fd.release()) != 0) return fail(errno);
-    m_finished = true;
-    return 0;
+// A write by anyone but root clears setuid and setgid: set once more now
+// that all is written, before the sync (the same bits, so that an ACL's
+// mask stays).
+int FileReplacement::RestoreMode() {
+    return m_mode != 0 && ::fchmod(m_fd.get(), m_mode) != 0 ? errno : 0;
 }
 
 int FileReplacement::WriteInto() {
@@ -236,38 +208,23 @@ int FileReplacement::WriteInto() {
     return 0;
 }
 
-int FileReplacement::Place(bool sync) {
-    if (!m_finished) return EINVAL;
-    if (m_into) return 0;
-    const auto fail = [this](int err) {
-        Drop();
-        return err;
-    };
-    if (Look(m_target) != m_seen) return fail(kTargetChanged);
-    if (m_unnamed) {
-        // Named beside the target at the last moment, then closed: a close
-        // that fails leaves the target as it was.
-        const std::string proc = "/proc/self/fd/" + std::to_string(m_fd.get());
-        const ByteString folder = FolderOf(m_target);
-        for (unsigned attempt = 0; m_temporary.empty(); ++attempt) {
-            ByteString name = GuessName(folder, attempt);
-            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                m_temporary = std::move(name);
-                Named(true);
-            } else if (errno != EEXIST || attempt == 100) {
-                return fail(errno);
-            }
+// Named beside the target at the last moment, then closed: a close that
+// fails leaves the target as it was.
+int FileReplacement::GiveName() {
+    if (!m_unnamed) return 0;
+    const std::string proc = "/proc/self/fd/" + std::to_string(m_fd.get());
+    const ByteString folder = FolderOf(m_target);
+    for (unsigned attempt = 0; m_temporary.empty(); ++attempt) {
+        ByteString name = GuessName(folder, attempt);
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temporary = std::move(name);
+            Named(true);
+        } else if (errno != EEXIST || attempt == 100) {
+            return errno;
         }
-        m_unnamed = false;
-        if (m_calls.close(m_fd.release()) != 0) return fail(errno);
     }
-    if (m_calls.rename(m_temporary.c_str(), m_target.c_str()) != 0) return fail(errno);
-    Named(false);
-    m_temporary.clear();
-    // The rename reaches the disk with the folder; the new contents are in
-    // place already, so a failure here changes nothing for the user.
-    if (sync) SyncFolder(FolderOf(m_target));
-    return 0;
+    m_unnamed = false;
+    return m_calls.close(m_fd.release()) != 0 ? errno : 0;
 }
 
 void FileReplacement::ReleaseHoldBeforeRename(UniqueFd& /*hold*/) {}

@@ -68,18 +68,7 @@ FileReplacement::Seen FileReplacement::Look(const ByteString& path) {
     return seen;
 }
 
-FileReplacement::~FileReplacement() { Drop(); }
-
-void FileReplacement::Drop() {
-    m_fd.reset();
-    if (!m_temporary.empty()) {
-        const int saved = errno;
-        DeleteFileW(Utf16(m_temporary).c_str());
-        Named(false);
-        errno = saved;
-        m_temporary.clear();
-    }
-}
+void FileReplacement::RemoveNamed(const ByteString& path) { DeleteFileW(Utf16(path).c_str()); }
 
 int FileReplacement::Start(const ByteString& target, const Options& options, int hold) {
     m_options = options;
@@ -115,28 +104,8 @@ int FileReplacement::Start(const ByteString& target, const Options& options, int
     return 0;
 }
 
-int FileReplacement::Finish(bool sync) {
-    if (m_finished) return 0;
-    if (sync && m_calls.fsync(m_fd.get()) != 0) {
-        const int err = errno;
-        Drop();
-        return err;
-    }
-    if (m_into) {
-        const int err = WriteInto();
-        Drop();
-        m_finished = err == 0;
-        return err;
-    }
-    m_newIdentity = IdentityOf(m_fd.get());
-    if (m_calls.close(m_fd.release()) != 0) {
-        const int err = errno;
-        Drop();
-        return err;
-    }
-    m_finished = true;
-    return 0;
-}
+// A file's rights are its folder's: no mode to set again.
+int FileReplacement::RestoreMode() { return 0; }
 
 int FileReplacement::WriteInto() {
     if (Look(m_target) != m_seen) return kTargetChanged;
@@ -183,23 +152,8 @@ int FileReplacement::WriteInto() {
     return 0;
 }
 
-int FileReplacement::Place(bool /*sync*/) {
-    if (!m_finished) return EINVAL;
-    if (m_into) return 0;
-    if (Look(m_target) != m_seen) {
-        Drop();
-        return kTargetChanged;
-    }
-    // MoveFileExW, written through: no folder of its own to flush.
-    if (m_calls.rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        const int err = errno;
-        Drop();
-        return err;
-    }
-    Named(false);
-    m_temporary.clear();
-    return 0;
-}
+// Named from the start: MoveFileExW, written through, renames it.
+int FileReplacement::GiveName() { return 0; }
 
 // Wine refuses a rename over a file that this process holds open, whatever
 // its share mode.

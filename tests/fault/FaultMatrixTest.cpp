@@ -445,8 +445,13 @@ TEST_F(FaultMatrix, WindowRun) {
             if (window) {
                 outcome = Outcome(RunWindow(dir / "in.txt", out));
             } else {
-                const ProgramRun cli =
-                    RunProgram(ZIQIAO_CLI_PATH, {{"-s", "--force", "-o", out, dir / "in.txt"}});
+                const ProgramRun cli = RunProgram(
+                    ZIQIAO_CLI_PATH, ProgramCall{{"-s", "--force", "-o", out, dir / "in.txt"},
+                                                 {},
+                                                 O_WRONLY | O_CREAT | O_TRUNC,
+                                                 false,
+                                                 {},
+                                                 {}});
                 outcome = cli.Describe() + (cli.err.empty() ? "" : ": " + cli.err);
             }
             struct stat st {};
@@ -532,9 +537,14 @@ TEST_F(FaultMatrix, WindowRun) {
             told = linkedRun.boxes.size() == 1 &&
                    linkedRun.boxes[0].first == Message("在存取 %1 时磁盘已满。", linked);
         } else {
-            const ProgramRun cli =
-                RunProgram(ZIQIAO_CLI_PATH,
-                           {{"-s", "--force", "--keep-links", "-o", linked, dir / "in36.txt"}});
+            const ProgramRun cli = RunProgram(
+                ZIQIAO_CLI_PATH,
+                ProgramCall{{"-s", "--force", "--keep-links", "-o", linked, dir / "in36.txt"},
+                            {},
+                            O_WRONLY,
+                            false,
+                            {},
+                            {}});
             outcome = cli.Describe() + ": " + cli.err.substr(0, cli.err.find('\n'));
             told = cli.exited && cli.status == 1 &&
                    cli.err ==
