@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/WriteAll.h"
+#include "tests/support/FailingCalls.h"
 
 #include "tests/support/FileHelpers.h"
 
@@ -73,26 +74,13 @@ TEST(FileReplacement, AFailedCallLeavesTheOldFile) {
                 RunProcess("setfacl", {"setfacl", "-m", "u:nobody:r", target}).status != 0)
                 GTEST_SKIP() << "setfacl refused an ACL here";
 #endif
-            SystemCalls calls = SystemCalls::Real();
-            const int err = c.err;
-            const auto fail = [err] {
-                errno = err;
-                return -1;
-            };
-            if (call == "write")
-                calls.write = [fail](int, const void*, std::size_t) -> ssize_t { return fail(); };
-            if (call == "fsync") calls.fsync = [fail](int) { return fail(); };
-            if (call == "close")
-                calls.close = [fail, real = calls.close](int fd) {
-                    real(fd);
-                    return fail();
-                };
-            if (call == "rename")
-                calls.rename = [fail](const char*, const char*) { return fail(); };
+            SystemCalls calls = ziqiao::testing::FailingCall(call, c.err);
 #ifndef _WIN32
             if (call == "fsetxattr")
-                calls.fsetxattr = [fail](int, const char* name, const void*, std::size_t) {
-                    return ByteString(name) == "system.posix_acl_access" ? fail() : 0;
+                calls.fsetxattr = [err = c.err](int, const char* name, const void*, std::size_t) {
+                    if (ByteString(name) != "system.posix_acl_access") return 0;
+                    errno = err;
+                    return -1;
                 };
 #endif
             FileReplacement::Options options;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tests/support/FailingCalls.h"
 #include "tests/support/FileHelpers.h"
 
 namespace {
@@ -75,27 +76,15 @@ TEST(StdioFileTest, AFailedCallIsRaisedAndTheTargetKept) {
         const ByteString path = dir / "file.txt";
         const ByteString old(200 * 1024, 'o');
         WriteFile(path, old);
-        ziqiao::SystemCalls calls = ziqiao::SystemCalls::Real();
-        const int err = c.err;
-        const auto fail = [err] {
-            errno = err;
-            return -1;
-        };
         const ByteString call = c.call;
-        if (call == "write")
-            calls.write = [fail](int, const void*, std::size_t) -> ssize_t { return fail(); };
-        if (call == "fsync") calls.fsync = [fail](int) { return fail(); };
-        if (call == "close")
-            calls.close = [fail, real = calls.close](int fd) {
-                real(fd);
-                return fail();
-            };
-        if (call == "rename") calls.rename = [fail](const char*, const char*) { return fail(); };
+        ziqiao::SystemCalls calls = ziqiao::testing::FailingCall(call, c.err);
         // The first read fills the buffer; the second, past it, fails.
         if (call == "read")
-            calls.read = [fail, real = calls.read, reads = 0](int fd, void* buffer,
-                                                              std::size_t n) mutable -> ssize_t {
-                return ++reads == 2 ? fail() : real(fd, buffer, n);
+            calls.read = [err = c.err, real = calls.read, reads = 0](
+                             int fd, void* buffer, std::size_t n) mutable -> ssize_t {
+                if (++reads != 2) return real(fd, buffer, n);
+                errno = err;
+                return -1;
             };
         try {
             if (call == "read") {
