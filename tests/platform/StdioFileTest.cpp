@@ -108,6 +108,29 @@ TEST(StdioFileTest, AFailedCallIsRaisedAndTheTargetKept) {
     }
 }
 
+#ifndef _WIN32  // there the unshared hold keeps another program from replacing it
+// Another program replaces the target (an editor's save) while the window
+// writes it: its file stands, the run fails, nothing is left beside it.
+TEST(StdioFileTest, ATargetReplacedMeanwhileIsLeftAsItIs) {
+    TempDir dir;
+    const ByteString path = dir / "out.txt";
+    WriteFile(path, "old");
+    try {
+        CStdioFile file(path, kWrite | CStdioFile::modeReplace);
+        file.Write("new", 3);
+        WriteFile(dir / "saved.txt", "another program's text");
+        std::filesystem::rename(FsPath(dir / "saved.txt"), FsPath(path));
+        file.Close();
+        ADD_FAILURE() << "the other program's file was replaced";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, ziqiao::kTargetChanged);
+        EXPECT_EQ(e.m_strFileName, path);
+    }
+    EXPECT_EQ(ReadFile(path), "another program's text");
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"out.txt"});
+}
+#endif
+
 #ifndef _WIN32
 // A new file's rights on Windows come from its folder, not from a mode.
 
