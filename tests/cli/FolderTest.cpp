@@ -216,9 +216,10 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                 << c.what << ": " << names[i];
             EXPECT_EQ(Contains(r.err, dir / "out/" + names[i]), !c.replaced[i])
                 << c.what << ": " << r.err;
-            if (!c.replaced[i])
+            if (!c.replaced[i]) {
                 EXPECT_TRUE(Contains(r.err, dir / "out/" + names[i] + ": " + c.step + ": "))
                     << c.what << ": " << r.err;
+            }
         }
         EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}))
             << c.what;
@@ -307,7 +308,9 @@ TEST(Folders, ATargetChangedWhileConvertedIsLeftAsItIs) {
                 EXPECT_FALSE(Exists(target)) << what;
             else
                 EXPECT_EQ(ReadFile(target), "another program's text") << what;
-            if (batch) EXPECT_EQ(ReadFile(dir / "out/b.txt"), Alone("-s", dir / "b.txt")) << what;
+            if (batch) {
+                EXPECT_EQ(ReadFile(dir / "out/b.txt"), Alone("-s", dir / "b.txt")) << what;
+            }
             // Beside the target: the inputs and the output folder, or the other output.
             const bool removed = ByteString(c.change) == "removed";
             EXPECT_EQ(NamesIn(batch ? dir / "out" : dir.path()).size(),
