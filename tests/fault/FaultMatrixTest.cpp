@@ -1486,8 +1486,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         const bool kept = ReadFile(dir / "out.txt") == kOldTarget;
         const auto left = TemporaryFilesIn(dir.path());
         Record(
-            {ByteString(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?")
-                     .insert(0, "SIG") +
+            {"SIG" + ByteString(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?") +
                  " mid-run, with the temporary file written",
              "ziqiao-cli", run.Describe() + (seen ? "" : "; NO TEMPORARY FILE SEEN"), "-",
              ByteString(kept ? "untouched" : "CHANGED") + (left.empty() ? "" : "; LEFT " + left[0]),
@@ -1636,7 +1635,7 @@ TEST_F(CommandLineMatrix, CommandLineProtectedTargetsAndFewDescriptors) {
     ::mkdir((dir / "out").c_str(), 0755);
     std::vector<ByteString> args = {"-s", "--force", "-q", "-d", dir / "out"};
     for (int i = 0; i < 200; ++i) {
-        const ByteString name = dir / ("f" + std::to_string(i) + ".txt");
+        const ByteString name = dir / (std::to_string(i) + ".txt");
         WriteFile(name, Big5Text(300));
         args.push_back(name);
     }
