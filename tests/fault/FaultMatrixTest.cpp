@@ -1608,11 +1608,15 @@ TEST_F(CommandLineMatrix, CommandLineProtectedTargetsAndFewDescriptors) {
             WriteFile(shared + "/ro.txt", kOldTarget);
             ::chown((shared + "/ro.txt").c_str(), kNobody, kNobody);
             ::chmod((shared + "/ro.txt").c_str(), 0444);
+            // A copy nobody can reach, wherever the build tree is.
+            const ByteString program = shared + "/ziqiao-cli";
+            std::filesystem::copy_file(kCli, program);
+            ::chmod(program.c_str(), 0755);
             std::vector<ByteString> args = {"-s", "--window-format", "-o", shared + "/ro.txt",
                                             shared + "/in.txt"};
             if (force) args.insert(args.begin(), "--force");
             const ProgramRun run =
-                RunProgram(kCli, Call(args, [] {
+                RunProgram(program, Call(args, [] {
                                if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
                            }));
             const bool kept = ReadFile(shared + "/ro.txt") == kOldTarget;
