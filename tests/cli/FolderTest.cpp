@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -318,6 +319,35 @@ TEST(Folders, ATargetChangedWhileConvertedIsLeftAsItIs) {
                 << what << ": a temporary file left";
         }
     }
+}
+
+// The output folder moved away while a batch waits for its sync: the
+// target that was there went with it, the new one has no folder left, and
+// the moved folder holds only what it held.
+TEST(Folders, AnOutputFolderMovedAwayKeepsNothingOfTheBatch) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    std::vector<ByteString> args = {"-s", "-j", "1", "-d", dir / "out"};
+    for (const ByteString name : {"a.txt", "b.txt"}) {
+        WriteFile(dir / name, Data("taohuayuan-big5.txt"));
+        args.push_back(dir / name);
+    }
+    WriteFile(dir / "out/a.txt", "old");
+    SystemCalls calls = SystemCalls::Real();
+    calls.syncfs = [&](int fd) {
+        std::filesystem::rename(dir / "out", dir / "moved");
+        return ::syncfs(fd);
+    };
+    const CliResult r = RunWith(args, {}, calls);
+    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_TRUE(Contains(r.err, "ziqiao-cli: " + dir / "out/a.txt" +
+                                    ": changed while it was converted; left as it is\n"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "ziqiao-cli: " + dir / "out/b.txt" +
+                                    ": no folder to write it in: " + std::strerror(ENOENT) + "\n"))
+        << r.err;
+    EXPECT_EQ(NamesIn(dir / "moved"), std::vector<ByteString>{"a.txt"});
+    EXPECT_EQ(ReadFile(dir / "moved/a.txt"), "old");
 }
 
 // The syncs a run makes: one per batch, or none at all under --no-sync.
