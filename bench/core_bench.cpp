@@ -20,6 +20,8 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/FixedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -53,7 +55,7 @@ BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 template <bool Simplified>
 void BM_Convert(benchmark::State& state) {
     CConverterCore core;
-    core.SetTables(GetTables().tables);
+    core.SetTableSource(FixedTables(GetTables().tables));
     core.m_strText = Slurp(Simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB) + "\n";
     core.m_nLineCount = core.SplitLines();
     const LineList original = core.m_lines;
@@ -140,7 +142,7 @@ void BM_WholeRun(benchmark::State& state) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
         CConverterCore core;
-        core.SetTables(tables);
+        core.SetTableSource(FixedTables(tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         ziqiao::DispatchCommand([&] { core.RunConversion(); });

@@ -19,9 +19,4 @@ int ShowMessageBox(const MessageBoxRequest& request) {
     return IDOK;
 }
 
-int RecordingMessageBox::Show(const MessageBoxRequest& request) {
-    shown.push_back(request);
-    return IDOK;
-}
-
 }  // namespace ziqiao

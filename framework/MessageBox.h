@@ -40,15 +40,4 @@ private:
     ScopedService<&SetMessageBoxService> m_installed{this};
 };
 
-// Records every box and answers IDOK; installed for its lifetime.
-class RecordingMessageBox final : public MessageBoxService {
-public:
-    int Show(const MessageBoxRequest& request) override;
-
-    std::vector<MessageBoxRequest> shown;
-
-private:
-    ScopedService<&SetMessageBoxService> m_installed{this};
-};
-
 }  // namespace ziqiao

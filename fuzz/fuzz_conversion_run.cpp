@@ -9,6 +9,7 @@
 
 #include "framework/WinApp.h"
 #include "fuzz/FuzzTables.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CConverterCore core;
-    core.SetTables(tables.both);
+    core.SetTableSource(FixedTables(tables.both));
     core.m_strSourcePath = core.m_strSourceShown = in;
     core.m_strTargetPath = core.m_strTargetShown = out;
     core.m_nDirection = simplified ? ToSimplified : ToTraditional;

@@ -41,9 +41,6 @@ public:
     // of each conversion; without one there are none.
     using TableSource = std::function<ziqiao::ConversionTables()>;
     void SetTableSource(TableSource source) { m_tableSource = std::move(source); }
-    void SetTables(ziqiao::ConversionTables tables) {
-        m_tableSource = [tables] { return tables; };
-    }
     ziqiao::ConversionTables GetTables() const {
         return m_tableSource ? m_tableSource() : ziqiao::ConversionTables{};
     }

@@ -8,6 +8,7 @@
 #include "resources/posix/ExecutableResources.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
+#include "tests/support/RecordingMessageBox.h"
 
 namespace {
 

@@ -21,7 +21,9 @@
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/Process.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
@@ -159,7 +161,7 @@ protected:
                         const std::function<void()>& setup = {},
                         const std::function<void()>& chosen = {}) {
         CConverterCore core;
-        core.SetTables(t.tables);
+        core.SetTableSource(FixedTables(t.tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         core.m_nLineCount = -1;  // tells whether the split came back
@@ -568,7 +570,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     // so memory cannot run out there. Shown by failing every allocation.
     {
         CConverterCore core;
-        core.SetTables(t.tables);
+        core.SetTableSource(FixedTables(t.tables));
         const ByteString source = Big5Text(4096) + ByteString(40, 'x') + "\n" + Big5Text(600);
         core.m_strText = source + "\n";
         core.m_nLineCount = core.SplitLines();
@@ -578,7 +580,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
         const std::int64_t asked = allocation::Disarm();
 
         CConverterCore expected;
-        expected.SetTables(t.tables);
+        expected.SetTableSource(FixedTables(t.tables));
         expected.m_strText = source + "\n";
         expected.m_nLineCount = expected.SplitLines();
         bool converted = core.m_nLineCount == expected.m_nLineCount;
@@ -608,7 +610,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     auto runFailing = [&](std::int64_t nth) {
         ::unlink((dir / "out.txt").c_str());
         CConverterCore core;
-        core.SetTables(t.tables);
+        core.SetTableSource(FixedTables(t.tables));
         core.m_strSourcePath = core.m_strSourceShown = dir / "in.txt";
         core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
         core.m_nLineCount = -1;

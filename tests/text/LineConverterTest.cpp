@@ -4,6 +4,7 @@
 
 #include "convert/PairScan.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/Lines.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestTables.h"
@@ -22,7 +23,7 @@ void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 std::vector<ByteString> ConvertOne(ConversionDirection direction, const ByteString& line) {
     TestTables t;
     CConverterCore core;
-    core.SetTables(t.tables);
+    core.SetTableSource(FixedTables(t.tables));
     core.m_lines = MakeLines({line});
     core.m_nLineCount = 1;
     if (direction == ToSimplified)
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     TestTables t;
     CConverterCore core;
-    core.SetTables(t.tables);
+    core.SetTableSource(FixedTables(t.tables));
     const ByteString guo = Bytes({0xB0, 0xEA});
     core.m_lines = MakeLines({guo, "", guo + "x", guo});
     core.m_nLineCount = 3;  // the fourth line is not counted
@@ -112,7 +113,7 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
 TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
     TestTables t;
     CConverterCore core;
-    core.SetTables(t.tables);
+    core.SetTableSource(FixedTables(t.tables));
     core.m_nDirection = ToSimplified;
     core.m_strText = Bytes({0xB0, 0xEA}) + "\tb\r\n" + Bytes({0xBB, 0x4F}) + "\n";
     core.BuildLines();
@@ -132,7 +133,7 @@ TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
     CConverterCore core;
-    core.SetTables(ziqiao::ConversionTables{});  // both missing
+    core.SetTableSource(FixedTables(ziqiao::ConversionTables{}));  // both missing
     core.m_lines = MakeLines({Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();

@@ -20,6 +20,7 @@
 #include "framework/ScopedService.h"
 #include "framework/qt/Help.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AboutDlg.h"
@@ -502,7 +503,7 @@ TEST_F(ConverterWindow, EachWayARunEndsIsToldInItsBox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         env.boxes.shown.clear();
-        dlg.SetTables(c.tables);
+        dlg.SetTableSource(FixedTables(c.tables));
         dlg.m_strSourcePath = dlg.m_strSourceShown = c.chosen ? dir / "in.txt" : ByteString();
         dlg.m_strTargetPath = dlg.m_strTargetShown = c.chosen ? dir / "out.txt" : ByteString();
         dlg.m_nDirection = c.direction;

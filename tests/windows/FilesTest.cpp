@@ -16,6 +16,7 @@
 #include "platform/StdioFile.h"
 #include "platform/win32/Utf16.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/TestTables.h"
 #include "tests/support/WindowReference.h"
 #include "tests/windows/FileHolder.h"
@@ -96,7 +97,7 @@ TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
     TempDir dir;
     TestTables t;
     CConverterCore core;
-    core.SetTables(t.tables);
+    core.SetTableSource(FixedTables(t.tables));
     WriteFile(dir / "in.txt", "text");
     WriteFile(dir / "held.txt", "keep me");
     std::filesystem::create_directory(FsPath(dir / "folder"));
@@ -139,7 +140,7 @@ TEST(WindowsFiles, TheRunWritesItsBytesUntranslated) {
     TempDir dir;
     TestTables t;
     CConverterCore core;
-    core.SetTables(t.tables);
+    core.SetTableSource(FixedTables(t.tables));
     const struct {
         ConversionDirection direction;
         ByteString source;

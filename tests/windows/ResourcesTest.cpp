@@ -15,6 +15,7 @@
 #include "platform/win32/Utf16.h"
 #include "resources/LinkedTables.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingMessageBox.h"
 
 namespace {
 
