@@ -45,7 +45,7 @@ Tables& GetTables() {
 }
 
 void BM_SplitLines(benchmark::State& state) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.m_strText = Slurp(ZIQIAO_CORPUS_BIG5) + "\n";
     for (auto _ : state) benchmark::DoNotOptimize(core.SplitLines());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * core.GetTextLength());
@@ -54,7 +54,7 @@ BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
 template <bool Simplified>
 void BM_Convert(benchmark::State& state) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(GetTables().tables));
     core.m_strText = Slurp(Simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB) + "\n";
     core.m_nLineCount = core.SplitLines();
@@ -141,7 +141,7 @@ void BM_WholeRun(benchmark::State& state) {
     const ByteString target = ByteString(source) + ".out";
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        CConverterCore core;
+        ziqiao::ConverterCore core;
         core.SetTableSource(FixedTables(tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;

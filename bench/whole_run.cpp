@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
 
     bool converted = false;
     {
-        CConverterCore core;
+        ziqiao::ConverterCore core;
         core.SetTableSource(FixedTables(tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;

@@ -2,23 +2,23 @@
 
 #include "framework/Help.h"
 
-void CDialogBase::UpdateData() {
+void ziqiao::DialogBase::UpdateData() {
     CDataExchange dx(*this);
     DoDataExchange(dx);
 }
 
-void CDialogBase::DoDataExchange(CDataExchange& /*dx*/) {}
+void ziqiao::DialogBase::DoDataExchange(CDataExchange& /*dx*/) {}
 
-bool CDialogBase::OnInitDialog() {
+bool ziqiao::DialogBase::OnInitDialog() {
     UpdateData();
     return true;
 }
 
-void CDialogBase::OnOK() { EndDialog(IDOK); }
+void ziqiao::DialogBase::OnOK() { EndDialog(IDOK); }
 
-void CDialogBase::OnCancel() { EndDialog(IDCANCEL); }
+void ziqiao::DialogBase::OnCancel() { EndDialog(IDCANCEL); }
 
-bool CDialogBase::OnCmdMsg(int id) {
+bool ziqiao::DialogBase::OnCmdMsg(int id) {
     switch (id) {
         case IDOK:
             OnOK();
@@ -35,10 +35,10 @@ bool CDialogBase::OnCmdMsg(int id) {
     }
 }
 
-void CDialogBase::SendCommand(int id) {
+void ziqiao::DialogBase::SendCommand(int id) {
     ziqiao::DispatchCommand([this, id] { OnCmdMsg(id); });
 }
 
-void CDialogBase::SendSysCommand(unsigned nID) {
+void ziqiao::DialogBase::SendSysCommand(unsigned nID) {
     ziqiao::DispatchCommand([this, nID] { OnSysCommand(nID, 0); }, true);
 }

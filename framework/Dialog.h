@@ -6,9 +6,11 @@
 
 // The dialogs of the window, whichever backend shows them: what they do
 // alike is here, how each backend builds and runs one is its CDialog, which
-// derives from CDialogBase.
+// derives from ziqiao::DialogBase.
 
-class CDialogBase;
+namespace ziqiao {
+class DialogBase;
+}
 
 // The help command, with the framework's value.
 inline constexpr int ID_HELP = 0xE146;
@@ -17,8 +19,8 @@ inline constexpr int ID_HELP = 0xE146;
 // controls. Nothing reads the controls back; the members are the state.
 class CDataExchange {
 public:
-    explicit CDataExchange(CDialogBase& dialog) : m_pDlgWnd(&dialog) {}
-    CDialogBase* m_pDlgWnd;
+    explicit CDataExchange(ziqiao::DialogBase& dialog) : m_pDlgWnd(&dialog) {}
+    ziqiao::DialogBase* m_pDlgWnd;
 };
 
 // A path (UTF-8) into an edit; the edit shows its beginning.
@@ -31,14 +33,16 @@ void DDX_Radio(CDataExchange& dx, int firstId, int value);
 // through the class's event table (OnCmdMsg) and then the base's, each
 // through ziqiao::DispatchCommand, so a failure escaping a handler reaches
 // the application's report and the window stays open.
-class CDialogBase : public CModalWindow {
+namespace ziqiao {
+
+class DialogBase : public ModalWindow {
 public:
-    explicit CDialogBase(const ziqiao::DialogTemplate& tmpl) : m_template(tmpl) {}
-    CDialogBase(const CDialogBase&) = delete;
-    CDialogBase& operator=(const CDialogBase&) = delete;
+    explicit DialogBase(const DialogTemplate& tmpl) : m_template(tmpl) {}
+    DialogBase(const DialogBase&) = delete;
+    DialogBase& operator=(const DialogBase&) = delete;
 
     virtual void EndDialog(int result) = 0;
-    const ziqiao::DialogTemplate& Template() const { return m_template; }
+    const DialogTemplate& Template() const { return m_template; }
 
     // Writes the bound members into the controls (DoDataExchange).
     void UpdateData();
@@ -59,5 +63,7 @@ protected:
     // The event table: a class routes its own commands and then calls its base's.
     virtual bool OnCmdMsg(int id);
 
-    const ziqiao::DialogTemplate& m_template;
+    const DialogTemplate& m_template;
 };
+
+}  // namespace ziqiao

@@ -65,7 +65,7 @@ Streamed Stream(ConversionTable table, ConversionDirection direction, LineForm f
 
 // The window's run without files: its own split, converters and join.
 ByteString CoreOutput(const ByteString& source, bool simplified) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(Tables().both));
     core.m_strText = source + "\n";
     core.m_nLineCount = core.SplitLines();

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.write(source.data(), static_cast<std::streamsize>(source.size()));
     }
 
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(tables.both));
     core.m_strSourcePath = core.m_strSourceShown = in;
     core.m_strTargetPath = core.m_strTargetShown = out;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     FuzzTables& tables = Tables();
     const bool simplified = (data[0] & 1) != 0;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(Tables().both));
     LineList original;
     Line line;

@@ -17,17 +17,16 @@ enum class RunOutcome {
     FilesNotChosen,  // a path is missing: nothing was opened
     TableMissing,    // start-up could not obtain the direction's table
 };
-}  // namespace ziqiao
 
 // The conversion state and work of the main window, without the window:
 // the chosen paths and direction, the text buffer and its lines, the line
 // converters and the conversion run. The window derives from it.
-class CConverterCore {
+class ConverterCore {
 public:
-    CConverterCore() = default;
-    virtual ~CConverterCore() = default;
-    CConverterCore(const CConverterCore&) = delete;
-    CConverterCore& operator=(const CConverterCore&) = delete;
+    ConverterCore() = default;
+    virtual ~ConverterCore() = default;
+    ConverterCore(const ConverterCore&) = delete;
+    ConverterCore& operator=(const ConverterCore&) = delete;
 
     // Rebuilds m_lines from m_strText: a tab becomes eight blanks, the text
     // is cut at each line feed, and a carriage return directly before a line
@@ -83,3 +82,5 @@ public:
 private:
     TableSource m_tableSource;
 };
+
+}  // namespace ziqiao

@@ -220,7 +220,7 @@ void DDX_Radio(CDataExchange& dx, int firstId, int value) {
 }
 
 CDialog::CDialog(const ziqiao::DialogTemplate& tmpl, QWidget* parent)
-    : QDialog(parent), CDialogBase(tmpl) {
+    : QDialog(parent), ziqiao::DialogBase(tmpl) {
     setObjectName(QString::fromUtf8(tmpl.objectName));
     setWindowTitle(QString::fromUtf8(tmpl.caption));
 

@@ -62,7 +62,7 @@ private:
 
 // The dialog on Qt Widgets: a QDialog whose controls are widgets built
 // from the template.
-class CDialog : public QDialog, public CDialogBase {
+class CDialog : public QDialog, public ziqiao::DialogBase {
 public:
     explicit CDialog(const ziqiao::DialogTemplate& tmpl, QWidget* parent = nullptr);
     ~CDialog() override;

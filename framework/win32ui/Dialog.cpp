@@ -164,7 +164,7 @@ void DDX_Radio(CDataExchange& dx, int firstId, int value) {
 }
 
 CDialog::CDialog(const ziqiao::DialogTemplate& tmpl, HWND parent)
-    : CDialogBase(tmpl), m_hWndParent(parent) {}
+    : ziqiao::DialogBase(tmpl), m_hWndParent(parent) {}
 
 CDialog::~CDialog() = default;
 

@@ -52,7 +52,7 @@ private:
 
 // The dialog on the Win32 API: built in memory from its template and run
 // by the system's dialog manager.
-class CDialog : public CDialogBase {
+class CDialog : public ziqiao::DialogBase {
 public:
     explicit CDialog(const ziqiao::DialogTemplate& tmpl, HWND parent = nullptr);
     ~CDialog() override;

@@ -19,7 +19,7 @@ const ziqiao::Resource& Linked(const char* name) {
     return *ziqiao::ExecutableResources().Find(name, RT_RCDATA);
 }
 
-class CountingWindow final : public CModalWindow {
+class CountingWindow final : public ziqiao::ModalWindow {
 public:
     explicit CountingWindow(int& runs) : m_runs(runs) {}
     int DoModal() override {

@@ -12,7 +12,7 @@ namespace {
 ByteString WindowRun(const ByteString& source, const ByteString& target,
                      ConversionDirection direction) {
     const WindowApp window;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(window.tables));
     core.m_strSourcePath = core.m_strSourceShown = source;
     core.m_strTargetPath = core.m_strTargetShown = target;

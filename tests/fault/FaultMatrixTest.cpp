@@ -101,7 +101,7 @@ struct WindowRun {
     ByteString failure;  // how a child ended, if not cleanly
 };
 
-std::vector<ByteString> Encode(const CConverterCore& core, bool converted,
+std::vector<ByteString> Encode(const ziqiao::ConverterCore& core, bool converted,
                                const ziqiao::RecordingMessageBox& boxes, std::int64_t allocations) {
     std::vector<ByteString> fields = {std::to_string(core.GetTextLength()),
                                       std::to_string(core.GetLineCount()),
@@ -160,7 +160,7 @@ protected:
     WindowRun RunWindow(const ByteString& source, const ByteString& target,
                         const std::function<void()>& setup = {},
                         const std::function<void()>& chosen = {}) {
-        CConverterCore core;
+        ziqiao::ConverterCore core;
         core.SetTableSource(FixedTables(t.tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
@@ -569,7 +569,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     // The converters work in place: converting asks for no memory at all,
     // so memory cannot run out there. Shown by failing every allocation.
     {
-        CConverterCore core;
+        ziqiao::ConverterCore core;
         core.SetTableSource(FixedTables(t.tables));
         const ByteString source = Big5Text(4096) + ByteString(40, 'x') + "\n" + Big5Text(600);
         core.m_strText = source + "\n";
@@ -579,7 +579,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
         core.ConvertToTraditional();
         const std::int64_t asked = allocation::Disarm();
 
-        CConverterCore expected;
+        ziqiao::ConverterCore expected;
         expected.SetTableSource(FixedTables(t.tables));
         expected.m_strText = source + "\n";
         expected.m_nLineCount = expected.SplitLines();
@@ -609,7 +609,7 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     const std::int64_t sourceLines = 1 + std::count(source.begin(), source.end(), '\n');
     auto runFailing = [&](std::int64_t nth) {
         ::unlink((dir / "out.txt").c_str());
-        CConverterCore core;
+        ziqiao::ConverterCore core;
         core.SetTableSource(FixedTables(t.tables));
         core.m_strSourcePath = core.m_strSourceShown = dir / "in.txt";
         core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";

@@ -5,6 +5,6 @@
 
 // A run's table source that always gives `tables`, where a test, a fuzz
 // target or a benchmark stands in for the application object.
-inline CConverterCore::TableSource FixedTables(ziqiao::ConversionTables tables) {
+inline ziqiao::ConverterCore::TableSource FixedTables(ziqiao::ConversionTables tables) {
     return [tables] { return tables; };
 }

@@ -24,7 +24,7 @@ struct WindowApp {
 // with its added line feed, split, converted and joined with CR LF.
 inline ByteString WindowOutput(const ByteString& source, ConversionDirection direction) {
     const WindowApp window;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(window.tables));
     core.m_strText = source + "\n";
     core.m_nLineCount = core.SplitLines();

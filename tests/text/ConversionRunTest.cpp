@@ -51,7 +51,7 @@ protected:
 
     TempDir dir;
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     std::optional<ziqiao::RunOutcome> outcome;  // none where the run failed
 };
 

@@ -22,7 +22,7 @@ void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ByteString> ConvertOne(ConversionDirection direction, const ByteString& line) {
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(t.tables));
     core.m_lines = MakeLines({line});
     core.m_nLineCount = 1;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(t.tables));
     const ByteString guo = Bytes({0xB0, 0xEA});
     core.m_lines = MakeLines({guo, "", guo + "x", guo});
@@ -112,7 +112,7 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
 // of the direction but ToSimplified converts to traditional.
 TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(t.tables));
     core.m_nDirection = ToSimplified;
     core.m_strText = Bytes({0xB0, 0xEA}) + "\tb\r\n" + Bytes({0xBB, 0x4F}) + "\n";
@@ -132,7 +132,7 @@ TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
 }
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(ziqiao::ConversionTables{}));  // both missing
     core.m_lines = MakeLines({Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})});
     core.m_nLineCount = 2;

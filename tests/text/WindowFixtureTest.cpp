@@ -25,7 +25,7 @@ TEST_P(WindowFixtureTest, TheRunWritesTheFixture) {
     const ByteString data = ZIQIAO_TEST_DATA_DIR "/";
     const ziqiao::cli::test::WindowApp app;
     TempDir dir;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(app.tables));
     core.m_strSourcePath = core.m_strSourceShown = data + GetParam().source;
     core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";

@@ -96,7 +96,7 @@ TEST(WindowsFiles, AnOpenFileIsHeldWithoutSharing) {
 TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
     TempDir dir;
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(t.tables));
     WriteFile(dir / "in.txt", "text");
     WriteFile(dir / "held.txt", "keep me");
@@ -139,7 +139,7 @@ TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
 TEST(WindowsFiles, TheRunWritesItsBytesUntranslated) {
     TempDir dir;
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.SetTableSource(FixedTables(t.tables));
     const struct {
         ConversionDirection direction;

@@ -50,7 +50,7 @@ TEST(WindowsResources, TablesAreReadOnlyResourcesOfTheProgram) {
     }
 }
 
-class CountingWindow final : public CModalWindow {
+class CountingWindow final : public ziqiao::ModalWindow {
 public:
     explicit CountingWindow(int& runs) : m_runs(runs) {}
     int DoModal() override { return ++m_runs, IDCANCEL; }
