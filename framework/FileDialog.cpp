@@ -1,14 +1,14 @@
 #include "framework/FileDialog.h"
 
+#include <utility>
+
 namespace ziqiao {
 namespace {
 FileDialogService* g_service = nullptr;
 }  // namespace
 
 FileDialogService* SetFileDialogService(FileDialogService* service) {
-    FileDialogService* previous = g_service;
-    g_service = service;
-    return previous;
+    return std::exchange(g_service, service);
 }
 
 FileDialogService* InstalledFileDialogService() { return g_service; }

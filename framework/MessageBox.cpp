@@ -1,6 +1,7 @@
 #include "framework/MessageBox.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace ziqiao {
 namespace {
@@ -8,9 +9,7 @@ MessageBoxService* g_service = nullptr;
 }
 
 MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
-    MessageBoxService* previous = g_service;
-    g_service = service;
-    return previous;
+    return std::exchange(g_service, service);
 }
 
 int ShowMessageBox(const MessageBoxRequest& request) {
