@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "convert/sets/CharacterSet.h"
+
+namespace ziqiao {
+
+// The forms the generated tables (tables/*.inc) take.
+struct SingleCode {
+    std::uint8_t byte;
+    char32_t value;
+};
+struct CodeRun {
+    std::uint16_t first;  // consecutive codes of one lead byte
+    std::uint16_t count;
+};
+struct CodeSequence {
+    std::uint16_t code;
+    char32_t first, second;
+};
+struct FourByteRun {
+    std::uint32_t index;  // linear, from 0x81308130
+    char32_t first;
+    std::uint32_t count;
+};
+
+struct DoubleByteData {
+    std::span<const SingleCode> single;
+    std::span<const CodeRun> runs;
+    std::span<const char32_t> chars;
+    std::span<const std::uint16_t> decodeOnly;
+    std::span<const CodeSequence> sequences;
+    std::uint16_t filler;                   // the set's ideographic space
+    std::span<const FourByteRun> fourByte;  // GB18030 only
+};
+
+// A set of single bytes and two-byte codes (lead 0x81..0xFE, trail
+// 0x40..0xFE), and for GB18030 its four-byte codes: both directions, built
+// once from the generated data and shared by every converter.
+class DoubleByteSet {
+public:
+    explicit DoubleByteSet(const DoubleByteData& data);
+
+    std::unique_ptr<Decoder> MakeDecoder() const;
+    std::unique_ptr<Encoder> MakeEncoder() const;
+
+private:
+    friend class DoubleByteDecoder;
+    friend class DoubleByteEncoder;
+    static constexpr char32_t kSequence = 0x80000000;  // | index into m_sequences
+    static constexpr std::size_t kTrails = 192;        // 0x40..0xFF
+
+    static std::size_t Slot(unsigned lead, unsigned trail) {
+        return (lead - 0x81) * kTrails + (trail - 0x40);
+    }
+    // The four-byte code's value, or 0.
+    char32_t FourByte(std::uint32_t index) const;
+    // The four-byte code of a value no shorter code has, or none.
+    bool FourByteOf(char32_t value, unsigned char out[4]) const;
+
+    std::array<char32_t, 128> m_single{};  // 0x80..0xFF
+    std::vector<char32_t> m_double;        // Slot(); 0 for no code
+    std::vector<std::uint16_t> m_bmp;      // value -> code; < 0x100 a single byte
+    std::vector<std::pair<char32_t, std::uint16_t>> m_beyond;  // beyond the BMP, sorted
+    std::span<const CodeSequence> m_sequences;
+    std::span<const FourByteRun> m_fourByte;
+    std::vector<FourByteRun> m_fourByteByValue;
+    std::uint16_t m_filler;
+};
+
+}  // namespace ziqiao
