@@ -34,6 +34,8 @@
 #include "cli/WordTables.h"
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
+#include "convert/sets/CharacterStage.h"
+#include "convert/sets/Pivot.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAttributes.h"
 #include "platform/UniqueFd.h"
@@ -436,6 +438,8 @@ private:
 
         std::vector<unsigned char> prefix = ReadPrefix(source, name);
         const bool whole = prefix.size() < kCheckedPrefix;
+        if (m_options.throughUnicode)
+            return ThroughUnicode(input, name, standardInput, source, opened, st, target, prefix);
         if (!m_options.force) {
             const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
             if (suspicion != Suspicion::None) {
@@ -526,6 +530,135 @@ private:
             check->Finish();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));
         }
+        Outcome outcome;
+        outcome.total = total;
+        outcome.lost = parallel ? *parallelLost : converter.Lost();
+        outcome.malformed = check && check->MalformedCount() > 0;
+        if (outcome.malformed) outcome.malformedText = MalformedText(*check, m_options.direction);
+        outcome.counts = LossCounts(outcome.lost, nullptr);
+        if (report) {
+            const std::uint64_t wordDependent = report->WordDependent();
+            outcome.reportCounts = LossCounts(
+                outcome.lost,
+                RulesOf(m_options.direction).formsDependOnWord ? &wordDependent : nullptr);
+        }
+        return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+    }
+
+    // Any other pair of sets: decoded, converted in script if asked, encoded.
+    // The decoder is the input check: a file with bytes that are no code of
+    // the source set is refused as the window's two sets are.
+    int ThroughUnicode(const ByteString& input, const ByteString& name, bool standardInput,
+                       int source, UniqueFd& opened, const FileStatus& st,
+                       const std::optional<ByteString>& target,
+                       std::vector<unsigned char>& prefix) {
+        std::unique_ptr<OutputSink> sink = OpenOutput(target);
+        PivotConverter pivot(m_options.from, m_options.to, Stage());
+        std::optional<UnicodeLossReport> report;
+        if (m_options.report) {
+            if (!m_display) m_display.emplace();
+            report.emplace(QuotedName(name), SetName(m_options.from), *m_display,
+                           [this](std::string_view lines) { Say(ByteString(lines)); });
+            pivot.SetObserver(&*report);
+        }
+        Prog().Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
+        std::uint64_t total = 0;
+        auto pump = [&](std::span<const unsigned char> piece) {
+            sink->Write(pivot.Convert(piece));
+            if (report) report->Flush();
+            total += piece.size();
+            Prog().Update(total);
+        };
+        pump(prefix);
+        prefix = {};
+        std::vector<unsigned char> buffer(StreamConverter::kDefaultPiece);
+        for (;;) {
+            const std::size_t n = Read(source, buffer.data(), buffer.size(), name);
+            if (n == 0) break;
+            pump({buffer.data(), n});
+        }
+        sink->Write(pivot.Finish());
+        if (report) report->Flush();
+        Prog().Clear();
+
+        Outcome outcome;
+        outcome.total = total;
+        outcome.lost = pivot.Lost();
+        outcome.malformed = !m_options.force && pivot.Bad() > 0;
+        if (outcome.malformed) outcome.malformedText = BadCodeText(pivot);
+        outcome.counts = LossCounts(outcome.lost, nullptr) + WiderSetText(pivot);
+        outcome.reportCounts = outcome.counts;
+        return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+    }
+
+    // The character stage of -s and -t, the same for every file: the
+    // window's table first, OpenCC's forms where it has the filler.
+    ScriptStage* Stage() {
+        if (!m_options.script) return nullptr;
+        std::call_once(m_stageOnce, [this] {
+            const std::unique_ptr<Encoder> output = MakeEncoder(m_options.to);
+            m_stage.emplace(m_options.direction, *output, m_table);
+        });
+        return &*m_stage;
+    }
+
+    // "not clean big5: 2 places outside it, the first at line 3, column 7
+    // (0xF9D8); 0xF9D8 is cp950's 裏: --from cp950 converts it"
+    ByteString BadCodeText(const PivotConverter& pivot) {
+        const std::uint64_t n = pivot.Bad();
+        const SourcePlace place = pivot.FirstBadPlace();
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%0*X", 2 * static_cast<int>(pivot.FirstBadLength()),
+                      pivot.FirstBadCode());
+        ByteString text = ByteString("not clean ") + SetName(m_options.from) + ": " +
+                          std::to_string(n) + (n == 1 ? " place" : " places") + " outside it" +
+                          (n == 1 ? ", at line " : ", the first at line ") +
+                          std::to_string(place.line) + ", column " + std::to_string(place.column) +
+                          " (" + code + ")";
+        if (pivot.FirstBadLength() == 2) text += WiderSetNote(pivot.FirstBadCode(), m_options.from);
+        return text;
+    }
+
+    // "; --to gbk keeps 12": the narrowest wider set that would have
+    // written the most of what was lost.
+    ByteString WiderSetText(const PivotConverter& pivot) const {
+        if (pivot.Lost() == 0 || IsUnicode(m_options.to)) return {};
+        static constexpr SetId kBig5Wider[] = {SetId::Cp950, SetId::Big5Hkscs, SetId::Gb18030};
+        static constexpr SetId kGbWider[] = {SetId::Gbk, SetId::Gb18030};
+        std::span<const SetId> wider = IsTraditionalSet(m_options.to)
+                                           ? std::span<const SetId>(kBig5Wider)
+                                           : std::span<const SetId>(kGbWider);
+        if (m_options.to == SetId::Gbk) wider = wider.subspan(1);
+        if (m_options.to == SetId::Cp950) wider = wider.subspan(1);
+        if (m_options.to == SetId::Big5Hkscs) wider = wider.subspan(2);
+        std::optional<SetId> best;
+        std::uint64_t kept = 0;
+        for (const SetId set : wider) {
+            const std::uint64_t k = pivot.KeptBy(set);
+            if (k > kept) {
+                kept = k;
+                best = set;
+            }
+        }
+        if (!best) return {};
+        return ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(kept);
+    }
+
+    // What a conversion found, for its end.
+    struct Outcome {
+        std::uint64_t total = 0;  // bytes read
+        std::uint64_t lost = 0;
+        bool malformed = false;
+        ByteString malformedText;  // "not clean BIG5: ..."
+        ByteString counts;         // "3 characters lost to the filler"
+        ByteString reportCounts;   // the same under --report, or none
+    };
+
+    // Keeps or takes back the output, and says what became of the input.
+    int Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>& sink, UniqueFd& opened,
+                 const FileStatus& st, const ByteString& input, const ByteString& name,
+                 bool standardInput, int source) {
+        const std::uint64_t total = outcome.total;
         if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
             !why.empty()) {
             if (sink->CanTakeBack()) {
@@ -538,20 +671,19 @@ private:
                 _("the output holds what was read") + "\n");
             return kFileFailed;
         }
-        const bool malformed = check && check->MalformedCount() > 0;
+        const bool malformed = outcome.malformed;
         if (malformed && sink->CanTakeBack()) {
-            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                MalformedText(*check, m_options.direction) + "; " +
-                Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.malformedText +
+                "; " + Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
                 _("--force converts it anyway") + "\n");
             return kSuspicious;  // the sink goes without replacing anything
         }
 
-        const std::uint64_t lost = parallel ? *parallelLost : converter.Lost();
+        const std::uint64_t lost = outcome.lost;
         const bool strictLoss = m_options.strict && lost > 0;
         if (strictLoss && m_options.inPlace) {
-            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
-                "; " + _("left as it was (--strict)") + "\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts + "; " +
+                _("left as it was (--strict)") + "\n");
             return kCharactersLost;  // the sink goes without replacing anything
         }
         const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
@@ -575,21 +707,15 @@ private:
                 "\n");
         }
 
-        if (report) {
-            const std::uint64_t wordDependent = report->WordDependent();
-            Say(QuotedName(name) + ": " +
-                LossCounts(lost, RulesOf(m_options.direction).formsDependOnWord ? &wordDependent
-                                                                                : nullptr) +
-                "\n");
+        if (m_options.report) {
+            Say(QuotedName(name) + ": " + outcome.reportCounts + "\n");
         } else if (lost > 0 && !m_options.quiet) {
-            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + LossCounts(lost, nullptr) +
-                "\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts + "\n");
         }
         if (malformed) {
             // Written already where nothing can be taken back: said at the end.
-            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                MalformedText(*check, m_options.direction) + "; " +
-                _("converted as it came (--force converts it without this)") + "\n");
+            Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.malformedText +
+                "; " + _("converted as it came (--force converts it without this)") + "\n");
             return kSuspicious;
         }
         return strictLoss ? kCharactersLost : kSuccess;
@@ -735,6 +861,8 @@ private:
     const WordConverter* m_words;
     std::optional<CharacterDisplay> m_display;
     std::optional<PairTable> m_pairs;
+    std::once_flag m_stageOnce;
+    std::optional<CharacterStage> m_stage;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
     unsigned m_jobs;                   // the processors to use

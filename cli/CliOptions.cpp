@@ -36,6 +36,8 @@ enum LongValue : int {
     kRecursive,
     kFollowLinks,
     kNoSync,
+    kFrom,
+    kTo,
 };
 
 constexpr option kLongOptions[] = {
@@ -59,6 +61,8 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, kRecursive},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"no-sync", no_argument, nullptr, kNoSync},
+    {"from", required_argument, nullptr, kFrom},
+    {"to", required_argument, nullptr, kTo},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -201,6 +205,10 @@ private:
             case kNoSync:
                 m_options.noSync = true;
                 return;
+            case kFrom:
+                return Set(m_from, shown, optarg);
+            case kTo:
+                return Set(m_to, shown, optarg);
             case ':':
                 // The BSD getopt_long of mingw-w64 says ':' also for a value
                 // given to a long option that takes none.
@@ -225,6 +233,36 @@ private:
         if (*value == '\0') return Fail("option '" + shown + "' needs a non-empty value");
         if (slot) return Fail("option '" + shown + "' given twice");
         slot = value;
+    }
+
+    void Set(std::optional<SetId>& slot, const ByteString& shown, const char* value) {
+        if (slot) return Fail("option '" + shown + "' given twice");
+        if (ByteString(value) == "auto" && shown == "--from")
+            return Fail("--from auto is not yet supported; name the set");
+        const std::optional<SetId> set = FindSet(value);
+        if (!set)
+            return Fail("option '" + shown + "': unknown set '" + ByteString(value) +
+                        "'; the sets are " + SetNames());
+        slot = set;
+    }
+
+    // The sets, from -s, -t, --from and --to: -s reads BIG5 and writes
+    // GB2312, -t the other way, unless told otherwise; a Unicode input
+    // gives its own encoding back.
+    void Sets() {
+        CliOptions& o = m_options;
+        o.script = m_direction.has_value();
+        const bool simplified = o.direction == ToSimplified;
+        o.from = m_from.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
+        if (m_to)
+            o.to = *m_to;
+        else if (m_from && IsUnicode(*m_from))
+            o.to = *m_from;
+        else
+            o.to = simplified ? SetId::Gb2312 : SetId::Big5;
+        const bool windowPair = o.script && o.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
+                                o.to == (simplified ? SetId::Gb2312 : SetId::Big5);
+        o.throughUnicode = !windowPair;
     }
 
     void Direction(ConversionDirection direction) {
@@ -255,9 +293,22 @@ private:
 
     void Check() {
         CliOptions& o = m_options;
-        if (!m_direction)
-            return Fail("no direction: give -s (to simplified) or -t (to traditional)");
-        o.direction = *m_direction;
+        if (!m_direction && !(m_from && m_to))
+            return Fail(
+                "no direction: give -s (to simplified) or -t (to traditional), or --from SET "
+                "and --to SET to change the encoding only");
+        if (m_direction) o.direction = *m_direction;
+        Sets();
+        if (o.throughUnicode && !o.raw)
+            return Fail(
+                "--window-format writes the window's BIG5 and GB2312 only: "
+                "not with --from or --to " +
+                ByteString(SetName(o.to)));
+        if (o.throughUnicode && o.words)
+            return Fail("--words with --from/--to " +
+                        ByteString(SetName(
+                            o.from == SetId::Big5 || o.from == SetId::Gb2312 ? o.to : o.from)) +
+                        " is not yet supported");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -286,6 +337,7 @@ private:
     CliOptions m_options;
     std::optional<ConversionDirection> m_direction;
     std::optional<bool> m_raw;
+    std::optional<SetId> m_from, m_to;
     bool m_help = false;
     bool m_version = false;
     ByteString m_error;

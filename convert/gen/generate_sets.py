@@ -25,6 +25,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LINE = re.compile(r"<U([0-9A-Fa-f]{4,8})>(?:\.\.<U([0-9A-Fa-f]{4,8})>)?\s+"
                   r"((?:/x[0-9a-fA-F]{2})+)\s")
 
+# The two codes of the ETEN row that the window's GB2312 -> BIG5 table writes
+# (恒, 〓): BIG5 reads them too, so that its output reads back.
+BIG5_WRITTEN = (0xF9DA, 0xF9FE)
+
 # Code page 950's additions to the BIG5 reading: the euro and the ETEN row.
 CP950_ADDED = [0xA3E1] + base.big5_run(0xF9D6, 0xF9FE)
 
@@ -119,9 +123,12 @@ def build_sets(charmap_dir):
             reading[code] = python_big5[code]
         else:
             reading[code] = glibc_double[code]
-    big5 = Set("Big5", "BIG5 as the code tables read it", {}, reading,
+    reading = dict(reading)
+    for code in BIG5_WRITTEN:
+        reading[code] = glibc_double[code]
+    big5 = Set("Big5", "BIG5 as the code tables read it, and 0xF9DA, 0xF9FE", {}, reading,
                [c for c in big5_gone if c in reading])
-    cp950_codes = dict(reading)
+    cp950_codes = {c: ch for c, ch in reading.items()}
     for code in CP950_ADDED:
         cp950_codes[code] = glibc_double[code]
     cp950 = Set("Cp950", "code page 950: the BIG5 reading, the euro and the ETEN row", {},

@@ -22,7 +22,7 @@ namespace {
 
 // Codes of each set that have no counterpart in the other, and text of each
 // that loses nothing (with the source set's ideographic space).
-const ByteString kLostBig5 = "\xF9\xD6";
+const ByteString kLostBig5 = "\xC9\x4E";
 const ByteString kLostGb = "\xA1\xA7";
 const ByteString kPlain = "line one\r\n\tline two\n\xA1\x40 ideographic space\r";
 const ByteString kPlainGb = "line one\r\n\tline two\n\xA1\xA1 ideographic space\r";
@@ -416,8 +416,8 @@ TEST(RunCli, ReportListsEveryLossWhereItStands) {
     const CliResult r = RunWith({"-s", "--report", dir / "a.txt"});
     EXPECT_EQ(r.status, kSuccess);
     const ByteString p = dir / "a.txt";
-    EXPECT_EQ(r.err, p + ":1:4: 0xF9D6 -> filler\n" + p + ":2:3: 0xF9D6 -> filler\n" + p +
-                         ":4:3: 0xF9D6 -> filler\n" + p + ": 3 characters lost to the filler\n");
+    EXPECT_EQ(r.err, p + ":1:4: 0xC94E -> filler\n" + p + ":2:3: 0xC94E -> filler\n" + p +
+                         ":4:3: 0xC94E -> filler\n" + p + ": 3 characters lost to the filler\n");
     const CliResult none = RunWith({"-s", "--report"}, kPlain);
     EXPECT_EQ(none.err, "<stdin>: 0 characters lost to the filler\n");
 }
@@ -557,7 +557,9 @@ TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
     const ByteString late = ByteString(2 * 1024 * 1024, 'a') + "\n\x81\x40 GBK";
     WriteFile(dir / "late.txt", late);
     WriteFile(dir / "out.txt", "old");
-    const ByteString why = ": not clean GB2312: 1 place outside it, at line 2, column 1 (0x8140)";
+    const ByteString why =
+        ": not clean GB2312: 1 place outside it, at line 2, column 1 (0x8140); 0x8140 is GBK's "
+        "U+4E02: --from gbk converts it";
     struct Case {
         std::vector<ByteString> args;
         ByteString err;

@@ -104,9 +104,11 @@ bool Same(std::uint32_t) { return false; }
 // block's first part as the BIG5 reading has it (kana, Cyrillic, ...).
 bool Cp950AgainstGlibc(std::uint32_t code) { return In(code, 0xC6A1, 0xC8FE) || code == 0x80; }
 
-// BIG5 is code page 950 without the euro and the ETEN row.
+// BIG5 is code page 950 without the euro and the ETEN row, but for the two
+// codes of that row the code tables write.
 bool Big5AgainstGlibc(std::uint32_t code) {
-    return Cp950AgainstGlibc(code) || code == 0xA3E1 || In(code, 0xF9D6, 0xF9FE);
+    return Cp950AgainstGlibc(code) || code == 0xA3E1 ||
+           (In(code, 0xF9D6, 0xF9FE) && code != 0xF9DA && code != 0xF9FE);
 }
 
 struct SetCase {
