@@ -591,13 +591,15 @@ private:
         return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
     }
 
-    // The character stage of -s and -t, the same for every file: the
-    // window's table first, OpenCC's forms where it has the filler.
+    // The character stage of -s and -t, the same for every file.
     ScriptStage* Stage() {
         if (!m_options.script) return nullptr;
         std::call_once(m_stageOnce, [this] {
             const std::unique_ptr<Encoder> output = MakeEncoder(m_options.to);
-            m_stage.emplace(m_options.direction, *output, m_table);
+            // Between the legacy sets, characters convert as the window's
+            // tables have them; Unicode text gets OpenCC's forms.
+            const bool legacy = !IsUnicode(m_options.from) && !IsUnicode(m_options.to);
+            m_stage.emplace(m_options.direction, *output, legacy ? m_table : nullptr);
         });
         return &*m_stage;
     }

@@ -255,7 +255,6 @@ def write_script(out, opencc, packages):
                 for taiwan in extra.get(value, []):
                     if taiwan not in values:
                         values.append(taiwan)
-            values = [v for v in values if v != key] or values
             keys.append(ord(key))
             offsets.append(len(forms))
             forms.extend(ord(v) for v in values)

@@ -1,6 +1,5 @@
 #include "convert/sets/Pivot.h"
 
-#include <cstring>
 
 namespace ziqiao {
 namespace {
@@ -66,10 +65,11 @@ std::span<const unsigned char> PivotConverter::Run(std::span<const unsigned char
         }
     }
     // What the next piece completes stays.
-    const std::size_t rest = bytes.size() - used;
-    if (rest > 0) std::memmove(m_bytes.data(), bytes.data() + used, rest);
-    m_bytes.resize(rest);
-    m_heldBytes = rest;
+    if (m_heldBytes > 0)
+        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(used));
+    else
+        m_bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
+    m_heldBytes = m_bytes.size();
 
     const std::size_t staged = m_staged.size();
     if (m_stage != nullptr) {
