@@ -1,6 +1,5 @@
 #include "convert/sets/Pivot.h"
 
-
 namespace ziqiao {
 namespace {
 
