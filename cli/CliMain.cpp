@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,6 +36,7 @@
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "convert/sets/CharacterStage.h"
+#include "convert/sets/Detect.h"
 #include "convert/sets/Pivot.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAttributes.h"
@@ -439,7 +441,8 @@ private:
         std::vector<unsigned char> prefix = ReadPrefix(source, name);
         const bool whole = prefix.size() < kCheckedPrefix;
         if (m_options.throughUnicode)
-            return ThroughUnicode(input, name, standardInput, source, opened, st, target, prefix);
+            return ThroughUnicode(input, name, standardInput, source, opened, st, target, prefix,
+                                  whole);
         if (!m_options.force) {
             const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
             if (suspicion != Suspicion::None) {
@@ -550,14 +553,29 @@ private:
     // the source set is refused as the window's two sets are.
     int ThroughUnicode(const ByteString& input, const ByteString& name, bool standardInput,
                        int source, UniqueFd& opened, const FileStatus& st,
-                       const std::optional<ByteString>& target,
-                       std::vector<unsigned char>& prefix) {
+                       const std::optional<ByteString>& target, std::vector<unsigned char>& prefix,
+                       bool whole) {
+        SetId from = m_options.from, to = m_options.to;
+        if (m_options.fromAuto) {
+            const Detected detected = DetectSet(prefix, whole);
+            if (!detected.set) {
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + AutoRefusal(detected) +
+                    "\n");
+                return kSuspicious;
+            }
+            from = *detected.set;
+            // A Unicode input gives its own encoding back.
+            if (!m_options.toGiven && IsUnicode(from)) to = from;
+            if (!m_options.quiet)
+                Say(ByteString(kProgram) + ": " + QuotedName(name) + ": read as " + SetName(from) +
+                    " (--from auto)\n");
+        }
         std::unique_ptr<OutputSink> sink = OpenOutput(target);
-        PivotConverter pivot(m_options.from, m_options.to, Stage());
+        PivotConverter pivot(from, to, Stage(from, to));
         std::optional<UnicodeLossReport> report;
         if (m_options.report) {
             if (!m_display) m_display.emplace();
-            report.emplace(QuotedName(name), SetName(m_options.from), *m_display,
+            report.emplace(QuotedName(name), SetName(from), *m_display,
                            [this](std::string_view lines) { Say(ByteString(lines)); });
             pivot.SetObserver(&*report);
         }
@@ -585,54 +603,69 @@ private:
         outcome.total = total;
         outcome.lost = pivot.Lost();
         outcome.malformed = !m_options.force && pivot.Bad() > 0;
-        if (outcome.malformed) outcome.malformedText = BadCodeText(pivot);
-        outcome.counts = LossCounts(outcome.lost, nullptr) + WiderSetText(pivot);
+        if (outcome.malformed) outcome.malformedText = BadCodeText(pivot, from);
+        outcome.counts = LossCounts(outcome.lost, nullptr) + WiderSetText(pivot, to);
         outcome.reportCounts = outcome.counts;
         return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
     }
 
     // The character stage of -s and -t, the same for every file.
-    ScriptStage* Stage() {
+    ScriptStage* Stage(SetId from, SetId to) {
         if (!m_options.script) return nullptr;
-        std::call_once(m_stageOnce, [this] {
-            const std::unique_ptr<Encoder> output = MakeEncoder(m_options.to);
-            // Between the legacy sets, characters convert as the window's
-            // tables have them; Unicode text gets OpenCC's forms.
-            const bool legacy = !IsUnicode(m_options.from) && !IsUnicode(m_options.to);
-            m_stage.emplace(m_options.direction, *output, legacy ? m_table : nullptr);
-        });
-        return &*m_stage;
+        // Between the legacy sets, characters convert as the window's
+        // tables have them; Unicode text gets OpenCC's forms.
+        const bool legacy = !IsUnicode(from) && !IsUnicode(to);
+        const std::lock_guard lock(m_shared);
+        std::unique_ptr<CharacterStage>& stage = m_stages[{to, legacy}];
+        if (!stage) {
+            const std::unique_ptr<Encoder> output = MakeEncoder(to);
+            stage = std::make_unique<CharacterStage>(m_options.direction, *output,
+                                                     legacy ? m_table : nullptr);
+        }
+        return stage.get();
+    }
+
+    // "no set reads it cleanly (utf-8 utf-16 gb2312 ...); --from SET converts it"
+    static ByteString AutoRefusal(const Detected& detected) {
+        ByteString considered;
+        for (const SetId set : detected.considered)
+            considered += (considered.empty() ? "" : " ") + ByteString(SetName(set));
+        ByteString text;
+        if (detected.fitting.size() > 1)
+            text = ByteString("reads as ") + SetName(detected.fitting[0]) + " and as " +
+                   SetName(detected.fitting[1]) + " alike";
+        else
+            text = "no set reads it cleanly";
+        return text + " (--from auto tried " + considered + "); --from SET converts it as SET";
     }
 
     // "not clean big5: 2 places outside it, the first at line 3, column 7
     // (0xF9D8); 0xF9D8 is cp950's 裏: --from cp950 converts it"
-    ByteString BadCodeText(const PivotConverter& pivot) {
+    static ByteString BadCodeText(const PivotConverter& pivot, SetId from) {
         const std::uint64_t n = pivot.Bad();
         const SourcePlace place = pivot.FirstBadPlace();
         char code[16];
         std::snprintf(code, sizeof code, "0x%0*X", 2 * static_cast<int>(pivot.FirstBadLength()),
                       pivot.FirstBadCode());
-        ByteString text = ByteString("not clean ") + SetName(m_options.from) + ": " +
-                          std::to_string(n) + (n == 1 ? " place" : " places") + " outside it" +
+        ByteString text = ByteString("not clean ") + SetName(from) + ": " + std::to_string(n) +
+                          (n == 1 ? " place" : " places") + " outside it" +
                           (n == 1 ? ", at line " : ", the first at line ") +
                           std::to_string(place.line) + ", column " + std::to_string(place.column) +
                           " (" + code + ")";
-        if (pivot.FirstBadLength() == 2) text += WiderSetNote(pivot.FirstBadCode(), m_options.from);
+        if (pivot.FirstBadLength() == 2) text += WiderSetNote(pivot.FirstBadCode(), from);
         return text;
     }
 
     // "; --to gbk keeps 12": the narrowest wider set that would have
     // written the most of what was lost.
-    ByteString WiderSetText(const PivotConverter& pivot) const {
-        if (pivot.Lost() == 0 || IsUnicode(m_options.to)) return {};
+    static ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
+        if (pivot.Lost() == 0 || IsUnicode(to)) return {};
         static constexpr SetId kBig5Wider[] = {SetId::Cp950, SetId::Big5Hkscs, SetId::Gb18030};
         static constexpr SetId kGbWider[] = {SetId::Gbk, SetId::Gb18030};
-        std::span<const SetId> wider = IsTraditionalSet(m_options.to)
-                                           ? std::span<const SetId>(kBig5Wider)
-                                           : std::span<const SetId>(kGbWider);
-        if (m_options.to == SetId::Gbk) wider = wider.subspan(1);
-        if (m_options.to == SetId::Cp950) wider = wider.subspan(1);
-        if (m_options.to == SetId::Big5Hkscs) wider = wider.subspan(2);
+        std::span<const SetId> wider = IsTraditionalSet(to) ? std::span<const SetId>(kBig5Wider)
+                                                            : std::span<const SetId>(kGbWider);
+        if (to == SetId::Gbk || to == SetId::Cp950) wider = wider.subspan(1);
+        if (to == SetId::Big5Hkscs || to == SetId::Gb18030) wider = wider.subspan(2);
         std::optional<SetId> best;
         std::uint64_t kept = 0;
         for (const SetId set : wider) {
@@ -863,8 +896,7 @@ private:
     const WordConverter* m_words;
     std::optional<CharacterDisplay> m_display;
     std::optional<PairTable> m_pairs;
-    std::once_flag m_stageOnce;
-    std::optional<CharacterStage> m_stage;
+    std::map<std::pair<SetId, bool>, std::unique_ptr<CharacterStage>> m_stages;
     Progress m_progress;
     std::optional<FileIdentity> m_outputIdentity;
     unsigned m_jobs;                   // the processors to use

@@ -237,8 +237,11 @@ private:
 
     void Set(std::optional<SetId>& slot, const ByteString& shown, const char* value) {
         if (slot) return Fail("option '" + shown + "' given twice");
-        if (ByteString(value) == "auto" && shown == "--from")
-            return Fail("--from auto is not yet supported; name the set");
+        if (&slot == &m_from && ByteString(value) == "auto") {
+            m_fromAuto = true;
+            slot = SetId::Utf8;  // until each input says
+            return;
+        }
         const std::optional<SetId> set = FindSet(value);
         if (!set)
             return Fail("option '" + shown + "': unknown set '" + ByteString(value) +
@@ -262,7 +265,10 @@ private:
             o.to = simplified ? SetId::Gb2312 : SetId::Big5;
         const bool windowPair = o.script && o.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
                                 o.to == (simplified ? SetId::Gb2312 : SetId::Big5);
-        o.throughUnicode = !windowPair;
+        o.throughUnicode = !windowPair || m_fromAuto;
+        o.fromAuto = m_fromAuto;
+        o.toGiven = m_to.has_value();
+        if (m_fromAuto && !m_to) o.to = simplified ? SetId::Gb2312 : SetId::Big5;
     }
 
     void Direction(ConversionDirection direction) {
@@ -306,8 +312,10 @@ private:
                 ByteString(SetName(o.to)));
         if (o.throughUnicode && o.words)
             return Fail("--words with --from/--to " +
-                        ByteString(SetName(
-                            o.from == SetId::Big5 || o.from == SetId::Gb2312 ? o.to : o.from)) +
+                        ByteString(o.fromAuto ? "auto"
+                                   : o.from == SetId::Big5 || o.from == SetId::Gb2312
+                                       ? SetName(o.to)
+                                       : SetName(o.from)) +
                         " is not yet supported");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
@@ -338,6 +346,7 @@ private:
     std::optional<ConversionDirection> m_direction;
     std::optional<bool> m_raw;
     std::optional<SetId> m_from, m_to;
+    bool m_fromAuto = false;
     bool m_help = false;
     bool m_version = false;
     ByteString m_error;

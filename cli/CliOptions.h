@@ -39,6 +39,8 @@ struct CliOptions {
     SetId to = SetId::Gb2312;
     bool script = true;
     bool throughUnicode = false;
+    bool fromAuto = false;  // --from auto: each input's set found from its start
+    bool toGiven = false;
 };
 
 struct ParsedOptions {

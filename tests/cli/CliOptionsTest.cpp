@@ -182,7 +182,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
          "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},
         {{"-s", "--to-", "a"}, "option '--to-' is ambiguous"},
         {{"-s", "--to", "a"}, "option '--to': unknown set 'a'"},
-        {{"-s", "--from", "auto"}, "--from auto is not yet supported"},
+        {{"-s", "--from", "auto", "--words"}, "--words with --from/--to auto is not yet supported"},
         {{"--from", "gbk"}, "no direction"},
         {{"-s", "--from", "gbk", "--window-format"}, "--window-format writes"},
         {{"-s", "--rawer"}, "unknown option '--rawer'"},

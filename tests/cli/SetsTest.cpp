@@ -136,6 +136,55 @@ TEST(Sets, ReportAndStrictInEverySet) {
     EXPECT_EQ(bad.err.substr(0, bad.err.find('\n') + 1), "<stdin>:1:2: 0x81 -> not gbk\n");
 }
 
+// --from auto: the set each input is in, named; or a refusal naming the
+// sets it tried.
+TEST(Sets, FromAutoNamesTheSetItReads) {
+    const struct {
+        std::vector<ByteString> args;
+        ByteString in, out, err;
+        int status;
+    } cases[] = {
+        {{"-t", "--from", "auto"}, kGbk, kGbkAsBig5, "read as gbk (--from auto)\n", kSuccess},
+        {{"-s", "--from", "auto", "--to", "gbk"},
+         kCp950,
+         kCp950AsGbk,
+         "read as cp950 (--from auto)\n",
+         kSuccess},
+        {{"-s", "--from", "auto", "--to", "utf-8"},
+         kHkscs,
+         "佢哋喺度食紧嘢",
+         "read as big5-hkscs (--from auto)\n",
+         kSuccess},
+        {{"-s", "--from", "auto"},
+         "\xef\xbb\xbf"
+         "後",
+         "\xef\xbb\xbf"
+         "后",
+         "read as utf-8 (--from auto)\n",
+         kSuccess},
+        // Too short for the statistical check; the reading tells: 这是一个测试
+        // in GB2312 is GB2312's first-level hanzi.
+        {{"-t", "--from", "auto", "-q"},
+         "\xd5\xe2\xca\xc7\xd2\xbb\xb8\xf6\xb2\xe2\xca\xd4",
+         "\xb3\x6f\xac\x4f\xa4\x40\xad\xd3\xb4\xfa\xb8\xd5",
+         "",
+         kSuccess},
+        {{"-s", "--from", "auto"},
+         "\xff\xff",
+         "",
+         "no set reads it cleanly (--from auto tried utf-8 utf-16 gb2312 gbk gb18030 big5 cp950 "
+         "big5-hkscs); --from SET converts it as SET\n",
+         kSuspicious},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunWith(c.args, c.in);
+        const ByteString args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, c.status) << args;
+        EXPECT_TRUE(r.out == c.out) << args << ": " << ::testing::PrintToString(r.out);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "ziqiao-cli: <stdin>: " + c.err) << args;
+    }
+}
+
 TEST(Sets, UsageErrors) {
     const struct {
         std::vector<ByteString> args;
