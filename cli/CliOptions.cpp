@@ -357,17 +357,36 @@ private:
 ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(args).Run(); }
 
 ByteString HelpText() {
-    return R"(Usage: ziqiao-cli -s|-t [OPTION]... [INPUT]...
+    return R"(Usage: ziqiao-cli -s|-t [--from SET] [--to SET] [OPTION]... [INPUT]...
+  or:  ziqiao-cli --from SET --to SET [OPTION]... [INPUT]...
 Converts plain-text Chinese files between BIG5 and GB2312 through the code
-tables of the ziqiao window. Only the code pairs change: line ends, tabs and
-the end of the file stay as they are, unless --window-format is given. With
-no INPUT, or where INPUT is -, reads standard input; writes standard output
-unless told otherwise (-o - names it too). Long options may be shortened to
-any prefix that names one option only (--win for --window-format).
+tables of the ziqiao window, and between any of the sets below. Only the
+characters change: line ends, tabs and the end of the file stay as they are,
+unless --window-format is given. With no INPUT, or where INPUT is -, reads
+standard input; writes standard output unless told otherwise (-o - names it
+too). Long options may be shortened to any prefix that names one option only
+(--win for --window-format).
 
-Direction (one is needed):
-  -s, --to-simplified    BIG5 to GB2312
-  -t, --to-traditional   GB2312 to BIG5
+Direction (one is needed, unless --from and --to change the encoding only):
+  -s, --to-simplified    to simplified characters; BIG5 to GB2312 by default
+  -t, --to-traditional   to traditional characters; GB2312 to BIG5 by default
+
+Sets:
+      --from=SET         read the input as SET (default: BIG5 with -s,
+                         GB2312 with -t); auto finds each input's set from
+                         its start (a byte-order mark, UTF-8, then the set
+                         that reads it cleanly and gives common hanzi),
+                         names it, and refuses what no set or two fit
+      --to=SET           write SET (default: GB2312 with -s, BIG5 with -t;
+                         a Unicode --from, its own encoding)
+  SET is one of big5, cp950 (BIG5 with the euro and the ETEN row),
+  big5-hkscs, gb2312, gbk (cp936), gb18030, utf-8, utf-16 (a byte-order mark
+  read and written as iconv does), in any case; iconv's aliases too. Without
+  -s or -t only the encoding changes. What SET cannot write becomes its
+  filler and is reported, naming a wider --to that keeps it. Between
+  other sets than BIG5 and GB2312, -s and -t convert character by character
+  (the window's tables first between the legacy sets, else OpenCC's
+  characters); --window-format and --words take BIG5 and GB2312 only.
 
 Conversion:
       --words            by words, with OpenCC's phrase and character data
