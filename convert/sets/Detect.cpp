@@ -32,8 +32,8 @@ Reading Read(SetId set, std::span<const unsigned char> sample, bool whole, SetId
         std::vector<std::uint32_t> lost;
         encoder->Encode(std::u32string_view(&v, 1), true, bytes, lost);
         if (lost.empty() && bytes.size() == 2) {
-            const unsigned code =
-                static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]);
+            const unsigned code = static_cast<unsigned>(static_cast<unsigned char>(bytes[0])) << 8 |
+                                  static_cast<unsigned char>(bytes[1]);
             r.common += code >= first && code <= last;
         }
     }

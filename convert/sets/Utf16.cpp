@@ -27,7 +27,8 @@ public:
             }
         }
         auto unit = [&](std::size_t at) -> unsigned {
-            return m_bigEndian ? in[at] << 8 | in[at + 1] : in[at + 1] << 8 | in[at];
+            const unsigned first = in[at], second = in[at + 1];
+            return m_bigEndian ? first << 8 | second : second << 8 | first;
         };
         auto reject = [&](std::uint32_t code, unsigned length) {
             bad.push_back({out.size(), code, length});

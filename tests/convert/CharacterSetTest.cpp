@@ -35,11 +35,11 @@ Decoded Glibc(Iconv& cd, const std::string& bytes) {
     Decoded d;
     std::string out;
     d.ok = cd.Convert(bytes, out);
-    for (std::size_t i = 0; d.ok && i + 4 <= out.size(); i += 4)
-        d.values.push_back(static_cast<unsigned char>(out[i]) |
-                           static_cast<unsigned char>(out[i + 1]) << 8 |
-                           static_cast<unsigned char>(out[i + 2]) << 16 |
-                           static_cast<unsigned char>(out[i + 3]) << 24);
+    for (std::size_t i = 0; d.ok && i + 4 <= out.size(); i += 4) {
+        char32_t v = 0;
+        for (std::size_t k = 4; k-- > 0;) v = v << 8 | static_cast<unsigned char>(out[i + k]);
+        d.values.push_back(v);
+    }
     return d;
 }
 
