@@ -70,8 +70,10 @@ ByteString ChangedWhileRead(int fd, const FileStatus& before, const ByteString& 
 // "reads as gb2312 and as big5 alike (--from auto tried ...); --from SET ..."
 ByteString AutoRefusal(const Detected& detected) {
     ByteString considered;
-    for (const SetId set : detected.considered)
-        considered += (considered.empty() ? "" : " ") + ByteString(SetName(set));
+    for (const SetId set : detected.considered) {
+        if (!considered.empty()) considered += ' ';
+        considered += SetName(set);
+    }
     ByteString text;
     if (detected.fitting.size() > 1)
         text = ByteString("reads as ") + SetName(detected.fitting[0]) + " and as " +

@@ -59,7 +59,10 @@ const char* SetName(SetId set) {
 
 std::string SetNames() {
     std::string out;
-    for (SetId set : kAllSets) out += (out.empty() ? "" : " ") + std::string(SetName(set));
+    for (SetId set : kAllSets) {
+        if (!out.empty()) out += ' ';
+        out += SetName(set);
+    }
     return out;
 }
 

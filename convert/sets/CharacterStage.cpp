@@ -86,6 +86,11 @@ CharacterStage::CharacterStage(ConversionDirection direction, const Encoder& out
         AddForms(kToTraditionalKeys, kToTraditionalOffsets, kToTraditionalForms, output, m_map);
     // The table's own characters that it keeps stay out of the map.
     std::erase_if(m_map, [](const auto& entry) { return entry.first == entry.second; });
+    // A look-up by index: a hash a character would slow the stage down to a
+    // fraction of the encoders' speed.
+    m_bmp.assign(0x10000, 0);
+    for (const auto& [from, to] : m_map)
+        if (from < 0x10000) m_bmp[from] = to;
 }
 
 std::size_t CharacterStage::Convert(std::u32string_view in, bool, std::u32string& out,
@@ -96,8 +101,10 @@ std::size_t CharacterStage::Convert(std::u32string_view in, bool, std::u32string
     for (std::size_t i = 0; i < in.size(); ++i) {
         const char32_t v = in[i];
         char32_t w = v;
-        if (v >= 0x80) {
-            if (auto it = m_map.find(v); it != m_map.end()) w = it->second;
+        if (v < 0x10000) {
+            if (const char32_t mapped = m_bmp[v]; mapped != 0) w = mapped;
+        } else if (auto it = m_map.find(v); it != m_map.end()) {
+            w = it->second;
         }
         out[base + i] = w;
         from.push_back(static_cast<std::uint32_t>(i));

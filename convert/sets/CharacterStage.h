@@ -26,6 +26,7 @@ public:
 
 private:
     std::unordered_map<char32_t, char32_t> m_map;  // only what changes
+    std::vector<char32_t> m_bmp;  // the same for the BMP, by value; 0 for unchanged
 };
 
 }  // namespace ziqiao

@@ -1,5 +1,7 @@
 #include "convert/sets/Pivot.h"
 
+#include <cstdint>
+
 namespace ziqiao {
 namespace {
 
@@ -45,9 +47,23 @@ std::span<const unsigned char> PivotConverter::Run(std::span<const unsigned char
     // The place of each new value: kept under an observer, else only
     // counted past, and found again for the first bad code.
     const SourcePlace start = m_place;
-    for (std::size_t i = first; i < m_values.size(); ++i) {
-        if (m_observer != nullptr) m_valuePlaces.push_back(m_place);
-        Advance(m_place, m_values[i]);
+    if (m_observer != nullptr) {
+        for (std::size_t i = first; i < m_values.size(); ++i) {
+            m_valuePlaces.push_back(m_place);
+            Advance(m_place, m_values[i]);
+        }
+    } else {
+        // Only the line feeds and the values after the last one count.
+        std::size_t lines = 0, last = SIZE_MAX;
+        for (std::size_t i = first; i < m_values.size(); ++i) {
+            if (m_values[i] == U'\n') {
+                ++lines;
+                last = i;
+            }
+        }
+        m_place.line += lines;
+        m_place.column =
+            last == SIZE_MAX ? m_place.column + (m_values.size() - first) : m_values.size() - last;
     }
     for (const BadCode& bad : m_badCodes) {
         SourcePlace place = start;

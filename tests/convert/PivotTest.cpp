@@ -145,6 +145,23 @@ TEST(Pivot, LossesAndBadCodesAtTheirPlaces) {
         EXPECT_EQ(pivot.KeptBy(SetId::Gb18030), 3u);
         EXPECT_TRUE(out == "ab\n\xA1\x40\xA1\x40\xA1\x40x\n\xA1\x40z\xA1\x40") << piece;
     }
+    // Without an observer, only the first bad code's place is kept.
+    for (const std::size_t piece : {std::size_t{100}, std::size_t{1}, std::size_t{4}}) {
+        PivotConverter pivot(SetId::Utf8, SetId::Big5, nullptr);
+        Convert(pivot, source, piece);
+        EXPECT_EQ(pivot.FirstBadPlace().line, 3u) << piece;
+        EXPECT_EQ(pivot.FirstBadPlace().column, 1u) << piece;
+        EXPECT_EQ(pivot.FirstBadCode(), 0xFFu);
+        PivotConverter late(SetId::Utf8, SetId::Big5, nullptr);
+        Convert(late,
+                "xy\nab\n\xE4\xB8"
+                "cd\nz\xFF",
+                piece);
+        EXPECT_EQ(late.FirstBadPlace().line, 3u) << piece;
+        EXPECT_EQ(late.FirstBadPlace().column, 1u) << piece;
+        EXPECT_EQ(late.FirstBadCode(), 0xE4B8u) << piece;
+        EXPECT_EQ(late.Bad(), 2u);
+    }
 }
 
 // The characters of -s and -t: OpenCC's forms that the output set holds,
