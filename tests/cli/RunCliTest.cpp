@@ -591,7 +591,7 @@ TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
         const CliResult r = RunWith(c.args);
         const ByteString args = ::testing::PrintToString(c.args);
         EXPECT_EQ(r.status, c.err.empty() ? kSuccess : kSuspicious) << args;
-        EXPECT_EQ(r.err, c.err) << args;
+        EXPECT_EQ(WithoutShownCharacters(r.err), c.err) << args;
         EXPECT_TRUE(r.out == c.out) << args;
         EXPECT_TRUE(ReadFile(dir / "out.txt") == c.target) << args;
         EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"late.txt", "out.txt"})) << args;

@@ -111,8 +111,9 @@ TEST(Sets, BadInputIsRefusedAndTheWiderSetNamed) {
         const CliResult r = RunWith(args, c.in);
         const ByteString shown = ::testing::PrintToString(args);
         EXPECT_EQ(r.status, kSuspicious) << shown;
-        EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: " + c.why + "; " + target +
-                             " left as it was; --force converts it anyway\n")
+        EXPECT_EQ(WithoutShownCharacters(r.err),
+                  "ziqiao-cli: <stdin>: " + c.why + "; " + target +
+                      " left as it was; --force converts it anyway\n")
             << shown;
         EXPECT_EQ(ReadFile(target), "old") << shown;
         args.push_back("--force");
@@ -124,7 +125,7 @@ TEST(Sets, BadInputIsRefusedAndTheWiderSetNamed) {
 TEST(Sets, ReportAndStrictInEverySet) {
     const CliResult r = RunWith({"-s", "--from", "cp950", "--report"}, "a\n" + kCp950);
     EXPECT_EQ(r.status, kSuccess);
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(WithoutShownCharacters(r.err),
               "<stdin>:2:4: U+7881 -> filler\n<stdin>:2:12: U+20AC -> filler\n"
               "<stdin>:2:17: U+2554 -> filler\n<stdin>:2:19: U+2557 -> filler\n"
               "<stdin>: 4 characters lost to the filler; --to gbk keeps 4\n");
