@@ -461,7 +461,10 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
         total += piece.size();
         progress.Update(total);
     };
-    pump(prefix);
+    // In pieces, so that the converter's buffers stay as small as for the rest.
+    for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
+        pump(std::span<const unsigned char>(prefix).subspan(
+            at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
     prefix = {};
     std::vector<unsigned char> buffer(StreamConverter::kDefaultPiece);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 
 namespace ziqiao {
 namespace {
@@ -97,7 +98,10 @@ std::size_t CharacterStage::Convert(std::u32string_view in, bool, std::u32string
                                     std::vector<std::uint32_t>& from) {
     const std::size_t base = out.size();
     out.resize(base + in.size());
-    from.reserve(from.size() + in.size());
+    // One value for one: each from its own place.
+    const std::size_t fromBase = from.size();
+    from.resize(fromBase + in.size());
+    std::iota(from.begin() + static_cast<std::ptrdiff_t>(fromBase), from.end(), 0u);
     for (std::size_t i = 0; i < in.size(); ++i) {
         const char32_t v = in[i];
         char32_t w = v;
@@ -107,7 +111,6 @@ std::size_t CharacterStage::Convert(std::u32string_view in, bool, std::u32string
             w = it->second;
         }
         out[base + i] = w;
-        from.push_back(static_cast<std::uint32_t>(i));
     }
     return in.size();
 }

@@ -102,8 +102,13 @@ public:
         while (i < n) {
             const unsigned b = in[i];
             if (b < 0x80) {
-                *o++ = b;
-                ++i;
+                const std::size_t run = WidenAscii(in.data() + i, n - i, o);
+                if (run == 0) {
+                    *o++ = b;
+                    ++i;
+                }
+                o += run;
+                i += run;
                 continue;
             }
             if (const char32_t s = m_set.m_single[b - 0x80]; s != 0) {
@@ -181,6 +186,12 @@ public:
         for (; i < n; ++i) {
             const char32_t v = in[i];
             if (v < 0x80) {
+                const std::size_t run = NarrowAscii(in.data() + i, n - i, o);
+                if (run > 1) {
+                    o += run;
+                    i += run - 1;
+                    continue;
+                }
                 *o++ = static_cast<char>(v);
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <utility>
@@ -10,6 +11,29 @@
 #include "convert/sets/CharacterSet.h"
 
 namespace ziqiao {
+
+// Copies the ASCII bytes at the start of `in` to `out` as values, eight at a
+// time; returns how many.
+inline std::size_t WidenAscii(const unsigned char* in, std::size_t n, char32_t* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080u) break;
+        for (std::size_t k = 0; k < 8; ++k) out[i + k] = in[i + k];
+    }
+    return i;
+}
+
+// The same the other way: the values below 0x80 at the start of `in`.
+inline std::size_t NarrowAscii(const char32_t* in, std::size_t n, char* out) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if ((in[i] | in[i + 1] | in[i + 2] | in[i + 3]) >= 0x80) break;
+        for (std::size_t k = 0; k < 4; ++k) out[i + k] = static_cast<char>(in[i + k]);
+    }
+    return i;
+}
 
 // The forms the generated tables (tables/*.inc) take.
 struct SingleCode {

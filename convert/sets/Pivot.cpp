@@ -1,5 +1,6 @@
 #include "convert/sets/Pivot.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ziqiao {
@@ -54,16 +55,15 @@ std::span<const unsigned char> PivotConverter::Run(std::span<const unsigned char
         }
     } else {
         // Only the line feeds and the values after the last one count.
-        std::size_t lines = 0, last = SIZE_MAX;
-        for (std::size_t i = first; i < m_values.size(); ++i) {
-            if (m_values[i] == U'\n') {
-                ++lines;
-                last = i;
-            }
+        const auto begin = m_values.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto lines = static_cast<std::uint64_t>(std::count(begin, m_values.end(), U'\n'));
+        if (lines == 0) {
+            m_place.column += m_values.size() - first;
+        } else {
+            m_place.line += lines;
+            const auto last = std::find(m_values.rbegin(), m_values.rend(), U'\n');
+            m_place.column = static_cast<std::uint64_t>(last - m_values.rbegin()) + 1;
         }
-        m_place.line += lines;
-        m_place.column =
-            last == SIZE_MAX ? m_place.column + (m_values.size() - first) : m_values.size() - last;
     }
     for (const BadCode& bad : m_badCodes) {
         SourcePlace place = start;
@@ -98,7 +98,10 @@ std::span<const unsigned char> PivotConverter::Run(std::span<const unsigned char
         }
         m_values.erase(0, consumed);
     } else {
-        m_staged += m_values;
+        if (m_staged.empty())
+            m_staged.swap(m_values);
+        else
+            m_staged += m_values;
         m_values.clear();
         if (m_observer != nullptr) {
             m_stagedPlaces.insert(m_stagedPlaces.end(), m_valuePlaces.begin(), m_valuePlaces.end());

@@ -2,6 +2,7 @@
 // byte-order mark is a character like any other, and so is kept.
 #include <cstdint>
 
+#include "convert/sets/DoubleByte.h"
 #include "convert/sets/SetTables.h"
 
 namespace ziqiao {
@@ -22,8 +23,13 @@ public:
         while (i < n) {
             const unsigned b = in[i];
             if (b < 0x80) {
-                *o++ = b;
-                ++i;
+                const std::size_t run = WidenAscii(in.data() + i, n - i, o);
+                if (run == 0) {
+                    *o++ = b;
+                    ++i;
+                }
+                o += run;
+                i += run;
                 continue;
             }
             unsigned length = 0;
@@ -89,6 +95,12 @@ public:
         for (std::size_t i = 0; i < in.size(); ++i) {
             char32_t v = in[i];
             if (v < 0x80) {
+                const std::size_t run = NarrowAscii(in.data() + i, in.size() - i, o);
+                if (run > 1) {
+                    o += run;
+                    i += run - 1;
+                    continue;
+                }
                 *o++ = static_cast<char>(v);
                 continue;
             }
