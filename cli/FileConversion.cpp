@@ -100,8 +100,9 @@ ByteString BadCodeText(const PivotConverter& pivot, SetId from) {
     return text;
 }
 
-// "; --to gbk keeps 12": the narrowest wider set that would have written the
-// most of what was lost.
+// "; --to gbk keeps 12", or "; --to big5-hkscs keeps 272, --to gb18030 keeps
+// 327": the narrowest wider set that keeps all that was lost, and before it
+// the one of the same family that keeps the most.
 ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
     if (pivot.Lost() == 0 || IsUnicode(to)) return {};
     static constexpr SetId kBig5Wider[] = {SetId::Cp950, SetId::Big5Hkscs, SetId::Gb18030};
@@ -110,17 +111,24 @@ ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
                                                         : std::span<const SetId>(kGbWider);
     if (to == SetId::Gbk || to == SetId::Cp950) wider = wider.subspan(1);
     if (to == SetId::Big5Hkscs || to == SetId::Gb18030) wider = wider.subspan(2);
+    ByteString text;
     std::optional<SetId> best;
-    std::uint64_t kept = 0;
+    std::uint64_t most = 0;
     for (const SetId set : wider) {
-        const std::uint64_t k = pivot.KeptBy(set);
-        if (k > kept) {
-            kept = k;
-            best = set;
+        const std::uint64_t kept = pivot.KeptBy(set);
+        if (kept < pivot.Lost()) {
+            if (kept > most) {
+                most = kept;
+                best = set;
+            }
+            continue;
         }
+        if (best) text = ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(most);
+        return text + (text.empty() ? "; " : ", ") + "--to " + SetName(set) + " keeps " +
+               std::to_string(kept);
     }
-    if (!best) return {};
-    return ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(kept);
+    if (best) text = ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(most);
+    return text;
 }
 
 }  // namespace

@@ -229,6 +229,41 @@ def write_set(out, s, packages):
         f.write(text)
 
 
+USER_BLOCK = (0xC6A1, 0xC8FE)
+
+
+def equivalents(sets):
+    """Characters the sets of one family read at the same code: where one set
+    lacks a character, it writes the other's at that code (GB2312's ・ U+30FB
+    at 0xA1A4 is GBK's · U+00B7)."""
+    families = [[s for s in sets if s.ident in ("Big5", "Cp950", "Big5Hkscs")],
+                [s for s in sets if s.ident in ("Gb2312", "Gbk", "Gb18030")]]
+    pairs = set()
+    for family in families:
+        for a in family:
+            for b in family:
+                for code, char in a.double.items():
+                    other = b.double.get(code)
+                    # Not the block BIG5's sets fill each with characters
+                    # of their own, nor a private-use character.
+                    if (other is None or other == char or USER_BLOCK[0] <= code <= USER_BLOCK[1]
+                            or any(0xE000 <= ord(c) <= 0xF8FF for c in (char, other))):
+                        continue
+                    pairs.add((ord(char), ord(other)))
+    return sorted(pairs)
+
+
+def write_equivalents(out, pairs, packages):
+    text = HEADER.format("locales " + packages["locales"])
+    text += ("// Characters that two sets of one family read at the same code, each with\n"
+             "// the other: what a set writes for a character it lacks.\n")
+    text += f"inline constexpr std::array<Equivalent, {len(pairs)}> kEquivalents{{{{\n"
+    text += "".join(f"    {{0x{a:04X}, 0x{b:04X}}},\n" for a, b in pairs)
+    text += "}};\n"
+    with open(os.path.join(out, "equivalents.inc"), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def write_four_byte(out, runs, packages):
     text = HEADER.format("locales " + packages["locales"])
     text += ("// GB18030's four-byte codes in the BMP: runs of linear index (from\n"
@@ -290,6 +325,9 @@ def main(argv=None):
             print(f"{s.ident}: {len(s.single)} single bytes, {len(s.double):,} two-byte "
                   f"codes, {len(s.decode_only)} read only, {len(s.sequences)} sequences")
         write_four_byte(args.out, four, packages)
+        pairs = equivalents(sets)
+        write_equivalents(args.out, pairs, packages)
+        print(f"{len(pairs)} characters read at one code as another by a set of the family")
         print(f"Gb18030: {sum(r[2] for r in four):,} four-byte codes in the BMP, "
               f"{len(four)} runs")
         write_script(args.out, opencc, packages)

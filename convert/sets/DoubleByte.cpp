@@ -1,6 +1,7 @@
 #include "convert/sets/DoubleByte.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ziqiao {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 // Linear index of 0x90308130, U+10000; the codes beyond the BMP run in order.
 constexpr std::uint32_t kBeyondBmp = 189000;
-constexpr std::uint32_t kFourByteCodes = 126 * 10 * 126 * 10;
+#include "convert/sets/tables/equivalents.inc"
 
 }  // namespace
 
@@ -39,6 +40,12 @@ DoubleByteSet::DoubleByteSet(const DoubleByteData& data)
             }
         }
     }
+    // A character another set of the family reads at a code where this set
+    // reads its equivalent is written there, not lost (GB2312's ・ in GBK).
+    // GB18030 lacks none.
+    for (const Equivalent& e : kEquivalents)
+        if (m_fourByte.empty() && m_bmp[e.lacked] == 0 && m_bmp[e.written] >= 0x100)
+            m_bmp[e.lacked] = m_bmp[e.written];
     std::stable_sort(m_beyond.begin(), m_beyond.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < m_sequences.size(); ++i) {

@@ -48,6 +48,9 @@ struct CodeSequence {
     std::uint16_t code;
     char32_t first, second;
 };
+struct Equivalent {
+    char32_t lacked, written;  // a set that lacks the first writes the second
+};
 struct FourByteRun {
     std::uint32_t index;  // linear, from 0x81308130
     char32_t first;

@@ -41,6 +41,15 @@ TEST(Sets, FilesOfTheWiderSetsConvert) {
          kCp950,
          kCp950AsGb2312,
          "ziqiao-cli: <stdin>: 4 characters lost to the filler; --to gbk keeps 4\n"},
+        // ¨ is Big5-HKSCS's, ∧ only GB18030's.
+        {{"-t", "--from", "gb2312", "--to", "cp950"},
+         "\xa1\xa7\xa1\xc4",
+         "\xa1\x40\xa1\x40",
+         "ziqiao-cli: <stdin>: 2 characters lost to the filler; --to big5-hkscs keeps 1, --to "
+         "gb18030 keeps 2\n"},
+        // GBK writes GB2312's ・ as its own · at the same code, and has ―
+        // at a code of its own: nothing lost.
+        {{"--from", "gb2312", "--to", "gbk"}, "\xa1\xa4\xa1\xaa", "\xa1\xa4\xa8\x44", ""},
         // Only the encoding: an iconv that checks its input.
         {{"--from", "gbk", "--to", "gb18030"}, kGbk, kGbk, ""},
         {{"--from", "big5-hkscs", "--to", "utf-8"}, kHkscs, "佢哋喺度食緊嘢", ""},

@@ -8,6 +8,7 @@
 
 #include "tests/convert/IconvOracle.h"
 
+#include <array>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -82,6 +83,22 @@ bool Big5AgainstGlibc(std::uint32_t code) {
            (In(code, 0xF9D6, 0xF9FE) && code != 0xF9DA && code != 0xF9FE);
 }
 
+struct Equivalent {
+    char32_t lacked, written;
+};
+#include "convert/sets/tables/equivalents.inc"
+
+bool IsEquivalent(char32_t lacked, char32_t written) {
+    for (const Equivalent& e : kEquivalents)
+        if (e.lacked == lacked && e.written == written) return true;
+    return false;
+}
+
+std::string Utf32(char32_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+            static_cast<char>(v >> 16), '\0'};
+}
+
 struct SetCase {
     SetId set;
     const char* glibcName;
@@ -151,13 +168,12 @@ TEST_P(EveryCode, DecodesAsGlibcDoes) {
 // the filler and a loss.
 TEST_P(EveryCode, EncodesAsGlibcDoes) {
     const SetCase& c = GetParam();
-    Iconv cd(c.glibcName, "UTF-32LE");
+    Iconv cd(c.glibcName, "UTF-32LE"), back(c.glibcName, "UTF-32LE");
     ASSERT_TRUE(cd.Open()) << c.glibcName;
     const std::unique_ptr<Encoder> encoder = MakeEncoder(c.set);
     for (char32_t v = 0; v <= 0x10FFFF; ++v) {
         if (v >= 0xD800 && v <= 0xDFFF) continue;
-        const std::string in{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
-                             static_cast<char>(v >> 16), '\0'};
+        const std::string in = Utf32(v);
         std::string theirs;
         const bool glibcOk = cd.Convert(in, theirs);
         std::string ours;
@@ -169,6 +185,15 @@ TEST_P(EveryCode, EncodesAsGlibcDoes) {
         // glibc drops the tag characters where it cannot write them; this
         // program writes the filler and counts a loss.
         if (!ok && glibcOk && theirs.empty() && v >= 0xE0000 && v <= 0xE007F) continue;
+        // A character the set lacks, written as the equivalent that glibc
+        // writes at that code.
+        if (ok && !glibcOk) {
+            const Decoded written = Ours(c.set, ours);
+            std::string again;
+            if (written.ok && written.values.size() == 1 && IsEquivalent(v, written.values[0]) &&
+                back.Convert(Utf32(written.values[0]), again) && again == ours)
+                continue;
+        }
         if (!(ok && c.known(Code(ours))) && !(glibcOk && c.known(Code(theirs))))
             ADD_FAILURE() << SetName(c.set) << " U+" << std::hex << static_cast<unsigned>(v)
                           << ": ours " << (ok ? Hex(ours) : "filler") << ", glibc "
