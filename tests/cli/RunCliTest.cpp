@@ -399,7 +399,7 @@ TEST(RunCli, LossesAreSummedUpUnlessQuiet) {
     const ByteString source = "a" + kLostBig5 + "b" + kLostBig5 + "\n";
     const CliResult r = RunWith({"-s"}, source);
     EXPECT_EQ(r.status, kSuccess);
-    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: 2 characters lost to the filler\n");
+    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: 2 characters lost to the filler; --to gbk keeps 2\n");
     EXPECT_EQ(RunWith({"-s", "-q"}, source).err, "");
     EXPECT_EQ(RunWith({"-t"}, kLostGb).err,
               "ziqiao-cli: <stdin>: 1 character lost to the filler\n");
@@ -457,13 +457,15 @@ TEST(RunCli, StrictMakesALossAnError) {
     const CliResult written = RunWith({"-s", "--strict", "-o", dir / "out", dir / "lossy"});
     EXPECT_EQ(written.status, kCharactersLost);
     EXPECT_EQ(ReadFile(dir / "out"), RawOutput(lossy, ToSimplified));  // still written
-    EXPECT_EQ(written.err, "ziqiao-cli: " + dir / "lossy" + ": 1 character lost to the filler\n");
+    EXPECT_EQ(written.err, "ziqiao-cli: " + dir / "lossy" +
+                               ": 1 character lost to the filler; --to gbk keeps 1\n");
 
     const CliResult inPlace = RunWith({"-s", "--strict", "--in-place", dir / "lossy"});
     EXPECT_EQ(inPlace.status, kCharactersLost);
     EXPECT_EQ(ReadFile(dir / "lossy"), lossy);
     EXPECT_EQ(inPlace.err, "ziqiao-cli: " + dir / "lossy" +
-                               ": 1 character lost to the filler; left as it was (--strict)\n");
+                               ": 1 character lost to the filler; --to gbk keeps 1; left as it "
+                               "was (--strict)\n");
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"lossy", "out", "plain"}));
 
     EXPECT_EQ(RunWith({"-s", "--strict", dir / "plain"}).status, kSuccess);
