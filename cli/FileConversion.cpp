@@ -352,7 +352,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     // GBK holds a form of every BIG5 character, as a test checks; a source
     // converted by force may hold other codes, and words take BIG5 and
     // GB2312 only.
-    if (outcome.lost > 0 && m_options.direction == ToSimplified && check && m_words == nullptr)
+    if (outcome.lost > 0 && m_options.direction == ToSimplified && check && !outcome.malformed &&
+        m_words == nullptr)
         outcome.counts += "; --to gbk keeps " + std::to_string(outcome.lost);
     if (report) {
         const std::uint64_t wordDependent = report->WordDependent();
