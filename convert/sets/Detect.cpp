@@ -1,6 +1,7 @@
 #include "convert/sets/Detect.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 namespace ziqiao {
@@ -66,24 +67,28 @@ Detected DetectSet(std::span<const unsigned char> sample, bool whole) {
         d.fitting = {SetId::Utf8};
         return d;
     }
-    std::optional<SetId> gb, big5;
-    Reading gbReading, big5Reading;
-    for (const SetId set : kGbFamily) {
-        d.considered.push_back(set);
-        const Reading r = Read(set, sample, whole, SetId::Gb2312, 0xB0A1, 0xD7F9);
-        if (r.clean && !gb) {
-            gb = set;
-            gbReading = r;
+    // Each family's narrowest clean reading, judged by its base set's common
+    // hanzi: GB2312's first level, BIG5's 0xA440..0xC67E.
+    struct Family {
+        std::span<const SetId> sets;
+        SetId base;
+        unsigned first, last;
+        std::optional<SetId> clean;
+        Reading reading;
+    } families[] = {{kGbFamily, SetId::Gb2312, 0xB0A1, 0xD7F9, {}, {}},
+                    {kBig5Family, SetId::Big5, 0xA440, 0xC67E, {}, {}}};
+    for (Family& f : families) {
+        for (const SetId set : f.sets) {
+            d.considered.push_back(set);
+            const Reading r = Read(set, sample, whole, f.base, f.first, f.last);
+            if (r.clean && !f.clean) {
+                f.clean = set;
+                f.reading = r;
+            }
         }
     }
-    for (const SetId set : kBig5Family) {
-        d.considered.push_back(set);
-        const Reading r = Read(set, sample, whole, SetId::Big5, 0xA440, 0xC67E);
-        if (r.clean && !big5) {
-            big5 = set;
-            big5Reading = r;
-        }
-    }
+    const std::optional<SetId> gb = families[0].clean, big5 = families[1].clean;
+    const Reading gbReading = families[0].reading, big5Reading = families[1].reading;
     if (gb) d.fitting.push_back(*gb);
     if (big5) d.fitting.push_back(*big5);
     if (gb && big5) {

@@ -110,10 +110,6 @@ public:
             const unsigned b = in[i];
             if (b < 0x80) {
                 const std::size_t run = WidenAscii(in.data() + i, n - i, o);
-                if (run == 0) {
-                    *o++ = b;
-                    ++i;
-                }
                 o += run;
                 i += run;
                 continue;
@@ -194,12 +190,8 @@ public:
             const char32_t v = in[i];
             if (v < 0x80) {
                 const std::size_t run = NarrowAscii(in.data() + i, n - i, o);
-                if (run > 1) {
-                    o += run;
-                    i += run - 1;
-                    continue;
-                }
-                *o++ = static_cast<char>(v);
+                o += run;
+                i += run - 1;
                 continue;
             }
             if (!m_set.m_sequences.empty() && (v == 0xCA || v == 0xEA)) {

@@ -13,7 +13,7 @@
 namespace ziqiao {
 
 // Copies the ASCII bytes at the start of `in` to `out` as values, eight at a
-// time; returns how many.
+// time while it can; returns how many.
 inline std::size_t WidenAscii(const unsigned char* in, std::size_t n, char32_t* out) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -22,6 +22,7 @@ inline std::size_t WidenAscii(const unsigned char* in, std::size_t n, char32_t* 
         if (word & 0x8080808080808080u) break;
         for (std::size_t k = 0; k < 8; ++k) out[i + k] = in[i + k];
     }
+    for (; i < n && in[i] < 0x80; ++i) out[i] = in[i];
     return i;
 }
 
@@ -32,6 +33,7 @@ inline std::size_t NarrowAscii(const char32_t* in, std::size_t n, char* out) {
         if ((in[i] | in[i + 1] | in[i + 2] | in[i + 3]) >= 0x80) break;
         for (std::size_t k = 0; k < 4; ++k) out[i + k] = static_cast<char>(in[i + k]);
     }
+    for (; i < n && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
     return i;
 }
 

@@ -24,10 +24,6 @@ public:
             const unsigned b = in[i];
             if (b < 0x80) {
                 const std::size_t run = WidenAscii(in.data() + i, n - i, o);
-                if (run == 0) {
-                    *o++ = b;
-                    ++i;
-                }
                 o += run;
                 i += run;
                 continue;
@@ -96,12 +92,8 @@ public:
             char32_t v = in[i];
             if (v < 0x80) {
                 const std::size_t run = NarrowAscii(in.data() + i, in.size() - i, o);
-                if (run > 1) {
-                    o += run;
-                    i += run - 1;
-                    continue;
-                }
-                *o++ = static_cast<char>(v);
+                o += run;
+                i += run - 1;
                 continue;
             }
             if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
