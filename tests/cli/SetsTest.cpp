@@ -195,6 +195,26 @@ TEST(Sets, FromAutoNamesTheSetItReads) {
     }
 }
 
+// Naming the window's two sets changes nothing: the same tables, the same
+// bytes, on real text, both ways and in the window's form.
+TEST(Sets, TheWindowsSetsNamedConvertAsBefore) {
+    const ByteString big5 = ReadFile(ZIQIAO_SOURCE_DIR "/tests/data/taohuayuan-big5.txt");
+    const ByteString gb = ReadFile(ZIQIAO_SOURCE_DIR "/tests/data/taohuayuan-gb2312.txt");
+    for (const ByteString& form : {ByteString("--raw"), ByteString("--window-format")}) {
+        const CliResult s = RunWith({"-s", form}, big5);
+        const CliResult named = RunWith({"-s", "--from", "BIG5", "--to", "gb2312", form}, big5);
+        EXPECT_EQ(s.status, kSuccess);
+        EXPECT_EQ(named.status, kSuccess);
+        EXPECT_FALSE(s.out.empty());
+        EXPECT_TRUE(s.out == named.out) << form;
+        EXPECT_EQ(s.err, named.err);
+        const CliResult t = RunWith({"-t", form}, gb);
+        const CliResult tNamed = RunWith({"-t", "--from", "euc-cn", "--to", "big5", form}, gb);
+        EXPECT_TRUE(t.out == tNamed.out) << form;
+        EXPECT_EQ(t.err, tNamed.err);
+    }
+}
+
 TEST(Sets, UsageErrors) {
     const struct {
         std::vector<ByteString> args;
