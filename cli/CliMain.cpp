@@ -521,6 +521,8 @@ private:
             }
         }
         if (!parallel) sink->Write(converter.Finish());
+        // A word held back to the end is seen only now.
+        if (report) report->Flush();
         Prog().Clear();
         if (check) {
             check->Finish();

@@ -19,6 +19,7 @@ enum LongValue : int {
     kToSimplified = 256,
     kToTraditional,
     kWords,
+    kChars,
     kOutput,
     kOutputDir,
     kInPlace,
@@ -42,6 +43,7 @@ constexpr option kLongOptions[] = {
     {"to-simplified", no_argument, nullptr, kToSimplified},
     {"to-traditional", no_argument, nullptr, kToTraditional},
     {"words", no_argument, nullptr, kWords},
+    {"chars", no_argument, nullptr, kChars},
     {"output", required_argument, nullptr, kOutput},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"in-place", no_argument, nullptr, kInPlace},
@@ -161,8 +163,9 @@ private:
             case 'j':
                 return Jobs(shown, optarg);
             case kWords:
-                m_options.words = true;
-                return;
+                return Script(true);
+            case kChars:
+                return Script(false);
             case kInPlace:
                 m_options.inPlace = true;
                 return;
@@ -239,6 +242,11 @@ private:
         m_options.raw = raw;
     }
 
+    void Script(bool words) {
+        if (m_words && *m_words != words) Fail("choose one: --words or --chars");
+        m_words = words;
+    }
+
     void Jobs(const ByteString& shown, std::string_view value) {
         unsigned jobs = 0;
         for (char c : value) {
@@ -258,6 +266,14 @@ private:
         if (!m_direction)
             return Fail("no direction: give -s (to simplified) or -t (to traditional)");
         o.direction = *m_direction;
+        // The window's bytes come from its tables alone.
+        if (!o.raw) {
+            if (m_words == true)
+                return Fail("--window-format converts character by character: no --words with it");
+            o.words = false;
+        } else if (m_words) {
+            o.words = *m_words;
+        }
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -286,6 +302,7 @@ private:
     CliOptions m_options;
     std::optional<ConversionDirection> m_direction;
     std::optional<bool> m_raw;
+    std::optional<bool> m_words;
     bool m_help = false;
     bool m_version = false;
     ByteString m_error;
@@ -297,7 +314,8 @@ ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(
 
 ByteString HelpText() {
     return R"(Usage: ziqiao-cli -s|-t [OPTION]... [INPUT]...
-Converts plain-text Chinese files between BIG5 and GB2312 through the code
+Converts plain-text Chinese files between BIG5 and GB2312 by words, as a
+reader of the other script writes them, or with --chars through the code
 tables of the ziqiao window. Only the code pairs change: line ends, tabs and
 the end of the file stay as they are, unless --window-format is given. With
 no INPUT, or where INPUT is -, reads standard input; writes standard output
@@ -309,18 +327,20 @@ Direction (one is needed):
   -t, --to-traditional   GB2312 to BIG5
 
 Conversion:
-      --words            by words, with OpenCC's phrase and character data
-                         (头发 -> 頭髮, 後來 -> 后来), not character by
-                         character as the window does; still BIG5 and GB2312
-                         bytes, and what the output set lacks is still lost
+      --words            the default: by words, with OpenCC's phrase and
+                         character data (头发 -> 頭髮, 後來 -> 后来); what
+                         the output set lacks is still lost
+      --chars            character by character through the code tables,
+                         as the window converts: a character that both sets
+                         hold stays itself (头发 -> 頭發, 後來 -> 後来)
 
 Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
   -d, --output-dir=DIR   write each input to DIR under its own name
       --in-place         replace each input by its conversion
-      --window-format    write exactly what the window writes: tabs as
-                         eight blanks, every line ended by CR LF, and a line
-                         end added after the last line
+      --window-format    write exactly what the window writes: by
+                         characters (--chars), tabs as eight blanks, every
+                         line ended by CR LF, a line end after the last line
       --raw              the default, by name: the code pairs only
   -r, --recursive        convert the files below each input folder: with -d,
                          into a tree of the same names under DIR/FOLDER;

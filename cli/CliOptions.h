@@ -22,7 +22,7 @@ struct CliOptions {
     bool keepLinks = false;  // write into a replaced file rather than rename over it
     bool report = false;
     bool reportAll = false;  // --report=all: also the forms that depend on the word
-    bool words = false;      // --words: convert by OpenCC's words
+    bool words = true;       // by OpenCC's words; --chars: through the code tables alone
     bool strict = false;
     bool quiet = false;
     bool force = false;

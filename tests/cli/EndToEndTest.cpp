@@ -168,7 +168,7 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
 
 TEST(EndToEnd, FilterFromStandardInput) {
     const ByteString big5 = Sample("taohuayuan-big5.txt");
-    const Finished r = Spawn({"-s", "-q"}, big5);
+    const Finished r = Spawn({"-s", "--chars", "-q"}, big5);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, RawOutput(big5, ToSimplified));
     EXPECT_EQ(r.err, "");  // and no progress line: standard error is no terminal
@@ -210,7 +210,7 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     TempDir dir;
     const ByteString gb = Sample("taohuayuan-gb2312.txt");
     WriteFile(dir / "a.txt", gb);
-    const Finished inPlace = Spawn({"-t", "-q", "--in-place", dir / "a.txt"});
+    const Finished inPlace = Spawn({"-t", "--chars", "-q", "--in-place", dir / "a.txt"});
     EXPECT_EQ(inPlace.status, 0) << inPlace.err;
     EXPECT_EQ(ReadFile(dir / "a.txt"), RawOutput(gb, ToTraditional));
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
@@ -248,7 +248,7 @@ TEST(EndToEnd, ReadersShareTheSourceAWriterHasItAlone) {
         TempDir dir;
         WriteFile(dir / "a.txt", gb);
         LockHolder held(dir / "a.txt", c.held);
-        std::vector<ByteString> args = {"-t", "-q", dir / "a.txt"};
+        std::vector<ByteString> args = {"-t", "--chars", "-q", dir / "a.txt"};
         if (c.inPlace) args.insert(args.begin() + 2, "--in-place");
         const Finished run = Spawn(args);
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;

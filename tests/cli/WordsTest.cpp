@@ -40,14 +40,42 @@ TEST(Words, EachWordBothWays) {
     }
     // Characters that both sets hold, and which the tables keep as they are.
     EXPECT_EQ(RunWith({"-s", "--words", "--raw"}, Big5("台灣")).out, Gb("台湾"));
-    EXPECT_EQ(RunWith({"-t", "--raw"}, Gb("后来")).out, Big5("后來"));
+    EXPECT_EQ(RunWith({"-t", "--chars"}, Gb("后来")).out, Big5("后來"));
+    EXPECT_EQ(RunWith({"-s", "--chars"}, Big5("後來")).out, Gb("後来"));
+}
+
+// Words are the default; the window's form is the tables' alone.
+TEST(Words, TheDefaultIsWordsAndTheWindowFormIsCharacters) {
+    const ByteString gb = Gb("头发、计算机、后来\n");
+    const ByteString words = Big5("頭髮、計算機、後來\n");
+    const ByteString chars = Big5("頭發、計算机、后來\n");
+    const struct {
+        std::vector<ByteString> args;
+        ByteString out;
+    } cases[] = {
+        {{"-t"}, words},
+        {{"-t", "--words"}, words},
+        {{"-t", "--wo", "--words"}, words},
+        {{"-t", "--chars"}, chars},
+        {{"-t", "--window-format"}, Big5("頭發、計算机、后來\r\n\r\n")},
+        {{"-t", "--chars", "--window-format"}, Big5("頭發、計算机、后來\r\n\r\n")},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunWith(c.args, gb);
+        EXPECT_EQ(r.status, kSuccess) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(RunWith({"-s"}, Big5("頭髮、計算機、後來")).out, Gb("头发、计算机、后来"));
+    const CliResult both = RunWith({"-t", "--words", "--window-format"}, gb);
+    EXPECT_EQ(both.status, kUsage);
+    EXPECT_EQ(both.out, "");
 }
 
 TEST(Words, LossesAreCountedReportedAndStrict) {
     TempDir dir;
     const ByteString source = Big5("頭髮") + kLostBig5 + "\n" + kLostBig5 + Big5("發展");
     WriteFile(dir / "a.txt", source);
-    const CliResult r = RunWith({"-s", "--words", "--window-format", "--report", dir / "a.txt"});
+    const CliResult r = RunWith({"-s", "--report", dir / "a.txt"});
     EXPECT_EQ(r.status, kSuccess);
     const ByteString p = dir / "a.txt";
     // The lost code as the terminal shows it: unset here, the locale is C on
@@ -59,7 +87,7 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
 #endif
     EXPECT_EQ(r.err, p + ":1:5: " + lost + " -> filler\n" + p + ":2:1: " + lost + " -> filler\n" +
                          p + ": 2 characters lost to the filler\n");
-    EXPECT_EQ(r.out, Gb("头发") + "\xA1\xA1\r\n\xA1\xA1" + Gb("发展") + "\r\n");
+    EXPECT_EQ(r.out, Gb("头发") + "\xA1\xA1\n\xA1\xA1" + Gb("发展"));
 
     const CliResult strict = RunWith({"-s", "--words", "--strict", "--in-place", p});
     EXPECT_EQ(strict.status, kCharactersLost);
