@@ -287,10 +287,10 @@ private:
                     items.emplace_back(entry.path, target, true, true);
                     break;
                 case TreeEntry::Kind::Skipped:
+                    // Skipped as asked: named, and no failure.
                     Say(ByteString(kProgram) + ": " + QuotedName(entry.path) + ": " + entry.why +
                         "\n");
                     ++m_skipped;
-                    said.status = kFileFailed;
                     break;
                 case TreeEntry::Kind::Failed:
                     SayFileError(

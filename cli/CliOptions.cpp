@@ -391,11 +391,17 @@ Speed:
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
 
-Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
-were lost under --strict; 4 an input was refused as suspicious, or was not
-clean source text: a file it was to replace is left as it was, standard
-output has it converted. With several inputs, the first of 1, 4, 3 that
-applies to any of them.
+Exit status:
+  0  done; with -r also where links, FIFOs, sockets or devices below a folder
+     were named and skipped, as asked
+  1  an input or output failed: a file not read, written or replaced, or a
+     folder not walked
+  2  wrong usage
+  3  characters were lost under --strict
+  4  an input was refused as suspicious, or was not clean source text: a
+     file it was to replace is left as it was, standard output has it
+     converted
+With several inputs, the first of 1, 4, 3 that applies to any of them.
 )";
 }
 
