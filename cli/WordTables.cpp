@@ -12,4 +12,9 @@ std::span<const std::uint16_t> WordsOf(ConversionDirection direction) {
     return words[RulesOf(direction).direction];
 }
 
+std::span<const char32_t> ScalarWordsOf(ConversionDirection direction) {
+    const std::span<const char32_t> words[] = {kToTraditionalScalars, kToSimplifiedScalars};
+    return words[RulesOf(direction).direction];
+}
+
 }  // namespace ziqiao::cli

@@ -14,9 +14,14 @@ BIG5 has that; an entry the output set still cannot write in full is left to
 the shorter words and the code tables, as text OpenCC does not know is. A phrase wins over a
 character entry with the same key, as in OpenCC's dictionary group.
 
+The same entries in Unicode scalar values, for text of any set: to
+simplified TSPhrases + TSCharacters, to traditional STPhrases + STCharacters
+(OpenCC's t2s and s2t), every entry whose value is as long as its key.
+
 The output is a C++ fragment: one array of 16-bit codes per direction, each
 entry as its length n, n source codes, n output codes, sorted by the source
-codes. It is generated into the build tree and never committed.
+codes; then one array of scalar values per direction in the same form. It
+is generated into the build tree and never committed.
 """
 
 import argparse
@@ -29,6 +34,12 @@ DIRECTIONS = [
     # name, phrase dictionary, character dictionary, variants, source set, output set
     ("kToSimplifiedWords", "TSPhrases", "TSCharacters", None, "big5", "gb2312"),
     ("kToTraditionalWords", "STPhrases", "STCharacters", "TWVariants", "gb2312", "big5"),
+]
+
+SCALAR_DIRECTIONS = [
+    # name, phrase dictionary, character dictionary
+    ("kToSimplifiedScalars", "TSPhrases", "TSCharacters"),
+    ("kToTraditionalScalars", "STPhrases", "STCharacters"),
 ]
 
 # The hanzi ranges of each source set, as the code tables read them.
@@ -100,6 +111,15 @@ def table(opencc_dict, data_dir, phrases, characters, variants, source, output, 
     return sorted(chosen.items())
 
 
+def scalar_table(opencc_dict, data_dir, phrases, characters, scratch):
+    chosen = {}
+    for name in (characters, phrases):
+        for key, value in export(opencc_dict, data_dir, name, scratch):
+            if len(key) == len(value):
+                chosen[key] = value
+    return sorted(chosen.items(), key=lambda e: [ord(c) for c in e[0]])
+
+
 def package_version():
     try:
         return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libopencc-data"],
@@ -130,6 +150,12 @@ def main():
                 words.append(", ".join(["%d" % len(keys)] + ["0x%04X" % c for c in keys] +
                                        ["0x%04X" % c for c in values]))
             parts.append("constexpr std::uint16_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words)))
+            print("%s: %d entries" % (name, len(entries)), file=sys.stderr)
+        for name, phrases, characters in SCALAR_DIRECTIONS:
+            entries = scalar_table(args.opencc_dict, args.data_dir, phrases, characters, scratch)
+            words = [", ".join(["%d" % len(k)] + ["0x%X" % ord(c) for c in k + v])
+                     for k, v in entries]
+            parts.append("constexpr char32_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words)))
             print("%s: %d entries" % (name, len(entries)), file=sys.stderr)
 
     text = "".join(parts)
