@@ -794,7 +794,11 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
 
     try {
         std::optional<WordConverter> words;
-        if (options.words) words.emplace(WordsOf(options.direction), table, options.direction);
+        // The forms a reader of the output set writes, unless asked for others.
+        const Region region = options.region.value_or(DefaultRegion(
+            RulesOf(options.direction).direction == ToTraditional ? "big5" : "gb2312"));
+        if (options.words)
+            words.emplace(WordsOf(options.direction, region), table, options.direction);
         return Run(options, streams, calls, table, words ? &*words : nullptr).All();
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");

@@ -20,6 +20,7 @@ enum LongValue : int {
     kToTraditional,
     kWords,
     kChars,
+    kRegion,
     kOutput,
     kOutputDir,
     kInPlace,
@@ -44,6 +45,7 @@ constexpr option kLongOptions[] = {
     {"to-traditional", no_argument, nullptr, kToTraditional},
     {"words", no_argument, nullptr, kWords},
     {"chars", no_argument, nullptr, kChars},
+    {"region", required_argument, nullptr, kRegion},
     {"output", required_argument, nullptr, kOutput},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"in-place", no_argument, nullptr, kInPlace},
@@ -166,6 +168,11 @@ private:
                 return Script(true);
             case kChars:
                 return Script(false);
+            case kRegion:
+                m_options.region = RegionNamed(optarg);
+                if (!m_options.region)
+                    return Fail("option '--region' takes tw, hk, cn or standard");
+                return;
             case kInPlace:
                 m_options.inPlace = true;
                 return;
@@ -176,12 +183,15 @@ private:
             case kKeepLinks:
                 m_options.keepLinks = true;
                 return;
-            case kReport:
-                if (optarg != nullptr && ByteString(optarg) != "all")
+            case kReport: {
+                // "--report=" as zsh completes it is --report.
+                const ByteString value = optarg != nullptr ? optarg : "";
+                if (!value.empty() && value != "all")
                     return Fail("option '--report' takes no value but 'all'");
                 m_options.report = true;
-                m_options.reportAll = m_options.reportAll || optarg != nullptr;
+                m_options.reportAll = m_options.reportAll || value == "all";
                 return;
+            }
             case kStrict:
                 m_options.strict = true;
                 return;
@@ -274,6 +284,8 @@ private:
         } else if (m_words) {
             o.words = *m_words;
         }
+        if (o.region && !o.words)
+            return Fail("--region chooses the forms of words: not with --chars or --window-format");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -333,6 +345,10 @@ Conversion:
       --chars            character by character through the code tables,
                          as the window converts: a character that both sets
                          hold stays itself (头发 -> 頭發, 後來 -> 後来)
+      --region=REGION    whose forms the words write: tw (Taiwan: 才 秘 吃),
+                         hk (Hong Kong), cn (the mainland) or standard
+                         (OpenCC's standard forms: 纔 祕 喫); by default the
+                         output set's reader's, tw for BIG5, cn for GB2312
 
 Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output

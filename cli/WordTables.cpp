@@ -1,15 +1,83 @@
 #include "cli/WordTables.h"
 
+#include <algorithm>
+
 #include "convert/Direction.h"
 
 namespace ziqiao::cli {
 namespace {
 #include "cli/words/WordTables.inc"
+
+// One word of a list: its whole entry, and its source codes.
+struct Entry {
+    std::span<const std::uint16_t> all, key;
+};
+
+// The next word at `at`, or none at a list's end.
+std::optional<Entry> At(std::span<const std::uint16_t> list, std::size_t at) {
+    if (at >= list.size() || list[at] == 0) return std::nullopt;
+    const std::size_t n = list[at];
+    const std::size_t size = std::min(1 + 2 * n, list.size() - at);
+    return Entry{list.subspan(at, size), list.subspan(at + 1, std::min(n, size - 1))};
+}
+
 }  // namespace
 
-std::span<const std::uint16_t> WordsOf(ConversionDirection direction) {
-    const std::span<const std::uint16_t> words[] = {kToTraditionalWords, kToSimplifiedWords};
-    return words[RulesOf(direction).direction];
+std::optional<Region> RegionNamed(std::string_view name) {
+    if (name == "tw") return Region::Taiwan;
+    if (name == "hk") return Region::HongKong;
+    if (name == "cn") return Region::Mainland;
+    if (name == "standard") return Region::Standard;
+    return std::nullopt;
+}
+
+Region DefaultRegion(std::string_view set) {
+    if (set == "big5" || set == "cp950") return Region::Taiwan;
+    if (set == "big5-hkscs") return Region::HongKong;
+    if (set == "gb2312" || set == "gbk" || set == "gb18030") return Region::Mainland;
+    return Region::Standard;
+}
+
+std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
+                                      std::span<const std::uint16_t> overlay) {
+    std::vector<std::uint16_t> merged;
+    merged.reserve(base.size() + overlay.size());
+    std::size_t b = 0, o = 0;
+    for (;;) {
+        const std::optional<Entry> x = At(base, b), y = At(overlay, o);
+        if (!x && !y) break;
+        const bool takeBase =
+            x && (!y || std::lexicographical_compare(x->key.begin(), x->key.end(), y->key.begin(),
+                                                     y->key.end()));
+        const bool same = x && y && std::ranges::equal(x->key, y->key);
+        const Entry& e = takeBase ? *x : *y;
+        merged.insert(merged.end(), e.all.begin(), e.all.end());
+        if (takeBase || same) b += x->all.size();
+        if (!takeBase) o += y->all.size();
+    }
+    return merged;
+}
+
+std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region region) {
+    const bool traditional = RulesOf(direction).direction == ToTraditional;
+    const std::span<const std::uint16_t> base =
+        traditional ? std::span<const std::uint16_t>(kToTraditionalWords)
+                    : std::span<const std::uint16_t>(kToSimplifiedWords);
+    if (region == Region::Taiwan) {
+        static const std::vector<std::uint16_t> toTraditional =
+            MergeWords(kToTraditionalWords, kToTraditionalWordsTw);
+        static const std::vector<std::uint16_t> toSimplified =
+            MergeWords(kToSimplifiedWords, kToSimplifiedWordsTw);
+        return traditional ? toTraditional : toSimplified;
+    }
+    if (region == Region::HongKong) {
+        static const std::vector<std::uint16_t> toTraditional =
+            MergeWords(kToTraditionalWords, kToTraditionalWordsHk);
+        static const std::vector<std::uint16_t> toSimplified =
+            MergeWords(kToSimplifiedWords, kToSimplifiedWordsHk);
+        return traditional ? toTraditional : toSimplified;
+    }
+    return base;
 }
 
 std::span<const char32_t> ScalarWordsOf(ConversionDirection direction) {

@@ -120,6 +120,90 @@ def scalar_table(opencc_dict, data_dir, phrases, characters, scratch):
     return sorted(chosen.items(), key=lambda e: [ord(c) for c in e[0]])
 
 
+def max_match(text, entries, longest):
+    """`text` converted by the longest entry at each place, as OpenCC does."""
+    out, i = [], 0
+    while i < len(text):
+        for n in range(min(longest, len(text) - i), 0, -1):
+            if text[i:i + n] in entries:
+                out.append(entries[text[i:i + n]])
+                i += n
+                break
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def region_overlays(opencc_dict, data_dir, scratch, base):
+    """The entries of each region that differ from the standard lists `base`
+    (by direction name, key codes -> value codes), in the same codes:
+
+      to traditional, tw and hk: s2tw and s2hk, OpenCC's s2t followed by the
+        region's variants (TWVariants, HKVariants), where the output set
+        holds the region's form;
+      to simplified, tw and hk: tw2s and hk2s, the region's forms read back
+        to the standard ones (its RevPhrases, then Rev) before t2s.
+    """
+    def load(name):
+        return dict(export(opencc_dict, data_dir, name, scratch))
+
+    s2t = {**load("STCharacters"), **load("STPhrases")}
+    t2s = {**load("TSCharacters"), **load("TSPhrases")}
+    t2s_longest = max(len(k) for k in t2s)
+    overlays = {}
+    for region, variants, rev_phrases, rev in (
+            ("Tw", "TWVariants", "TWVariantsRevPhrases", "TWVariantsRev"),
+            ("Hk", "HKVariants", "HKVariantsRevPhrases", "HKVariantsRev")):
+        forms = load(variants)
+        forms_longest = max(len(k) for k in forms)
+        # To traditional: each value through the region's variants, where
+        # BIG5 can write the result; else the standard entry stands.
+        chosen = {}
+        for key, value in s2t.items():
+            if len(key) != len(value):
+                continue
+            regional = max_match(value, forms, forms_longest)
+            if regional == value or len(regional) != len(value):
+                continue
+            keys, values = codes_of(key, "gb2312"), codes_of(regional, "big5")
+            if keys is None or values is None or not all(is_hanzi(c, "gb2312") for c in keys):
+                continue
+            if base["kToTraditionalWords"].get(tuple(keys)) != values:
+                chosen[tuple(keys)] = values
+        overlays["kToTraditionalWords" + region] = sorted(chosen.items())
+        # To simplified: the region's own forms as keys too.
+        back = {**load(rev), **load(rev_phrases)}
+        back_longest = max(len(k) for k in back)
+        chosen = {}
+        candidates = dict(back)
+        for key in t2s:
+            regional = max_match(key, forms, forms_longest)
+            if regional != key and len(regional) == len(key):
+                candidates[regional] = key
+        for key in candidates:
+            standard = max_match(key, back, back_longest)
+            value = max_match(standard, t2s, t2s_longest)
+            if len(value) != len(key):
+                continue
+            keys, values = codes_of(key, "big5"), codes_of(value, "gb2312")
+            if keys is None or values is None or not all(is_hanzi(c, "big5") for c in keys):
+                continue
+            if base["kToSimplifiedWords"].get(tuple(keys)) != values:
+                chosen[tuple(keys)] = values
+        overlays["kToSimplifiedWords" + region] = sorted(chosen.items())
+    return overlays
+
+
+def encoded_array(name, entries):
+    words = []
+    for keys, values in entries:
+        words.append(", ".join(["%d" % len(keys)] + ["0x%04X" % c for c in keys] +
+                               ["0x%04X" % c for c in values]))
+    # An empty overlay still needs one element for C++; length 0 ends it.
+    return "constexpr std::uint16_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words) or "0")
+
+
 def package_version():
     try:
         return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libopencc-data"],
@@ -142,15 +226,18 @@ def main():
         % package_version()
     ]
     with tempfile.TemporaryDirectory() as scratch:
+        base = {}
         for name, phrases, characters, variants, source, output in DIRECTIONS:
             entries = table(args.opencc_dict, args.data_dir, phrases, characters, variants,
                             source, output, scratch)
-            words = []
-            for keys, values in entries:
-                words.append(", ".join(["%d" % len(keys)] + ["0x%04X" % c for c in keys] +
-                                       ["0x%04X" % c for c in values]))
-            parts.append("constexpr std::uint16_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words)))
+            base[name] = dict(entries)
+            parts.append(encoded_array(name, entries))
             print("%s: %d entries" % (name, len(entries)), file=sys.stderr)
+        for name, entries in region_overlays(args.opencc_dict, args.data_dir, scratch,
+                                             base).items():
+            parts.append(encoded_array(name, entries))
+            print("%s: %d entries over the standard ones" % (name, len(entries)),
+                  file=sys.stderr)
         for name, phrases, characters in SCALAR_DIRECTIONS:
             entries = scalar_table(args.opencc_dict, args.data_dir, phrases, characters, scratch)
             words = [", ".join(["%d" % len(k)] + ["0x%X" % ord(c) for c in k + v])

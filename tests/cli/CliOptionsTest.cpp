@@ -79,6 +79,8 @@ TEST(CliOptions, AcceptedSpellings) {
         {{"-s", "--output-d=d", "i"}, ToSimplified, {"i"}, {}, "d", ""},
         // Options after the inputs, and "-" as an input.
         {{"a", "-s", "-", "--report"}, ToSimplified, {"a", "-"}, {}, {}, "report"},
+        {{"-s", "--report="}, ToSimplified, {}, {}, {}, "report"},
+        {{"-t", "--region=tw", "--region", "hk"}, ToTraditional, {}, {}, {}, ""},
         {{"a", "-t", "--", "-s", "b"}, ToTraditional, {"a", "-s", "b"}, {}, {}, ""},
         {{"-s", "--quiet"}, ToSimplified, {}, {}, {}, "quiet"},
         {{"-t", "--words", "--report=all"}, ToTraditional, {}, {}, {}, "report report=all"},
@@ -132,6 +134,21 @@ TEST(CliOptions, JobsAndVerbose) {
     EXPECT_TRUE(Parse({"--vers", "--verb"}).options->verbose);
 }
 
+TEST(CliOptions, RegionsByNameAndByOutputSet) {
+    EXPECT_FALSE(Parse({"-t"}).options->region.has_value());
+    EXPECT_EQ(Parse({"-t", "--region=tw"}).options->region, Region::Taiwan);
+    EXPECT_EQ(Parse({"-t", "--region", "hk"}).options->region, Region::HongKong);
+    EXPECT_EQ(Parse({"-s", "--reg=cn"}).options->region, Region::Mainland);
+    EXPECT_EQ(Parse({"-s", "--region=tw", "--region=standard"}).options->region, Region::Standard);
+    const std::pair<const char*, Region> sets[] = {
+        {"big5", Region::Taiwan},         {"cp950", Region::Taiwan},
+        {"big5-hkscs", Region::HongKong}, {"gb2312", Region::Mainland},
+        {"gbk", Region::Mainland},        {"gb18030", Region::Mainland},
+        {"utf-8", Region::Standard},      {"utf-16", Region::Standard},
+    };
+    for (const auto& [set, region] : sets) EXPECT_EQ(DefaultRegion(set), region) << set;
+}
+
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(Parse({"--help"}).options->action, CliOptions::Action::Help);
     EXPECT_EQ(Parse({"-h", "--bogus"}).options->action, CliOptions::Action::Help);
@@ -159,6 +176,11 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"-s", "--report=lost"}, "option '--report' takes no value but 'all'"},
         {{"-s", "--words=t2s"}, "option '--words' takes no value"},
         {{"-s", "--chars=yes"}, "option '--chars' takes no value"},
+        {{"-t", "--region=fr"}, "option '--region' takes tw, hk, cn or standard"},
+        {{"-t", "--region="}, "option '--region' takes tw, hk, cn or standard"},
+        {{"-t", "--region"}, "option '--region' needs a value"},
+        {{"-t", "--region=tw", "--chars"}, "not with --chars or --window-format"},
+        {{"-t", "--window-format", "--reg=hk"}, "not with --chars or --window-format"},
         {{"-s", "--words", "--chars"}, "choose one: --words or --chars"},
         {{"-s", "--chars", "--wo"}, "choose one: --words or --chars"},
         {{"-s", "--words", "--window-format"}, "no --words with it"},
@@ -190,7 +212,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"--to-simplified=x"}, "option '--to-simplified' takes no value"},
         {{"-s", "--quiet=x"}, "option '--quiet' takes no value"},
         {{"-s", "--r"},
-         "option '--r' is ambiguous; possibilities: '--raw' '--report' '--recursive'"},
+         "option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' '--recursive'"},
         {{"-s", "--ver"}, "option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
         {{"-s", "--out=x"},
          "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},

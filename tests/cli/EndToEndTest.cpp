@@ -81,10 +81,10 @@ TEST(EndToEnd, VersionHelpAndUsage) {
     // The option reader's own words would come before these: it has none.
     const Finished ambiguous = Spawn({"-s", "--r"});
     EXPECT_EQ(ambiguous.status, 2);
-    EXPECT_EQ(
-        ambiguous.err,
-        "ziqiao-cli: option '--r' is ambiguous; possibilities: '--raw' '--report' '--recursive'\n"
-        "Try 'ziqiao-cli --help' for more information.\n");
+    EXPECT_EQ(ambiguous.err,
+              "ziqiao-cli: option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' "
+              "'--recursive'\n"
+              "Try 'ziqiao-cli --help' for more information.\n");
     const Finished missing = Spawn({"-s", "-j"});
     EXPECT_EQ(missing.err,
               "ziqiao-cli: option '-j' needs a value\n"

@@ -71,6 +71,53 @@ TEST(Words, TheDefaultIsWordsAndTheWindowFormIsCharacters) {
     EXPECT_EQ(both.out, "");
 }
 
+// The forms each region writes, as OpenCC's s2tw, s2hk, s2t and tw2s, hk2s,
+// t2s write them where BIG5 and GB2312 hold them; by default the output
+// set's region.
+TEST(Words, EachRegionWritesItsOwnForms) {
+    const struct {
+        const char* direction;
+        const char* region;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"-t", nullptr, "才秘核吃，台湾，为什么，里面", "才秘核吃，臺灣，為什麼，裡面"},
+        {"-t", "tw", "才秘核吃，台湾，为什么，里面", "才秘核吃，臺灣，為什麼，裡面"},
+        // OpenCC's standard 爲 and 裏 are not BIG5: Taiwan's forms stand in.
+        {"-t", "standard", "才秘核吃，台湾，为什么，里面", "才祕核喫，臺灣，為什麼，裡面"},
+        {"-t", "cn", "秘吃", "祕喫"},
+        {"-t", "hk", "才秘核吃，台湾", "才秘核吃，台灣"},
+        {"-s", nullptr, "為什麼裡面", "为什么里面"},
+        {"-s", "tw", "為什麼裡面", "为什么里面"},
+        {"-s", "hk", "為什麼", "为什么"},
+        // Taiwan writes 么 for what the standard forms write 幺.
+        {"-s", "tw", "么", "幺"},
+        {"-s", nullptr, "么", "么"},
+        {"-s", "hk", "七星巖", "七星岩"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ByteString> args = {c.direction};
+        if (c.region != nullptr) args.push_back(ByteString("--region=") + c.region);
+        const bool toBig5 = ByteString(c.direction) == "-t";
+        const CliResult r = RunWith(args, toBig5 ? Gb(c.in) : Big5(c.in));
+        EXPECT_EQ(r.status, kSuccess) << c.in << " " << (c.region ? c.region : "");
+        EXPECT_EQ(r.out, toBig5 ? Big5(c.out) : Gb(c.out))
+            << c.in << " " << (c.region ? c.region : "");
+    }
+}
+
+TEST(Words, MergedListsTakeTheOverlaysWords) {
+    const std::vector<std::uint16_t> base = {1, 0xB0A1, 0xA440,  //
+                                             2, 0xB0A1, 0xB0A2, 0xA441, 0xA442, 1, 0xB0A3, 0xA443};
+    const std::vector<std::uint16_t> overlay = {2, 0xB0A1, 0xB0A2, 0xA444, 0xA445,  //
+                                                1, 0xB0A2, 0xA446, 0};
+    EXPECT_EQ(MergeWords(base, overlay),
+              (std::vector<std::uint16_t>{1, 0xB0A1, 0xA440, 2, 0xB0A1, 0xB0A2, 0xA444, 0xA445, 1,
+                                          0xB0A2, 0xA446, 1, 0xB0A3, 0xA443}));
+    EXPECT_EQ(MergeWords(base, std::vector<std::uint16_t>{0}), base);
+    EXPECT_EQ(MergeWords({}, base), base);
+}
+
 TEST(Words, LossesAreCountedReportedAndStrict) {
     TempDir dir;
     const ByteString source = Big5("頭髮") + kLostBig5 + "\n" + kLostBig5 + Big5("發展");
