@@ -106,7 +106,8 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         const Region region = options.region.value_or(DefaultRegion(
             RulesOf(options.direction).direction == ToTraditional ? "big5" : "gb2312"));
         if (options.words)
-            words.emplace(WordsOf(options.direction, region), table, options.direction);
+            words.emplace(WordsOf(options.direction, region, options.phrases), table,
+                          options.direction);
         return ConvertAll(options, streams, calls, table, words ? &*words : nullptr);
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");

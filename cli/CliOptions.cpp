@@ -21,6 +21,7 @@ enum LongValue : int {
     kWords,
     kChars,
     kRegion,
+    kPhrases,
     kOutput,
     kOutputDir,
     kInPlace,
@@ -46,6 +47,7 @@ constexpr option kLongOptions[] = {
     {"words", no_argument, nullptr, kWords},
     {"chars", no_argument, nullptr, kChars},
     {"region", required_argument, nullptr, kRegion},
+    {"phrases", no_argument, nullptr, kPhrases},
     {"output", required_argument, nullptr, kOutput},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"in-place", no_argument, nullptr, kInPlace},
@@ -168,6 +170,9 @@ private:
                 return Script(true);
             case kChars:
                 return Script(false);
+            case kPhrases:
+                m_options.phrases = true;
+                return;
             case kRegion:
                 m_options.region = RegionNamed(optarg);
                 if (!m_options.region)
@@ -286,6 +291,10 @@ private:
         }
         if (o.region && !o.words)
             return Fail("--region chooses the forms of words: not with --chars or --window-format");
+        if (o.phrases && !o.words)
+            return Fail("--phrases converts words: not with --chars or --window-format");
+        if (o.phrases && o.region && *o.region != Region::Taiwan)
+            return Fail("--phrases is Taiwan's vocabulary: --region=tw or none");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -349,6 +358,9 @@ Conversion:
                          hk (Hong Kong), cn (the mainland) or standard
                          (OpenCC's standard forms: 纔 祕 喫); by default the
                          output set's reader's, tw for BIG5, cn for GB2312
+      --phrases          Taiwan's vocabulary too (OpenCC's s2twp and tw2sp):
+                         软件 <-> 軟體, 网络 <-> 網路; where a word's length
+                         would change (内存 <-> 記憶體) it stays as it is
 
 Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output

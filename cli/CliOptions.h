@@ -25,6 +25,7 @@ struct CliOptions {
     bool reportAll = false;        // --report=all: also the forms that depend on the word
     bool words = true;             // by OpenCC's words; --chars: through the code tables alone
     std::optional<Region> region;  // --region; else the output set's
+    bool phrases = false;          // --phrases: Taiwan's vocabulary too
     bool strict = false;
     bool quiet = false;
     bool force = false;

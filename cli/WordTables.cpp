@@ -58,8 +58,15 @@ std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
     return merged;
 }
 
-std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region region) {
+std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region region, bool phrases) {
     const bool traditional = RulesOf(direction).direction == ToTraditional;
+    if (phrases) {
+        static const std::vector<std::uint16_t> toTraditional =
+            MergeWords(WordsOf(ToTraditional, Region::Taiwan), kToTraditionalWordsTwPhrases);
+        static const std::vector<std::uint16_t> toSimplified =
+            MergeWords(WordsOf(ToSimplified, Region::Taiwan), kToSimplifiedWordsTwPhrases);
+        return traditional ? toTraditional : toSimplified;
+    }
     const std::span<const std::uint16_t> base =
         traditional ? std::span<const std::uint16_t>(kToTraditionalWords)
                     : std::span<const std::uint16_t>(kToSimplifiedWords);

@@ -26,8 +26,10 @@ Region DefaultRegion(std::string_view set);
 // OpenCC's words of one direction and region in BIG5 and GB2312 codes, in
 // the form WordConverter reads: to simplified its t2s data (with tw2s's or
 // hk2s's forms over it), to traditional its s2t (with s2tw's or s2hk's).
+// `phrases` adds Taiwan's vocabulary (s2twp, tw2sp: 软件 -> 軟體), and the
+// region is then Taiwan's.
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction,
-                                       Region region = Region::Standard);
+                                       Region region = Region::Standard, bool phrases = false);
 
 // The same words in Unicode scalar values, in the form WordStage reads: its
 // t2s and s2t, for text of any set.

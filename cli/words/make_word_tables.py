@@ -192,6 +192,39 @@ def region_overlays(opencc_dict, data_dir, scratch, base):
             if base["kToSimplifiedWords"].get(tuple(keys)) != values:
                 chosen[tuple(keys)] = values
         overlays["kToSimplifiedWords" + region] = sorted(chosen.items())
+
+    # Taiwan's vocabulary (s2twp, tw2sp): TWPhrases over what s2t writes, so
+    # keyed by the simplified text s2t writes it from (软件 for 軟件 -> 軟體);
+    # TWPhrasesRev before t2s. Only phrases as long as their replacement:
+    # words convert in place, so 内存 -> 記憶體 is left out, written as s2tw
+    # writes it, so that no shorter phrase inside it applies (字符串 stays
+    # 字符串, not 字元串).
+    s2t_longest = max(len(k) for k in s2t)
+    tw = load("TWVariants")
+    tw_longest = max(len(k) for k in tw)
+    chosen = {}
+    for key, value in load("TWPhrases").items():
+        simplified = max_match(key, t2s, t2s_longest)
+        if max_match(simplified, s2t, s2t_longest) != key:
+            continue
+        if len(value) != len(key):
+            value = key
+        keys = codes_of(simplified, "gb2312")
+        values = codes_of(max_match(value, tw, tw_longest), "big5")
+        if keys is not None and values is not None:
+            chosen[tuple(keys)] = values
+    overlays["kToTraditionalWordsTwPhrases"] = sorted(chosen.items())
+    chosen = {}
+    back = {**load("TWVariantsRev"), **load("TWVariantsRevPhrases")}
+    back_longest = max(len(k) for k in back)
+    for key, value in load("TWPhrasesRev").items():
+        simplified = max_match(value, t2s, t2s_longest)
+        if len(simplified) != len(key):
+            simplified = max_match(max_match(key, back, back_longest), t2s, t2s_longest)
+        keys, values = codes_of(key, "big5"), codes_of(simplified, "gb2312")
+        if keys is not None and values is not None:
+            chosen[tuple(keys)] = values
+    overlays["kToSimplifiedWordsTwPhrases"] = sorted(chosen.items())
     return overlays
 
 

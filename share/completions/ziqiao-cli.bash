@@ -37,7 +37,7 @@ _ziqiao_cli()
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
             -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
             --follow-links --keep-links --no-sync --report --report=all --strict
-            --words --chars --region=
+            --words --chars --region= --phrases
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -44,6 +44,37 @@ std::u32string Scalars(const ByteString& utf8) {
     return out;
 }
 
+// Two texts compared line by line: the characters that differ in lines of
+// the same length (where `counts` says so), and the hanzi of lines OpenCC
+// made longer or shorter (a phrase of another length), which are not compared.
+struct Compared {
+    std::size_t differ = 0, otherLength = 0;
+};
+
+template <typename Counts>
+Compared Compare(const std::u32string& ours, const std::u32string& theirs, Counts counts) {
+    Compared c;
+    for (std::size_t a = 0, b = 0; a < ours.size() && b < theirs.size();) {
+        const std::size_t ae = std::min(ours.find(U'\n', a), ours.size());
+        const std::size_t be = std::min(theirs.find(U'\n', b), theirs.size());
+        if (ae - a != be - b) {
+            for (std::size_t k = a; k < ae; ++k) c.otherLength += ours[k] >= 0x3400;
+        } else {
+            for (std::size_t k = 0; k < ae - a; ++k)
+                c.differ += ours[a + k] != theirs[b + k] && counts(theirs[b + k]);
+        }
+        a = ae + 1;
+        b = be + 1;
+    }
+    return c;
+}
+
+std::size_t Hanzi(const std::u32string& text) {
+    std::size_t n = 0;
+    for (const char32_t ch : text) n += ch >= 0x3400;
+    return n;
+}
+
 // Real text converted by the stage and by OpenCC's own program with the
 // configuration the lists come from: they may differ only where OpenCC's
 // segmentation takes another word than the longest (none on this text).
@@ -75,43 +106,15 @@ TEST(WordStageText, AgreesWithOpenCCOnRealText) {
         std::vector<std::uint32_t> from;
         ASSERT_EQ(stage.Convert(in, true, ours, from), in.size());
         ASSERT_EQ(from.size(), ours.size());
-        // Compared line by line: a line of another length counts whole.
-        std::size_t hanzi = 0, differ = 0;
-        for (std::size_t a = 0, b = 0; a < ours.size() && b < theirs.size();) {
-            const std::size_t ae = std::min(ours.find(U'\n', a), ours.size());
-            const std::size_t be = std::min(theirs.find(U'\n', b), theirs.size());
-            for (std::size_t k = a; k < ae; ++k) hanzi += ours[k] >= 0x3400;
-            if (ae - a != be - b)
-                differ += ae - a;
-            else
-                for (std::size_t k = 0; k < ae - a; ++k) differ += ours[a + k] != theirs[b + k];
-            a = ae + 1;
-            b = be + 1;
-        }
+        const std::size_t hanzi = Hanzi(ours);
+        const Compared compared = Compare(ours, theirs, [](char32_t) { return true; });
         EXPECT_GT(hanzi, 50'000u) << c.file;
+        EXPECT_EQ(compared.otherLength, 0u) << c.file;
+        const std::size_t differ = compared.differ;
         EXPECT_LE(differ * 10'000, hanzi) << c.file << ": " << differ << " of " << hanzi;
         std::printf("%s, %s: %zu of %zu hanzi differ from OpenCC\n", c.file + 1, c.config, differ,
                     hanzi);
     }
-}
-
-// Where two texts of lines differ, counted by line: a line of another length
-// counts whole; a character counts where `counts` says so.
-template <typename Counts>
-std::size_t Differences(const std::u32string& ours, const std::u32string& theirs, Counts counts) {
-    std::size_t differ = 0;
-    for (std::size_t a = 0, b = 0; a < ours.size() && b < theirs.size();) {
-        const std::size_t ae = std::min(ours.find(U'\n', a), ours.size());
-        const std::size_t be = std::min(theirs.find(U'\n', b), theirs.size());
-        if (ae - a != be - b)
-            differ += ae - a;
-        else
-            for (std::size_t k = 0; k < ae - a; ++k)
-                differ += ours[a + k] != theirs[b + k] && counts(theirs[b + k]);
-        a = ae + 1;
-        b = be + 1;
-    }
-    return differ;
 }
 
 // Each region of the command line's words against OpenCC's program with the
@@ -122,10 +125,13 @@ TEST(WordStageText, EachRegionAgreesWithOpenCCOnRealText) {
         const char* direction;
         const char* region;
         const char* config;
+        bool phrases = false;
     };
     const Case cases[] = {
-        {"-t", "tw", "s2tw.json"}, {"-t", "hk", "s2hk.json"}, {"-t", "standard", "s2t.json"},
-        {"-s", "tw", "tw2s.json"}, {"-s", "hk", "hk2s.json"}, {"-s", "standard", "t2s.json"},
+        {"-t", "tw", "s2tw.json"},        {"-t", "hk", "s2hk.json"},
+        {"-t", "standard", "s2t.json"},   {"-s", "tw", "tw2s.json"},
+        {"-s", "hk", "hk2s.json"},        {"-s", "standard", "t2s.json"},
+        {"-t", "tw", "s2twp.json", true}, {"-s", "tw", "tw2sp.json", true},
     };
     for (const Case& c : cases) {
         const bool toBig5 = ByteString(c.direction) == "-t";
@@ -140,7 +146,9 @@ TEST(WordStageText, EachRegionAgreesWithOpenCCOnRealText) {
                                                      dir / "in.txt", "-o", dir / "out.txt"});
         ASSERT_EQ(run.status, 0) << run.output;
         const std::u32string theirs = Scalars(ReadFile(dir / "out.txt"));
-        const CliResult r = RunWith({c.direction, ByteString("--region=") + c.region, "-q"}, text);
+        std::vector<ByteString> args = {c.direction, ByteString("--region=") + c.region, "-q"};
+        if (c.phrases) args.push_back("--phrases");
+        const CliResult r = RunWith(args, text);
         ASSERT_EQ(r.status, kSuccess) << r.err;
         const std::u32string ours = Scalars(FromSet(r.out, output));
 
@@ -164,13 +172,22 @@ TEST(WordStageText, EachRegionAgreesWithOpenCCOnRealText) {
             }
             return at->second;
         };
-        std::size_t hanzi = 0;
-        for (const char32_t ch : ours) hanzi += ch >= 0x3400;
-        const std::size_t differ = Differences(ours, theirs, inOutputSet);
+        const std::size_t hanzi = Hanzi(ours);
+        const Compared compared = Compare(ours, theirs, inOutputSet);
+        const std::size_t differ = compared.differ;
         EXPECT_GT(hanzi, 50'000u) << c.config;
-        EXPECT_LE(differ * 10'000, 5 * hanzi) << c.config << ": " << differ << " of " << hanzi;
-        std::printf("%s --region=%s against %s: %zu of %zu hanzi differ where %s holds OpenCC's\n",
-                    c.direction, c.region, c.config, differ, hanzi, output);
+        // With Taiwan's vocabulary, OpenCC applies a phrase only within the
+        // words its segmentation found (打印 stays in 將被打印出, which this
+        // writes 將被列印出): up to 0.5 %.
+        EXPECT_LE(differ * 10'000, (c.phrases ? 50 : 5) * hanzi)
+            << c.config << ": " << differ << " of " << hanzi;
+        // Only Taiwan's vocabulary changes the length of words.
+        EXPECT_LE(compared.otherLength * (c.phrases ? 2 : 1000), hanzi) << c.config;
+        std::printf(
+            "%s --region=%s%s against %s: %zu of %zu hanzi differ where %s holds OpenCC's; "
+            "%zu in lines OpenCC changed the length of\n",
+            c.direction, c.region, c.phrases ? " --phrases" : "", c.config, differ, hanzi, output,
+            compared.otherLength);
     }
 }
 

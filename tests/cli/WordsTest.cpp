@@ -94,11 +94,17 @@ TEST(Words, EachRegionWritesItsOwnForms) {
         {"-s", "tw", "么", "幺"},
         {"-s", nullptr, "么", "么"},
         {"-s", "hk", "七星巖", "七星岩"},
+        // Taiwan's vocabulary, where the word keeps its length.
+        {"-t --phrases", nullptr, "软件，网络，内存", "軟體，網路，內存"},
+        {"-s --phrases", nullptr, "軟體，網路，記憶體", "软件，网络，记忆体"},
+        {"-s --phrases", "tw", "軟體", "软件"},
     };
     for (const auto& c : cases) {
-        std::vector<ByteString> args = {c.direction};
+        const ByteString direction = ByteString(c.direction).substr(0, 2);
+        std::vector<ByteString> args = {direction};
+        if (ByteString(c.direction).ends_with("--phrases")) args.push_back("--phrases");
         if (c.region != nullptr) args.push_back(ByteString("--region=") + c.region);
-        const bool toBig5 = ByteString(c.direction) == "-t";
+        const bool toBig5 = direction == "-t";
         const CliResult r = RunWith(args, toBig5 ? Gb(c.in) : Big5(c.in));
         EXPECT_EQ(r.status, kSuccess) << c.in << " " << (c.region ? c.region : "");
         EXPECT_EQ(r.out, toBig5 ? Big5(c.out) : Gb(c.out))
