@@ -237,6 +237,28 @@ def encoded_array(name, entries):
     return "constexpr std::uint16_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words) or "0")
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+LAST_LOSSES = os.path.join(HERE, "last_losses.txt")
+
+
+def last_losses():
+    """The hand list beside this script: BIG5 text -> GB2312 text, by codes."""
+    entries = {}
+    with open(LAST_LOSSES, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) != 3 or not parts[2].startswith("# "):
+                sys.exit("%s:%d: not BIG5 text, tab, GB2312 text, tab, # reason" % (LAST_LOSSES, number))
+            keys, values = codes_of(parts[0], "big5"), codes_of(parts[1], "gb2312")
+            if keys is None or values is None or len(keys) != len(values):
+                sys.exit("%s:%d: not two texts of the same length in BIG5 and GB2312"
+                         % (LAST_LOSSES, number))
+            entries[tuple(keys)] = values
+    return entries
+
+
 def package_version():
     try:
         return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libopencc-data"],
@@ -263,6 +285,8 @@ def main():
         for name, phrases, characters, variants, source, output in DIRECTIONS:
             entries = table(args.opencc_dict, args.data_dir, phrases, characters, variants,
                             source, output, scratch)
+            if name == "kToSimplifiedWords":
+                entries = sorted({**dict(entries), **last_losses()}.items())
             base[name] = dict(entries)
             parts.append(encoded_array(name, entries))
             print("%s: %d entries" % (name, len(entries)), file=sys.stderr)

@@ -112,6 +112,27 @@ TEST(Words, EachRegionWritesItsOwnForms) {
     }
 }
 
+// What GB2312 lacks and OpenCC keeps, as a mainland reader writes it, in
+// every region; the window's tables still lose them.
+TEST(Words, TheLastLossesAreWrittenAsAReaderWrites) {
+    const struct {
+        const char* big5;
+        const char* gb;
+    } cases[] = {
+        {"祇有", "只有"}, {"英吋", "英寸"}, {"12吋", "12寸"}, {"暱稱", "昵称"},
+        {"玆", "兹"},     {"囉嗦", "罗嗦"}, {"峇里", "巴厘"}, {"谿", "溪"},
+        {"貍", "狸"},     {"劄", "札"},     {"扞", "捍"},
+    };
+    for (const auto& c : cases) {
+        for (const char* region : {"cn", "tw", "hk"}) {
+            const CliResult r = RunWith({"-s", ByteString("--region=") + region}, Big5(c.big5));
+            EXPECT_EQ(r.out, Gb(c.gb)) << c.big5 << " " << region;
+            EXPECT_EQ(r.err, "") << c.big5 << " " << region;
+        }
+        EXPECT_NE(RunWith({"-s", "--chars", "-q"}, Big5(c.big5)).out, Gb(c.gb)) << c.big5;
+    }
+}
+
 TEST(Words, MergedListsTakeTheOverlaysWords) {
     const std::vector<std::uint16_t> base = {1, 0xB0A1, 0xA440,  //
                                              2, 0xB0A1, 0xB0A2, 0xA441, 0xA442, 1, 0xB0A3, 0xA443};
