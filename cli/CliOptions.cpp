@@ -22,6 +22,7 @@ enum LongValue : int {
     kChars,
     kRegion,
     kPhrases,
+    kDict,
     kOutput,
     kOutputDir,
     kInPlace,
@@ -48,6 +49,7 @@ constexpr option kLongOptions[] = {
     {"chars", no_argument, nullptr, kChars},
     {"region", required_argument, nullptr, kRegion},
     {"phrases", no_argument, nullptr, kPhrases},
+    {"dict", required_argument, nullptr, kDict},
     {"output", required_argument, nullptr, kOutput},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"in-place", no_argument, nullptr, kInPlace},
@@ -170,6 +172,10 @@ private:
                 return Script(true);
             case kChars:
                 return Script(false);
+            case kDict:
+                if (*optarg == '\0') return Fail("option '--dict' needs a non-empty value");
+                m_options.dicts.emplace_back(optarg);
+                return;
             case kPhrases:
                 m_options.phrases = true;
                 return;
@@ -291,6 +297,8 @@ private:
         }
         if (o.region && !o.words)
             return Fail("--region chooses the forms of words: not with --chars or --window-format");
+        if (!o.dicts.empty() && !o.words)
+            return Fail("--dict adds words: not with --chars or --window-format");
         if (o.phrases && !o.words)
             return Fail("--phrases converts words: not with --chars or --window-format");
         if (o.phrases && o.region && *o.region != Region::Taiwan)
@@ -361,6 +369,12 @@ Conversion:
       --phrases          Taiwan's vocabulary too (OpenCC's s2twp and tw2sp):
                          软件 <-> 軟體, 网络 <-> 網路; where a word's length
                          would change (内存 <-> 記憶體) it stays as it is
+      --dict=FILE        your own words over the others (may be repeated,
+                         the last first): OpenCC's text form, one word, a
+                         tab and its replacement a line, UTF-8, '#' for a
+                         comment; with -t the words are simplified, with -s
+                         traditional; a malformed line is an error (status
+                         2), a word the sets cannot hold is named and left out
 
 Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output

@@ -87,6 +87,23 @@ std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region reg
     return base;
 }
 
+std::optional<std::uint16_t> CodeOf(char32_t c, bool big5) {
+    const std::span<const std::uint32_t> pairs =
+        big5 ? std::span<const std::uint32_t>(kBig5OfScalar)
+             : std::span<const std::uint32_t>(kGb2312OfScalar);
+    std::size_t lo = 0, hi = pairs.size() / 2;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (pairs[2 * mid] < c)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < pairs.size() / 2 && pairs[2 * lo] == c)
+        return static_cast<std::uint16_t>(pairs[2 * lo + 1]);
+    return std::nullopt;
+}
+
 std::span<const char32_t> ScalarWordsOf(ConversionDirection direction) {
     const std::span<const char32_t> words[] = {kToTraditionalScalars, kToSimplifiedScalars};
     return words[RulesOf(direction).direction];

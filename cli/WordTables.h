@@ -35,6 +35,9 @@ std::span<const std::uint16_t> WordsOf(ConversionDirection direction,
 // t2s and s2t, for text of any set.
 std::span<const char32_t> ScalarWordsOf(ConversionDirection direction);
 
+// The code of a character in BIG5 or GB2312, as the word lists read them.
+std::optional<std::uint16_t> CodeOf(char32_t c, bool big5);
+
 // `overlay`'s words over `base`'s, both in WordConverter's form: a word of
 // both takes the overlay's output. A length of 0 ends a list.
 std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,

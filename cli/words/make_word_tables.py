@@ -259,6 +259,21 @@ def last_losses():
     return entries
 
 
+def code_of_scalars(encoding):
+    """(scalar, code) of every double-byte character of the set that the
+    word lists can hold, by scalar: what a user's word list is written in."""
+    pairs = {}
+    for lead in range(0xA1, 0xFF):
+        for trail in range(0x40, 0xFF):
+            try:
+                ch = bytes([lead, trail]).decode(encoding)
+            except UnicodeDecodeError:
+                continue
+            if len(ch) == 1 and (lead << 8 | trail) >= 0xA140:
+                pairs.setdefault(ord(ch), lead << 8 | trail)
+    return sorted(pairs.items())
+
+
 def package_version():
     try:
         return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libopencc-data"],
@@ -295,6 +310,11 @@ def main():
             parts.append(encoded_array(name, entries))
             print("%s: %d entries over the standard ones" % (name, len(entries)),
                   file=sys.stderr)
+        for name, encoding in (("kBig5OfScalar", "big5"), ("kGb2312OfScalar", "gb2312")):
+            pairs = code_of_scalars(encoding)
+            parts.append("constexpr std::uint32_t %s[] = {\n%s,\n};\n" % (
+                name, ",\n".join("0x%X, 0x%04X" % p for p in pairs)))
+            print("%s: %d characters" % (name, len(pairs)), file=sys.stderr)
         for name, phrases, characters in SCALAR_DIRECTIONS:
             entries = scalar_table(args.opencc_dict, args.data_dir, phrases, characters, scratch)
             words = [", ".join(["%d" % len(k)] + ["0x%X" % ord(c) for c in k + v])

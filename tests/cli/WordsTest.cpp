@@ -133,6 +133,57 @@ TEST(Words, TheLastLossesAreWrittenAsAReaderWrites) {
     }
 }
 
+// A user's words in OpenCC's text form go over the built-in ones; what the
+// sets cannot hold is named once and left out; a malformed line stops the run.
+TEST(Words, UserWordsGoOverTheBuiltInOnes) {
+    TempDir dir;
+    WriteFile(dir / "mine.txt",
+              "# my words\r\n"
+              "软件\t軟體\n"
+              "\n"
+              "打印机\t印表機 打印機\n"
+              "内存\t記憶體\n"
+              "𠮷野\t吉野\n"
+              "头发\t頭髮絲\n");
+    WriteFile(dir / "later.txt", "软件\t软體\n你好\t妳好");
+    const ByteString mine = dir / "mine.txt", later = dir / "later.txt";
+    const CliResult r = RunWith({"-t", "--dict", mine}, Gb("软件，打印机，内存，你好"));
+    EXPECT_EQ(r.status, kSuccess);
+    EXPECT_EQ(r.out, Big5("軟體，印表機，內存，你好"));
+    const ByteString length =
+        ": a replacement of another length: left out (words convert in place)";
+    EXPECT_EQ(r.err, "ziqiao-cli: " + mine + ":5" + length + "\nziqiao-cli: " + mine +
+                         ":6: 𠮷野 is no text of GB2312: left out\nziqiao-cli: " + mine + ":7" +
+                         length + "\n");
+    // The last file over the first; BIG5 has no 软.
+    const CliResult both =
+        RunWith({"-t", "-q", "--dict", mine, "--dict=" + later}, Gb("软件，你好"));
+    EXPECT_EQ(both.out, Big5("軟體，妳好"));
+    EXPECT_EQ(both.err, "");
+    // To simplified, traditional words.
+    WriteFile(dir / "s.txt", "軟體\t软件\n");
+    EXPECT_EQ(RunWith({"-s", "--dict", dir / "s.txt"}, Big5("軟體")).out, Gb("软件"));
+
+    const struct {
+        const char* text;
+        const char* error;
+    } malformed[] = {
+        {"软件 軟體\n", ":1: not a word, a tab and its replacement"},
+        {"# fine\n软件\t\n", ":2: not a word, a tab and its replacement"},
+        {"\t軟體\n", ":1: not a word, a tab and its replacement"},
+        {"\xC8\xED\t\xDC\x9B\n", ":1: not UTF-8"},
+    };
+    for (const auto& m : malformed) {
+        WriteFile(dir / "bad.txt", m.text);
+        const CliResult bad = RunWith({"-t", "--dict", dir / "bad.txt"}, Gb("软件"));
+        EXPECT_EQ(bad.status, kUsage) << m.text;
+        EXPECT_EQ(bad.out, "") << m.text;
+        EXPECT_EQ(bad.err, "ziqiao-cli: " + dir / "bad.txt" + m.error + "\n") << m.text;
+    }
+    EXPECT_EQ(RunWith({"-t", "--dict", dir / "none.txt"}, Gb("软件")).status, kFileFailed);
+    EXPECT_EQ(RunWith({"-t", "--chars", "--dict", mine}).status, kUsage);
+}
+
 TEST(Words, MergedListsTakeTheOverlaysWords) {
     const std::vector<std::uint16_t> base = {1, 0xB0A1, 0xA440,  //
                                              2, 0xB0A1, 0xB0A2, 0xA441, 0xA442, 1, 0xB0A3, 0xA443};
