@@ -23,11 +23,11 @@ std::optional<std::u32string> Decoded(std::string_view text) {
                               : (b & 0xF8) == 0xF0 ? 4
                                                    : 0;
         if (n == 0 || i + n > text.size()) return std::nullopt;
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> n));
         for (std::size_t k = 1; k < n; ++k) {
             const auto t = static_cast<unsigned char>(text[i + k]);
             if ((t & 0xC0) != 0x80) return std::nullopt;
-            c = c << 6 | (t & 0x3F);
+            c = c << 6 | static_cast<char32_t>(t & 0x3Fu);
         }
         const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
         if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;

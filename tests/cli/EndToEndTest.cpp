@@ -124,20 +124,25 @@ private:
 TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
     TempDir dir;
     WriteFile(dir / "a.txt", "text");
+    const ByteString tree = dir / "tree";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../a.txt", (tree + "/link").c_str()), 0);
     struct Case {
         const char* locale;
-        ByteString cannotOpen, noFolder, outputIsInput, tryHelp;
+        ByteString cannotOpen, noFolder, outputIsInput, tryHelp, link, skipped;
     };
     const Case cases[] = {
         {"C", "cannot open", "no folder to write it in",
          "the output is this input; --in-place converts it in place",
-         "Try 'ziqiao-cli --help' for more information."},
+         "Try 'ziqiao-cli --help' for more information.",
+         "a symbolic link, not followed (--follow-links follows it)", "1 file skipped"},
         {"zh_CN.UTF-8", "无法打开", "要写入的文件夹不存在",
-         "输出就是此输入；--in-place 可原地转换它",
-         "请尝试执行“ziqiao-cli --help”来获取更多信息。"},
+         "输出就是此输入；--in-place 可原地转换它", "请尝试执行“ziqiao-cli --help”来获取更多信息。",
+         "符号链接，未跟随（--follow-links 会跟随）", "跳过了 1 个文件"},
         {"zh_TW.UTF-8", "無法開啟", "要寫入的資料夾不存在",
          "輸出就是此輸入；--in-place 可原地轉換它",
-         "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。"},
+         "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。",
+         "符號連結，未跟隨（--follow-links 會跟隨）", "略過了 1 個檔案"},
     };
     for (const Case& c : cases) {
         const InLocale locale(c.locale);
@@ -161,6 +166,10 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
             << c.locale;
         const Finished usage = Spawn({"--to-nowhere"});
         EXPECT_TRUE(usage.err.ends_with("\n" + c.tryHelp + "\n")) << c.locale << ": " << usage.err;
+        // The folder mode's.
+        EXPECT_EQ(Spawn({"-s", "-r", "--in-place", tree}).err,
+                  "ziqiao-cli: " + tree + "/link: " + c.link + "\nziqiao-cli: " + c.skipped + "\n")
+            << c.locale;
     }
     // The system's words differ by language, or the test proves nothing.
     EXPECT_NE(InLocale("C").Cause(ENOENT), InLocale("zh_CN.UTF-8").Cause(ENOENT));

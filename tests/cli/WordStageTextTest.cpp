@@ -35,9 +35,9 @@ std::u32string Scalars(const ByteString& utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        char32_t c = n == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> n));
         for (std::size_t k = 1; k < n; ++k)
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            c = c << 6 | static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
         out.push_back(c);
         i += n;
     }
