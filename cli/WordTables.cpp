@@ -59,32 +59,22 @@ std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
 }
 
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region region, bool phrases) {
-    const bool traditional = RulesOf(direction).direction == ToTraditional;
-    if (phrases) {
-        static const std::vector<std::uint16_t> toTraditional =
-            MergeWords(WordsOf(ToTraditional, Region::Taiwan), kToTraditionalWordsTwPhrases);
-        static const std::vector<std::uint16_t> toSimplified =
-            MergeWords(WordsOf(ToSimplified, Region::Taiwan), kToSimplifiedWordsTwPhrases);
-        return traditional ? toTraditional : toSimplified;
-    }
-    const std::span<const std::uint16_t> base =
-        traditional ? std::span<const std::uint16_t>(kToTraditionalWords)
-                    : std::span<const std::uint16_t>(kToSimplifiedWords);
-    if (region == Region::Taiwan) {
-        static const std::vector<std::uint16_t> toTraditional =
-            MergeWords(kToTraditionalWords, kToTraditionalWordsTw);
-        static const std::vector<std::uint16_t> toSimplified =
-            MergeWords(kToSimplifiedWords, kToSimplifiedWordsTw);
-        return traditional ? toTraditional : toSimplified;
-    }
-    if (region == Region::HongKong) {
-        static const std::vector<std::uint16_t> toTraditional =
-            MergeWords(kToTraditionalWords, kToTraditionalWordsHk);
-        static const std::vector<std::uint16_t> toSimplified =
-            MergeWords(kToSimplifiedWords, kToSimplifiedWordsHk);
-        return traditional ? toTraditional : toSimplified;
-    }
-    return base;
+    using List = std::span<const std::uint16_t>;
+    // By direction, as RulesOf numbers them: to traditional, to simplified.
+    static const List base[] = {kToTraditionalWords, kToSimplifiedWords};
+    static const List overlays[][2] = {{kToTraditionalWordsTw, kToSimplifiedWordsTw},
+                                       {kToTraditionalWordsHk, kToSimplifiedWordsHk}};
+    static const List vocabulary[] = {kToTraditionalWordsTwPhrases, kToSimplifiedWordsTwPhrases};
+    const std::size_t d = RulesOf(direction).direction;
+    if (region != Region::Taiwan && region != Region::HongKong && !phrases) return base[d];
+    // Merged once, on first use: Taiwan's, Hong Kong's, Taiwan's with its vocabulary.
+    static const std::vector<std::uint16_t> merged[3][2] = {
+        {MergeWords(base[0], overlays[0][0]), MergeWords(base[1], overlays[0][1])},
+        {MergeWords(base[0], overlays[1][0]), MergeWords(base[1], overlays[1][1])},
+        {MergeWords(MergeWords(base[0], overlays[0][0]), vocabulary[0]),
+         MergeWords(MergeWords(base[1], overlays[0][1]), vocabulary[1])},
+    };
+    return merged[phrases ? 2 : region == Region::Taiwan ? 0 : 1][d];
 }
 
 std::optional<std::uint16_t> CodeOf(char32_t c, bool big5) {

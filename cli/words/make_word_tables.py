@@ -151,6 +151,14 @@ def region_overlays(opencc_dict, data_dir, scratch, base):
     s2t = {**load("STCharacters"), **load("STPhrases")}
     t2s = {**load("TSCharacters"), **load("TSPhrases")}
     t2s_longest = max(len(k) for k in t2s)
+    def differing(chosen, base_name, key, source, value, output):
+        """Takes the entry where both sets hold it and it is not the base's."""
+        keys, values = codes_of(key, source), codes_of(value, output)
+        if keys is None or values is None or not all(is_hanzi(c, source) for c in keys):
+            return
+        if base[base_name].get(tuple(keys)) != values:
+            chosen[tuple(keys)] = values
+
     overlays = {}
     for region, variants, rev_phrases, rev in (
             ("Tw", "TWVariants", "TWVariantsRevPhrases", "TWVariantsRev"),
@@ -164,13 +172,8 @@ def region_overlays(opencc_dict, data_dir, scratch, base):
             if len(key) != len(value):
                 continue
             regional = max_match(value, forms, forms_longest)
-            if regional == value or len(regional) != len(value):
-                continue
-            keys, values = codes_of(key, "gb2312"), codes_of(regional, "big5")
-            if keys is None or values is None or not all(is_hanzi(c, "gb2312") for c in keys):
-                continue
-            if base["kToTraditionalWords"].get(tuple(keys)) != values:
-                chosen[tuple(keys)] = values
+            if regional != value and len(regional) == len(value):
+                differing(chosen, "kToTraditionalWords", key, "gb2312", regional, "big5")
         overlays["kToTraditionalWords" + region] = sorted(chosen.items())
         # To simplified: the region's own forms as keys too.
         back = {**load(rev), **load(rev_phrases)}
@@ -184,13 +187,8 @@ def region_overlays(opencc_dict, data_dir, scratch, base):
         for key in candidates:
             standard = max_match(key, back, back_longest)
             value = max_match(standard, t2s, t2s_longest)
-            if len(value) != len(key):
-                continue
-            keys, values = codes_of(key, "big5"), codes_of(value, "gb2312")
-            if keys is None or values is None or not all(is_hanzi(c, "big5") for c in keys):
-                continue
-            if base["kToSimplifiedWords"].get(tuple(keys)) != values:
-                chosen[tuple(keys)] = values
+            if len(value) == len(key):
+                differing(chosen, "kToSimplifiedWords", key, "big5", value, "gb2312")
         overlays["kToSimplifiedWords" + region] = sorted(chosen.items())
 
     # Taiwan's vocabulary (s2twp, tw2sp): TWPhrases over what s2t writes, so

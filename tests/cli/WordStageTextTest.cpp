@@ -15,19 +15,7 @@
 namespace ziqiao::cli::test {
 namespace {
 
-ByteString FromSet(const ByteString& text, const char* set) {
-    const iconv_t cd = ::iconv_open("UTF-8", set);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for the set");
-    ByteString in = text, out(4 * text.size() + 4, '\0');
-    char* inp = in.data();
-    char* outp = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    const std::size_t r = ::iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("not text of the set");
-    out.resize(out.size() - outLeft);
-    return out;
-}
+ByteString FromSet(const ByteString& text, const char* set) { return Recoded(text, set, "UTF-8"); }
 
 // Valid UTF-8 only, as iconv and OpenCC write it.
 std::u32string Scalars(const ByteString& utf8) {
