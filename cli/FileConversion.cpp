@@ -363,6 +363,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         }
     }
     if (!parallel) sink->Write(converter.Finish());
+    // A word held back to the end is seen only now.
+    if (report) report->Flush();
     progress.Clear();
     if (check) {
         check->Finish();
@@ -525,18 +527,22 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
     return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
 }
 
-// The character stage of -s and -t, the same for every file of the run.
+// The script stage of -s and -t, the same for every file of the run: by
+// words unless --chars.
 ScriptStage* FileConverter::Stage(SetId from, SetId to) {
     if (!m_options.script) return nullptr;
     // Between the legacy sets, characters convert as the window's tables
     // have them; Unicode text gets OpenCC's forms.
     const bool legacy = !IsUnicode(from) && !IsUnicode(to);
+    const ConversionTable table = legacy ? m_table : nullptr;
     const std::lock_guard lock(m_shared);
-    std::unique_ptr<CharacterStage>& stage = m_stages[{to, legacy}];
-    if (!stage) {
+    std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
+    if (!stage && m_options.words) {
+        stage = std::make_unique<WordsOverCharacters>(ScalarWordsOf(m_options.direction),
+                                                      m_options.direction, to, table);
+    } else if (!stage) {
         const std::unique_ptr<Encoder> output = MakeEncoder(to);
-        stage = std::make_unique<CharacterStage>(m_options.direction, *output,
-                                                 legacy ? m_table : nullptr);
+        stage = std::make_unique<CharacterStage>(m_options.direction, *output, table);
     }
     return stage.get();
 }

@@ -21,6 +21,7 @@
 #include "convert/WordConverter.h"
 #include "convert/sets/CharacterStage.h"
 #include "convert/sets/Pivot.h"
+#include "convert/sets/WordsOverCharacters.h"
 #include "platform/ByteString.h"
 #include "platform/UniqueFd.h"
 #include "resources/LinkedTables.h"
@@ -103,7 +104,8 @@ private:
     std::optional<FileIdentity> m_outputIdentity;
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     std::optional<CommitBatch> m_batch;
-    std::map<std::pair<SetId, bool>, std::unique_ptr<CharacterStage>> m_stages;  // by output set
+    // By output set, and whether it is between the legacy sets.
+    std::map<std::pair<SetId, bool>, std::unique_ptr<ScriptStage>> m_stages;
     std::mutex m_shared;  // the batch, the files seen and the stages, between workers
 };
 

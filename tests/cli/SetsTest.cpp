@@ -56,6 +56,9 @@ TEST(Sets, FilesOfTheWiderSetsConvert) {
         // A Unicode input gives its own encoding back.
         {{"-s", "--from", "utf-8"}, "佢哋喺度食緊嘢", "佢哋喺度食紧嘢", ""},
         {{"-t", "--from", "utf-8"}, "这是𠮷野家的汉字😀", "這是𠮷野家的漢字😀", ""},
+        // By words unless --chars, through Unicode too.
+        {{"-t", "--from", "utf-8"}, "头发、后来", "頭髮、後來", ""},
+        {{"-t", "--from", "utf-8", "--chars"}, "头发、后来", "頭發、後來", ""},
         {{"--from", "utf-8", "--to", "utf-16"},
          "a𠮷\n",
          ByteString("\xff\xfe"
@@ -220,7 +223,8 @@ TEST(Sets, UsageErrors) {
         std::vector<ByteString> args;
         ByteString error;
     } cases[] = {
-        {{"-s", "--from", "gbk", "--words"}, "--words with --from/--to gbk is not yet supported"},
+        {{"-t", "--from", "gbk", "--phrases"},
+         "--region, --phrases and --dict with --from/--to gbk are not yet supported"},
         {{"-s", "--from", "latin1"}, "option '--from': unknown set 'latin1'"},
         {{"-s", "--to", "gbk", "--to", "gbk"}, "option '--to' given twice"},
     };
