@@ -155,7 +155,7 @@ TEST(Folders, FollowedLinksWalkEachFolderOnce) {
     WriteFile(dir / "c" + std::to_string(kDepth) + "/f.txt", Data("taohuayuan-big5.txt"));
 
     const CliResult r = RunWith({"-s", "-r", "--follow-links", "-d", dir / "out", dir / "c0"});
-    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.status, kSuccess);
     // Said as the walk goes: the deepest first.
     ByteString said, path = dir / "c0";
     for (int i = 0; i < kDepth; ++i) {
@@ -273,16 +273,18 @@ TEST(Folders, AFolderThatCannotBeMadeAndARootWithItsSeparatorAreNamedAsTheyAre) 
         const char* root;
         const char* inTheWay;            // a file below out/ where a folder goes
         std::vector<const char*> lines;  // each after "ziqiao-cli: ", D the test's folder
+        int status;
     };
     const char* const link =
         "D/src/link: a symbolic link, not followed (--follow-links follows it)";
     const Case cases[] = {
-        {"src", "src", {"D/out/src: cannot write: Not a directory"}},
+        {"src", "src", {"D/out/src: cannot write: Not a directory"}, kFileFailed},
         {"src",
          "src/sub",
          {link, "D/out/src/sub: cannot write: Not a directory",
-          "D/out/src/sub/c.txt: cannot write: Not a directory", "1 file skipped"}},
-        {"src/", nullptr, {link, "1 file skipped"}},
+          "D/out/src/sub/c.txt: cannot write: Not a directory", "1 file skipped"},
+         kFileFailed},
+        {"src/", nullptr, {link, "1 file skipped"}, kSuccess},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -302,7 +304,7 @@ TEST(Folders, AFolderThatCannotBeMadeAndARootWithItsSeparatorAreNamedAsTheyAre) 
             expected +=
                 "ziqiao-cli: " + (line.starts_with("D/") ? dir.path() + line.substr(1) : line) +
                 "\n";
-        EXPECT_EQ(r.status, kFileFailed) << c.root << " " << inTheWay;
+        EXPECT_EQ(r.status, c.status) << c.root << " " << inTheWay;
         EXPECT_EQ(r.err, expected) << c.root << " " << inTheWay;
     }
 }
