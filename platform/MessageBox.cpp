@@ -21,7 +21,12 @@ int ShowMessageBox(const MessageBoxRequest& request) {
 
 int RecordingMessageBox::Show(const MessageBoxRequest& request) {
     shown.push_back(request);
-    return IDOK;
+    if (!answers.empty()) {
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return (request.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
 }
 
 }  // namespace ziqiao

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "platform/ByteString.h"
@@ -30,12 +31,14 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service);
 // Shows the box through the current service, or writes it to standard error.
 int ShowMessageBox(const MessageBoxRequest& request);
 
-// Records every box and answers IDOK; installed for its lifetime.
+// Records every box and answers it with the next of `answers`, or else as
+// its default button would (IDOK, IDYES); installed for its lifetime.
 class RecordingMessageBox final : public MessageBoxService {
 public:
     int Show(const MessageBoxRequest& request) override;
 
     std::vector<MessageBoxRequest> shown;
+    std::deque<int> answers;
 
 private:
     ScopedService<&SetMessageBoxService> m_installed{this};

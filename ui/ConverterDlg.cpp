@@ -2,8 +2,11 @@
 
 #include "app/ConverterApp.h"
 #include "platform/MessageBox.h"
+#include "platform/StdioFile.h"
 #include "platform/window/FileDialog.h"
+#include "platform/window/Progress.h"
 #include "platform/window/Shell.h"
+#include "platform/window/TextWindow.h"
 #include "platform/window/WaitCursor.h"
 #include "ui/AboutDlg.h"
 #include "ui/Resource.h"
@@ -30,6 +33,9 @@ CConverterDlg::CConverterDlg(ziqiao::WindowHandle parent)
 }
 
 bool CConverterDlg::OnCmdMsg(int id) {
+    // While a run goes on, only a close request is taken: no second run,
+    // and no choice changes what the run reads.
+    if (Running() && id != IDCANCEL) return true;
     return RouteCommand(*this, kCommandMap, id) || CDialog::OnCmdMsg(id);
 }
 
@@ -62,6 +68,7 @@ bool CConverterDlg::OnInitDialog() {
 
 void CConverterDlg::OnSysCommand(unsigned nID, long lParam) {
     if ((nID & 0xFFF0) == IDM_ABOUT) {
+        if (Running()) return;
         CAboutDlg about;
         about.DoModal();
     } else {
@@ -100,6 +107,95 @@ void CConverterDlg::OnSelectTraditional() { m_nDirection = ToTraditional; }
 void CConverterDlg::OnSelectSimplified() { m_nDirection = ToSimplified; }
 
 void CConverterDlg::OnOK() {
-    CWaitCursor busy;
-    OnConvert();
+    if (Running()) return;
+    if (m_strTargetPath.empty() || m_strSourcePath.empty()) {
+        AfxMessageBox(ziqiao::kChooseFilesText);
+        return;
+    }
+    const ConversionDirection direction = Direction();
+    if (GetTables().*ziqiao::RulesOf(direction).table == nullptr) {
+        AfxMessageBox(ziqiao::kMissingTableText[direction]);
+        return;
+    }
+    ziqiao::RunProgress progress(m_onRunStep);
+    m_running = &progress;
+    m_closeAsked = false;
+    struct Ended {
+        CConverterDlg& dlg;
+        ~Ended() { dlg.m_running = nullptr; }
+    } ended{*this};
+    {
+        CWaitCursor busy;
+        Convert();
+    }
+    // A close asked for during the run is carried out now that it has ended.
+    if (m_closeAsked) EndDialog(IDCANCEL);
+}
+
+void CConverterDlg::OnCancel() {
+    if (Running()) {
+        m_closeAsked = true;
+        m_running->Stop();
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+bool CConverterDlg::RunStep(const std::function<void()>& work) {
+    try {
+        ziqiao::RunInBackground(
+            work, *m_running,
+            {ziqiao::kProgressCaption, ziqiao::kProgressText, ziqiao::kCancelText});
+        return true;
+    } catch (const ziqiao::RunProgress::Stopped&) {
+        return false;
+    }
+}
+
+void CConverterDlg::Convert() {
+    const ConversionDirection direction = Direction();
+    // The buffer is emptied before the source is opened: a source that
+    // cannot be opened leaves it empty.
+    m_strText.clear();
+    CStdioFile source(m_strSourceShown, CStdioFile::typeBinary | CStdioFile::modeRead);
+    // Read, checked, counted, converted, written: five passes over the source.
+    const std::uint64_t length =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(source.GetLength(), 0));
+    m_running->SetTotal(5 * length + 1);
+    const auto advance = [this](std::size_t n) { m_running->Advance(n); };
+    auto text = [this] {
+        // Without the line feed the run adds.
+        return std::span(reinterpret_cast<const unsigned char*>(m_strText.data()),
+                         m_strText.size() - 1);
+    };
+
+    ziqiao::InputFindings findings;
+    if (!RunStep([&] {
+            ReadSource(source, advance);
+            findings = ziqiao::CheckWholeInput(text(), direction, advance);
+        }))
+        return;
+    // Asked before the target is touched: "否" leaves it as it was.
+    if (!findings.Clean() && AfxMessageBox(ziqiao::InputQuestionText(findings, direction),
+                                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (m_closeAsked) return;
+
+    ziqiao::Losses losses;
+    if (!RunStep([&] {
+            losses = ziqiao::FindLosses(text(), GetTables().*ziqiao::RulesOf(direction).table,
+                                        direction, advance);
+            BuildLines();
+            m_running->Advance(length);
+            WriteTarget(advance);
+        }))
+        return;
+    // The source is held until the target is written.
+    source.Close();
+    // Only now is the conversion known to be on disk.
+    if (losses.count == 0) {
+        AfxMessageBox(ziqiao::ConvertedText(losses));
+    } else if (AfxMessageBox(ziqiao::ConvertedText(losses), MB_YESNO) == IDYES) {
+        ziqiao::ShowTextWindow(ziqiao::kLossListCaption, ziqiao::LossListText(losses, direction));
+    }
 }

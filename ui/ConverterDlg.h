@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
+#include "platform/RunProgress.h"
 #include "platform/window/Dialog.h"
 #include "text/ConverterCore.h"
+#include "text/WholeInputCheck.h"
 
 // The main window: the window side of the conversion state in CConverterCore.
 class CConverterDlg final : public CDialog, public CConverterCore {
@@ -15,14 +19,31 @@ public:
     void OnSelectSimplified();
 
     ziqiao::IconHandle m_hIcon;
+    // Told on the run's thread after each step of a conversion.
+    ziqiao::RunProgress::StepHook m_onRunStep;
+    bool Running() const { return m_running != nullptr; }
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& dx) override;
-    // The conversion run; it neither reads the controls back nor closes the window.
+    // The conversion run, off the window's thread: the whole source read and
+    // checked, a question when the check doubts it, then converted and
+    // written, and what was lost told. It neither reads the controls back
+    // nor closes the window.
     void OnOK() override;
+    // During a run: stops it, and the window closes once it has.
+    void OnCancel() override;
     void OnSysCommand(unsigned nID, long lParam) override;
     bool OnCmdMsg(int id) override;
+
+private:
+    // `work` off the window's thread with the progress box; false when the
+    // user stopped it.
+    bool RunStep(const std::function<void()>& work);
+    void Convert();
+
+    ziqiao::RunProgress* m_running = nullptr;
+    bool m_closeAsked = false;
 };
 
 namespace ziqiao {
