@@ -63,6 +63,11 @@ bool CConverterDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
+
+    SetAccessibleName(IDC_BROWSE_SOURCE, ziqiao::kSourceBrowseName);
+    SetAccessibleName(IDC_BROWSE_TARGET, ziqiao::kTargetBrowseName);
+    SetAccessibleName(IDC_SOURCE_PATH, ziqiao::kSourcePathName);
+    SetAccessibleName(IDC_TARGET_PATH, ziqiao::kTargetPathName);
     return true;  // the focus goes to the first tab stop, "转换"
 }
 

@@ -38,6 +38,12 @@ ByteString ConvertedText(const Losses& losses);
 // The list of what was lost, a character a line, and the count of those left out.
 ByteString LossListText(const Losses& losses, ConversionDirection direction);
 
+// What assistive technology calls the controls whose text says little.
+inline constexpr const char* kSourceBrowseName = "选择源文件";
+inline constexpr const char* kTargetBrowseName = "选择目标文件";
+inline constexpr const char* kSourcePathName = "源文件";
+inline constexpr const char* kTargetPathName = "目标文件";
+
 inline constexpr const char* kLossListCaption = "没有对应字的字符";
 inline constexpr const char* kProgressCaption = "字桥";
 inline constexpr const char* kProgressText = "正在转换...";

@@ -72,18 +72,16 @@ QWidget* CreateButton(QWidget& parent, const ControlTemplate& c, QButtonGroup*& 
         }
         case BS_AUTORADIOBUTTON: {
             auto* radio = new QRadioButton(text, &parent);
-            // Exclusive within its control group, not among all siblings.
-            radio->setAutoExclusive(false);
+            // Exclusive within its control group, which its button group
+            // decides; automatic exclusivity is what makes it a radio
+            // button, not a check box, to assistive technology.
+            radio->setAutoExclusive(true);
             if (radios == nullptr) radios = new QButtonGroup(&parent);
             radios->addButton(radio);
             return radio;
         }
-        case BS_GROUPBOX: {
-            auto* frame = new GroupFrame(text, &parent);
-            // A frame drawn around its neighbours, never in their way.
-            frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-            return frame;
-        }
+        case BS_GROUPBOX:
+            return new GroupFrame(text, &parent);
         default:
             qFatal("dialog template: button style %x is not supported", c.style);
     }
@@ -158,9 +156,28 @@ std::vector<DialogControl> BuildDialogControls(QWidget& dialog, const DialogTemp
                                                              : Qt::ClickFocus);
         controls.push_back({&c, widget, group});
     }
-    // Group boxes go to the bottom, to be drawn under what they frame.
     for (const DialogControl& control : controls) {
-        if (qobject_cast<QGroupBox*>(control.widget) != nullptr) control.widget->lower();
+        auto* frame = qobject_cast<QGroupBox*>(control.widget);
+        if (frame == nullptr) continue;
+        // Group boxes go to the bottom, to be drawn under what they frame.
+        frame->lower();
+        // A radio button inside a frame is its child, so that assistive
+        // technology names the frame as the radio button's group; on the
+        // screen it stays where it was. Anything else it frames stays a
+        // sibling, and the frame is then never in the way of a click.
+        bool framesOthers = false;
+        for (const DialogControl& inner : controls) {
+            if (inner.widget == frame || !frame->geometry().contains(inner.widget->geometry()))
+                continue;
+            if (qobject_cast<QRadioButton*>(inner.widget) == nullptr) {
+                framesOthers = true;
+                continue;
+            }
+            const QPoint at = inner.widget->pos() - frame->pos();
+            inner.widget->setParent(frame);
+            inner.widget->move(at);
+        }
+        if (framesOthers) frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return controls;
 }
@@ -290,6 +307,12 @@ QWidget* CDialog::GetDlgItem(int id) const {
         if (control.tmpl->id == id) return control.widget;
     }
     return nullptr;
+}
+
+void CDialog::SetAccessibleName(int id, const ByteString& name) {
+    if (QWidget* control = GetDlgItem(id))
+        control->setAccessibleName(
+            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 void CDialog::UpdateData() {

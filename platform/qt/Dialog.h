@@ -93,6 +93,8 @@ public:
     void EndDialog(int result);
 
     QWidget* GetDlgItem(int id) const;
+    // The name assistive technology gives control `id` in place of its text.
+    void SetAccessibleName(int id, const ByteString& name);
     const std::vector<ziqiao::DialogControl>& Controls() const { return m_controls; }
     const ziqiao::DialogTemplate& Template() const { return m_template; }
     ziqiao::DialogBaseUnits BaseUnits() const { return m_baseUnits; }

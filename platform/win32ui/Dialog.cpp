@@ -1,6 +1,7 @@
 #include "platform/win32ui/Dialog.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <string>
 
@@ -201,6 +202,34 @@ void CDialog::EndDialog(int result) {
 
 HWND CDialog::GetDlgItem(int id) const {
     return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, id) : nullptr;
+}
+
+namespace {
+// Our own copies: the import libraries' ones come in objects that clash.
+constexpr GUID kAccPropServices = {
+    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID kIAccPropServices = {
+    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kAccName = {
+    0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+}  // namespace
+
+void CDialog::SetAccessibleName(int id, const ByteString& name) {
+    const HWND control = GetDlgItem(id);
+    if (control == nullptr) return;
+    // The system's annotation of a control's name: what a screen reader
+    // reads for it instead of its text.
+    // The annotation is kept with the window: COM is needed only meanwhile.
+    const bool started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    IAccPropServices* services = nullptr;
+    if (SUCCEEDED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   kIAccPropServices, reinterpret_cast<void**>(&services)))) {
+        const std::wstring text = ziqiao::Utf16(name);
+        services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kAccName,
+                                 text.c_str());
+        services->Release();
+    }
+    if (started) CoUninitialize();
 }
 
 void CDialog::UpdateData() {

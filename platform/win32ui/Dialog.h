@@ -90,6 +90,8 @@ public:
 
     HWND GetSafeHwnd() const { return m_hWnd; }
     HWND GetDlgItem(int id) const;
+    // The name assistive technology gives control `id` in place of its text.
+    void SetAccessibleName(int id, const ByteString& name);
     const ziqiao::DialogTemplate& Template() const { return m_template; }
 
     // Writes the bound members into the controls (DoDataExchange).

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +66,57 @@ TEST_F(ConverterWindow, OpensCentredWithSimplifiedSelectedEmptyEditsAndTheFocusO
     });
     EXPECT_EQ(dlg.m_nDirection, ToSimplified);
     EXPECT_TRUE(env.boxes.shown.empty());
+}
+
+TEST_F(ConverterWindow, AssistiveTechnologyReadsRolesNamesAndTheRadioButtonsGroup) {
+    RunModal(dlg, [&] {
+        struct Case {
+            const char* control;
+            QAccessible::Role role;
+            const char* name;
+            const char* shown;  // the text on the screen, unchanged
+        };
+        const Case cases[] = {
+            {"IDOK", QAccessible::Button, "转换", "转换"},
+            {"IDC_TO_TRADITIONAL", QAccessible::RadioButton, "繁体字", "繁体字"},
+            {"IDC_TO_SIMPLIFIED", QAccessible::RadioButton, "简体字", "简体字"},
+            {"IDC_BROWSE_SOURCE", QAccessible::Button, "选择源文件", "..."},
+            {"IDC_BROWSE_TARGET", QAccessible::Button, "选择目标文件", "..."},
+            {"IDC_SOURCE_PATH", QAccessible::EditableText, "源文件", ""},
+            {"IDC_TARGET_PATH", QAccessible::EditableText, "目标文件", ""},
+            {"directionFrame", QAccessible::Grouping, "转换结果", "转换结果"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.control);
+            QWidget* widget = Control<QWidget>(dlg, c.control);
+            ASSERT_NE(widget, nullptr);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->role(), c.role);
+            EXPECT_EQ(a->text(QAccessible::Name), Q(c.name));
+            QString shown;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+            if (auto* frame = qobject_cast<QGroupBox*>(widget)) shown = frame->title();
+            EXPECT_EQ(shown, Q(c.shown));
+        }
+        for (const char* radio : {"IDC_TO_TRADITIONAL", "IDC_TO_SIMPLIFIED"}) {
+            SCOPED_TRACE(radio);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Radio(radio));
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(a->parent(), nullptr);
+            EXPECT_EQ(a->parent()->role(), QAccessible::Grouping);
+            EXPECT_EQ(a->parent()->text(QAccessible::Name), Q("转换结果"));
+            const auto labels = a->relations(QAccessible::Label);
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels[0].first->text(QAccessible::Name), Q("转换结果"));
+            EXPECT_EQ(a->state().checked, radio == std::string_view("IDC_TO_SIMPLIFIED"));
+        }
+        // Still one selected at a time, by the group: clicking moves it.
+        QTest::mouseClick(Radio("IDC_TO_TRADITIONAL"), Qt::LeftButton);
+        EXPECT_TRUE(Radio("IDC_TO_TRADITIONAL")->isChecked());
+        EXPECT_FALSE(Radio("IDC_TO_SIMPLIFIED")->isChecked());
+    });
 }
 
 TEST_F(ConverterWindow, BigAndSmallIconsAreIconOneHundredTwentyEight) {
@@ -264,7 +317,7 @@ TEST_F(ConverterWindow, RadioClicksSetTheDirectionBothWays) {
     // over the same place, must not take the clicks.
     const auto click = [&](const char* name) {
         QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          Radio(name)->geometry().center());
+                          RectInDialog(*Radio(name)).center());
     };
     RunModal(dlg, [&] {
         click("IDC_TO_TRADITIONAL");

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QTimer>
 
 #include "platform/ByteString.h"
@@ -89,10 +90,20 @@ private:
     bool m_busy = false;
 };
 
-// The control of `dialog` with the object name `name`, as a T.
+// The control of `dialog` with the object name `name`, as a T: a child of
+// the dialog, or of one of its group boxes (never of a box it owns).
 template <class T>
 T* Control(const QWidget& dialog, const char* name) {
-    return dialog.findChild<T*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+    const QString objectName = QString::fromUtf8(name);
+    if (T* found = dialog.findChild<T*>(objectName, Qt::FindDirectChildrenOnly)) return found;
+    for (const QGroupBox* frame : dialog.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (T* found = frame->findChild<T*>(objectName, Qt::FindDirectChildrenOnly)) return found;
+    return nullptr;
+}
+
+// Where `w` stands in its dialog, whichever of its controls holds it.
+inline QRect RectInDialog(const QWidget& w) {
+    return QRect(w.mapTo(w.window(), QPoint(0, 0)), w.size());
 }
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
