@@ -397,11 +397,15 @@ void CDialog::ShowSystemMenu(const QPoint& globalPos) {
 void CDialog::SetIcon(const QIcon& icon, bool bigIcon) {
     (bigIcon ? m_bigIcon : m_smallIcon) = icon;
     // One window icon carries both: the small image for the title bar and
-    // the big one for the task switcher.
+    // the big one, in every size it has, for the task switcher, the panel
+    // and a screen of many pixels.
     QIcon both;
-    for (const auto& [image, size] : {std::pair{&m_smallIcon, 16}, std::pair{&m_bigIcon, 32}}) {
-        if (!image->isNull()) both.addPixmap(image->pixmap(size));
+    if (!m_smallIcon.isNull()) both.addPixmap(m_smallIcon.pixmap(16));
+    for (const QSize& size : m_bigIcon.availableSizes()) {
+        if (size.width() != 16 || m_smallIcon.isNull()) both.addPixmap(m_bigIcon.pixmap(size));
     }
+    if (!m_bigIcon.isNull() && m_bigIcon.availableSizes().isEmpty())
+        both.addPixmap(m_bigIcon.pixmap(32));
     setWindowIcon(both);
 }
 

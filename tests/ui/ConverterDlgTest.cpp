@@ -133,6 +133,16 @@ TEST_F(ConverterWindow, BigAndSmallIconsAreIconOneHundredTwentyEight) {
         EXPECT_EQ(own.pixmap(size).toImage().convertToFormat(format),
                   drawn.convertToFormat(format));
     }
+    // The panel, the switcher and a HiDPI screen take larger sizes: each one
+    // drawn, none scaled from another.
+    for (const int size : {48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage drawn(dir + Q("%1x%1/apps/io.github.ziqiao.Ziqiao.png").arg(size));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(dlg.windowIcon().availableSizes().contains(QSize(size, size)));
+        EXPECT_EQ(dlg.windowIcon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  drawn.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 TEST_F(ConverterWindow, SystemMenuEndsWithASeparatorAndTheAboutEntry) {
