@@ -68,6 +68,7 @@ bool CConverterDlg::OnInitDialog() {
     SetAccessibleName(IDC_BROWSE_TARGET, ziqiao::kTargetBrowseName);
     SetAccessibleName(IDC_SOURCE_PATH, ziqiao::kSourcePathName);
     SetAccessibleName(IDC_TARGET_PATH, ziqiao::kTargetPathName);
+    DragAcceptFiles();
     return true;  // the focus goes to the first tab stop, "转换"
 }
 
@@ -81,17 +82,64 @@ void CConverterDlg::OnSysCommand(unsigned nID, long lParam) {
     }
 }
 
-void CConverterDlg::OnBrowseSource() {
-    CFileDialog dialog(true, nullptr, nullptr, 0, ziqiao::kFileFilter, nullptr);
-    if (dialog.DoModal() != IDOK) return;
-    m_strSourcePath = dialog.GetPathName();
+namespace {
+
+// The folder part of a full path, without its last separator; empty for none.
+ByteString FolderOf(const ByteString& path) {
+#ifdef _WIN32
+    const std::size_t cut = path.find_last_of("\\/");
+#else
+    const std::size_t cut = path.find_last_of('/');
+#endif
+    if (cut == ByteString::npos) return {};
+    return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+}
+
+// Beside the source, named after it and the set it is converted to:
+// "notes.txt" becomes "notes.gb2312.txt".
+ByteString TargetBeside(const ByteString& source, ConversionDirection direction) {
+    ByteString set = ziqiao::RulesOf(direction).targetSet;
+    for (char& c : set) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::size_t folder = FolderOf(source).size();
+    const std::size_t dot = source.rfind('.');
+    if (dot == ByteString::npos || dot <= folder + 1) return source + "." + set + ".txt";
+    return source.substr(0, dot) + "." + set + source.substr(dot);
+}
+
+}  // namespace
+
+void CConverterDlg::ChooseSource(const ByteString& path) {
+    m_strSourcePath = path;
     m_strSourceShown = m_strSourcePath;
     UpdateData();
     m_strText.clear();
 }
 
+void CConverterDlg::OnDropFiles(const std::vector<ByteString>& paths) {
+    // One source at a time: the first file dropped.
+    if (Running() || paths.empty()) return;
+    ChooseSource(paths.front());
+}
+
+void CConverterDlg::OnBrowseSource() {
+    CFileDialog dialog(true, nullptr, nullptr, 0, ziqiao::kFileFilter, nullptr);
+    // In the folder of the path in its edit, else of the target's.
+    dialog.m_request.initialFolder =
+        FolderOf(m_strSourceShown.empty() ? m_strTargetShown : m_strSourceShown);
+    if (dialog.DoModal() != IDOK) return;
+    ChooseSource(dialog.GetPathName());
+}
+
 void CConverterDlg::OnBrowseTarget() {
     CFileDialog dialog(false, "txt", nullptr, 0, ziqiao::kFileFilter, nullptr);
+    // In the folder of the path in its edit, else beside the source, where
+    // a first target is proposed by name.
+    if (!m_strTargetShown.empty()) {
+        dialog.m_request.initialFolder = FolderOf(m_strTargetShown);
+    } else if (!m_strSourceShown.empty()) {
+        dialog.m_request.initialFolder = FolderOf(m_strSourceShown);
+        dialog.m_request.initialName = TargetBeside(m_strSourceShown, Direction());
+    }
     if (dialog.DoModal() != IDOK) return;
     m_strTargetPath = dialog.GetPathName();
     m_strTargetShown = m_strTargetPath;

@@ -12,6 +12,10 @@ class CConverterDlg final : public CDialog, public CConverterCore {
 public:
     explicit CConverterDlg(ziqiao::WindowHandle parent = nullptr);
 
+    // A source given otherwise than by its dialog: dropped, or named on the
+    // command line. As a choice in the dialog: shown, and the buffer emptied.
+    void ChooseSource(const ByteString& path);
+
     void OnBrowseSource();
     void OnBrowseTarget();
     void OnViewResult();
@@ -35,6 +39,7 @@ protected:
     void OnCancel() override;
     void OnSysCommand(unsigned nID, long lParam) override;
     bool OnCmdMsg(int id) override;
+    void OnDropFiles(const std::vector<ByteString>& paths) override;
 
 private:
     // `work` off the window's thread with the progress box; false when the

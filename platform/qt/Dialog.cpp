@@ -7,17 +7,20 @@
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 #include <QWindow>
 
 #include "platform/qt/FrameExtents.h"
@@ -407,6 +410,42 @@ void CDialog::SetIcon(const QIcon& icon, bool bigIcon) {
     if (!m_bigIcon.isNull() && m_bigIcon.availableSizes().isEmpty())
         both.addPixmap(m_bigIcon.pixmap(32));
     setWindowIcon(both);
+}
+
+namespace {
+// The local files a drag carries; none when anything else comes with them.
+std::vector<ByteString> DroppedFiles(const QMimeData* data) {
+    std::vector<ByteString> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+}  // namespace
+
+void CDialog::DragAcceptFiles(bool accept) {
+    setAcceptDrops(accept);
+    // The edits would take a drop as text to paste: the window takes it.
+    for (const DialogControl& control : m_controls)
+        if (qobject_cast<QLineEdit*>(control.widget) != nullptr)
+            control.widget->setAcceptDrops(!accept);
+}
+
+void CDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void CDialog::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void CDialog::dropEvent(QDropEvent* event) {
+    const std::vector<ByteString> paths = DroppedFiles(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    ziqiao::DispatchCommand([this, &paths] { OnDropFiles(paths); });
 }
 
 void CDialog::reject() { SendCommand(IDCANCEL); }

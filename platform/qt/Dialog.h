@@ -108,6 +108,9 @@ public:
     CMenu* GetSystemMenu(bool revert);
     void ShowSystemMenu(const QPoint& globalPos);
 
+    // Files dropped on the window, or on any of its controls, reach OnDropFiles.
+    void DragAcceptFiles(bool accept = true);
+
     void SetIcon(const QIcon& icon, bool bigIcon);
     QIcon GetIcon(bool bigIcon) const { return bigIcon ? m_bigIcon : m_smallIcon; }
 
@@ -126,10 +129,15 @@ protected:
     virtual void OnSysCommand(unsigned nID, long lParam);
     // The event table: a class routes its own commands and then calls its base's.
     virtual bool OnCmdMsg(int id);
+    // Full paths of the files dropped, in the order the desktop gave them.
+    virtual void OnDropFiles(const std::vector<ByteString>& /*paths*/) {}
 
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

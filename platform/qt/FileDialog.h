@@ -36,6 +36,7 @@ struct FileDialogRequest {
     unsigned flags = 0;
     ByteString defaultExtension;  // without the dot; empty for none
     ByteString initialName;
+    ByteString initialFolder;  // empty: the platform's choice
     std::vector<FileFilter> filters;
     int selectedFilter = 0;  // index into filters
     QWidget* owner = nullptr;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <oleacc.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -283,6 +284,10 @@ CMenu* CDialog::GetSystemMenu(bool revert) {
     return m_systemMenu.GetSafeHmenu() != nullptr ? &m_systemMenu : nullptr;
 }
 
+void CDialog::DragAcceptFiles(bool accept) {
+    if (m_hWnd != nullptr) ::DragAcceptFiles(m_hWnd, accept ? TRUE : FALSE);
+}
+
 void CDialog::SetIcon(HICON icon, bool bigIcon) {
     (bigIcon ? m_bigIcon : m_smallIcon) = icon;
     if (m_hWnd != nullptr)
@@ -324,6 +329,19 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_HELP:
             SendCommand(ID_HELP);
             return TRUE;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<ByteString> paths;
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+                paths.push_back(ziqiao::Utf8(name));
+            }
+            DragFinish(drop);
+            ziqiao::DispatchCommand([this, &paths] { OnDropFiles(paths); });
+            return TRUE;
+        }
         case WM_SETCURSOR:
             if (!ziqiao::WaitCursorShown()) return FALSE;
             SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT

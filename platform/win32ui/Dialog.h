@@ -101,6 +101,9 @@ public:
     // before the window exists. `revert` restores the system's default.
     CMenu* GetSystemMenu(bool revert);
 
+    // Files dropped on the window, or on any of its controls, reach OnDropFiles.
+    void DragAcceptFiles(bool accept = true);
+
     void SetIcon(HICON icon, bool bigIcon);
     HICON GetIcon(bool bigIcon) const { return bigIcon ? m_bigIcon : m_smallIcon; }
 
@@ -122,6 +125,8 @@ protected:
     virtual void OnSysCommand(unsigned nID, long lParam);
     // The event table: a class routes its own commands and then calls its base's.
     virtual bool OnCmdMsg(int id);
+    // Full paths of the files dropped, in the order the shell gave them.
+    virtual void OnDropFiles(const std::vector<ByteString>& /*paths*/) {}
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -19,8 +19,9 @@ struct FileDialogRequest {
     unsigned flags = 0;           // OFN_* of the caller
     ByteString defaultExtension;  // without the dot; empty for none
     ByteString initialName;
-    std::wstring filter;     // as CommonDialogFilter makes it
-    int selectedFilter = 0;  // index into the filters
+    ByteString initialFolder;  // empty: the platform's choice
+    std::wstring filter;       // as CommonDialogFilter makes it
+    int selectedFilter = 0;    // index into the filters
     HWND owner = nullptr;
 };
 

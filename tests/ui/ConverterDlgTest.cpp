@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include "platform/ScopedService.h"
 #include "platform/qt/Help.h"
@@ -282,6 +284,78 @@ TEST_F(ConverterWindow, ChoosingASourceShowsItAndEmptiesTheBuffer) {
     EXPECT_EQ(Edit("IDC_SOURCE_PATH")->text(), Q("/data/来源 文件.txt"));
     EXPECT_TRUE(dlg.m_strText.empty());
     EXPECT_TRUE(dlg.m_strTargetPath.empty());
+}
+
+// A drag as the desktop's file manager makes one, over `target`.
+bool Drop(QWidget& target, QMimeData& data) {
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(ConverterWindow, AFileDroppedOnTheWindowOrTheSourceEditBecomesTheSource) {
+    TempDir dir;
+    WriteFile(dir / "甲.txt", "a");
+    WriteFile(dir / "乙.txt", "b");
+    RunModal(dlg, [&] {
+        QMimeData one;
+        one.setUrls({QUrl::fromLocalFile(Q((dir / "甲.txt").c_str()))});
+        ASSERT_TRUE(Drop(*Edit("IDC_SOURCE_PATH"), one));
+        EXPECT_EQ(dlg.m_strSourcePath, dir / "甲.txt");
+        EXPECT_EQ(Edit("IDC_SOURCE_PATH")->text(), Q((dir / "甲.txt").c_str()));
+        EXPECT_TRUE(dlg.m_strText.empty());
+        // Several: the first is the source. Onto the window itself, too.
+        QMimeData two;
+        two.setUrls({QUrl::fromLocalFile(Q((dir / "乙.txt").c_str())),
+                     QUrl::fromLocalFile(Q((dir / "甲.txt").c_str()))});
+        ASSERT_TRUE(Drop(*Button("IDOK"), two));
+        EXPECT_EQ(dlg.m_strSourceShown, dir / "乙.txt");
+        // Text, or a file that is not local, is refused; the source stays.
+        QMimeData text;
+        text.setText(Q("/etc/hostname"));
+        EXPECT_FALSE(Drop(*Edit("IDC_SOURCE_PATH"), text));
+        QMimeData remote;
+        remote.setUrls({QUrl(Q("https://example.org/a.txt"))});
+        EXPECT_FALSE(Drop(dlg, remote));
+        EXPECT_EQ(dlg.m_strSourcePath, dir / "乙.txt");
+        EXPECT_TRUE(Edit("IDC_TARGET_PATH")->text().isEmpty());
+    });
+    EXPECT_TRUE(env.boxes.shown.empty());
+}
+
+TEST_F(ConverterWindow, TheFileDialogsOpenWhereTheirPathIsAndProposeATargetBesideTheSource) {
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir / "a"));
+    std::filesystem::create_directories(FsPath(dir / "b"));
+    files.Answer(dir / "a/notes.txt");
+    files.Answer(dir / "b/out.txt");
+    files.Answer(std::nullopt);
+    files.Answer(std::nullopt);
+    RunModal(dlg, [&] {
+        dlg.SendCommand(IDC_BROWSE_SOURCE);
+        dlg.SendCommand(IDC_BROWSE_TARGET);
+        dlg.SendCommand(IDC_BROWSE_SOURCE);
+        dlg.SendCommand(IDC_BROWSE_TARGET);
+    });
+    struct Expected {
+        ByteString folder, name;
+    };
+    const Expected expected[] = {
+        {"", ""},                                 // nothing chosen: the platform's choice
+        {dir / "a", dir / "a/notes.gb2312.txt"},  // beside the source, named after it
+        {dir / "a", ""},                          // the source's own folder
+        {dir / "b", ""},                          // the target's own folder
+    };
+    ASSERT_EQ(files.requests.size(), std::size(expected));
+    for (std::size_t i = 0; i < files.requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(files.requests[i].initialFolder, expected[i].folder);
+        EXPECT_EQ(files.requests[i].initialName, expected[i].name);
+    }
 }
 
 TEST_F(ConverterWindow, ACancelledSecondSourceDialogChangesNothing) {

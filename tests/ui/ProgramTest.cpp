@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/FileHelpers.h"
 #include "tests/ui/DesktopSession.h"
 #include "tests/ui/X11Probe.h"
 
@@ -144,6 +145,40 @@ TEST_F(Program, TheAboutBoxOpensFromTheWindowsMenuCentredOverTheWindow) {
             return std::find(clients.begin(), clients.end(), about) == clients.end();
         },
         kReact));
+    x.Close(main);
+    EXPECT_EQ(WaitForExit(pid, kReact), 0);
+    pid = -1;
+}
+
+// "Open with": the file named on the command line is the source, and the
+// save dialog proposes a target beside it, which Enter takes.
+TEST_F(Program, AFileNamedOnTheCommandLineIsTheSourceAndTheTargetIsProposedBesideIt) {
+    x.Close(WaitForMainWindow());
+    WaitForExit(pid, kReact);
+    TempDir dir;
+    WriteFile(dir / "notes.txt", "\xa4\xa4\xa4\xe5\xaa\xf9\r\n");  // BIG5 中文門
+    pid = Spawn({ZIQIAO_PROGRAM, dir / "notes.txt"}, session.Environment());
+    ASSERT_GT(pid, 0);
+    const X11Probe::Window main = WaitForMainWindow();
+    ASSERT_NE(main, 0u) << "no window titled " << kCaption;
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+    // The target's "...", at its place in the template (202, 45, 15 x 13).
+    const X11Probe::Rect client = x.Geometry(main);
+    x.Click(client.x + client.width * 209 / 222, client.y + client.height * 51 / 101);
+    const auto isOther = [&](X11Probe::Window w) { return w != main && x.TransientFor(w) == main; };
+    const X11Probe::Window save = x.WaitForClient(isOther, kReact);
+    ASSERT_NE(save, 0u) << "no save dialog came up";
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == save; }, kReact));
+    x.PressKey(kReturnKey);
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+    // 转换 (80, 86, 43 x 14), and the success box closed with Enter.
+    x.Click(client.x + client.width * 101 / 222, client.y + client.height * 93 / 101);
+    const X11Probe::Window box = x.WaitForClient(
+        [&](X11Probe::Window w) { return isOther(w) && x.Title(w) == "ziqiao"; }, kReact);
+    ASSERT_NE(box, 0u) << "no message box came up";
+    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == box; }, kReact));
+    x.PressKey(kReturnKey);
+    EXPECT_EQ(ReadFile(dir / "notes.gb2312.txt"), "\xd6\xd0\xce\xc4\xc3\xc5\r\n\r\n");
     x.Close(main);
     EXPECT_EQ(WaitForExit(pid, kReact), 0);
     pid = -1;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+#include <shlobj.h>
 
 #include "app/ConverterApp.h"
 #include "platform/win32ui/Help.h"
@@ -490,6 +493,42 @@ TEST_F(ConverterWindowRunTest, ALongRunShowsItsProgressAndACancelLeavesTheTarget
     EXPECT_EQ(shown.rfind(L"正在转换... ", 0), 0u) << ziqiao::Utf8(shown);
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+// A drop as the shell delivers one: the names in a DROPFILES block.
+HDROP DropOf(const std::vector<ByteString>& paths) {
+    std::wstring names;
+    for (const ByteString& path : paths) names += Utf16(path) + L'\0';
+    names += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    const HGLOBAL block = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
+}
+
+TEST_F(ConverterWindowRunTest, AFileDroppedOnTheWindowBecomesTheSource) {
+    const ByteString other = WindowsPath(dir / "另一个.txt");
+    WriteFile(other, "a");
+    WhenUp();
+    Do([&] {
+        // The shell sends drops only to a window that says it takes them.
+        EXPECT_NE(GetWindowLongW(dlg.GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+        PostMessageW(dlg.GetSafeHwnd(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(DropOf({other, source})), 0);
+    });
+    driver.Then([&] { return !DialogDriver::Text(Item(IDC_SOURCE_PATH)).empty(); });
+    Check([&] {
+        EXPECT_EQ(DialogDriver::Text(Item(IDC_SOURCE_PATH)), Utf16(other));
+        EXPECT_EQ(dlg.m_strSourcePath, other);
+        EXPECT_TRUE(DialogDriver::Text(Item(IDC_TARGET_PATH)).empty());
+    });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
 }
 
 }  // namespace
