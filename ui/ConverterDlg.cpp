@@ -159,21 +159,9 @@ void CConverterDlg::OnSelectTraditional() { m_nDirection = ToTraditional; }
 
 void CConverterDlg::OnSelectSimplified() { m_nDirection = ToSimplified; }
 
-void CConverterDlg::OnConvert() {
-    switch (RunConversion()) {
-        case ziqiao::RunOutcome::Converted:
-            AfxMessageBox(ziqiao::kConvertedText);
-            break;
-        case ziqiao::RunOutcome::FilesNotChosen:
-            AfxMessageBox(ziqiao::kChooseFilesText);
-            break;
-        case ziqiao::RunOutcome::TableMissing:
-            AfxMessageBox(ziqiao::kMissingTableText[Direction()]);
-            break;
-    }
-}
+void CConverterDlg::OnOK() { OnConvert(); }
 
-void CConverterDlg::OnOK() {
+void CConverterDlg::OnConvert() {
     if (Running()) return;
     if (m_strTargetPath.empty() || m_strSourcePath.empty()) {
         AfxMessageBox(ziqiao::kChooseFilesText);

@@ -21,7 +21,9 @@ public:
     void OnViewResult();
     void OnSelectTraditional();
     void OnSelectSimplified();
-    // The conversion run, and the box that tells how it ended.
+    // The conversion run, off the window's thread: the whole source read
+    // and checked, a question when the check doubts it, then converted and
+    // written, and the box that tells how it ended and what was lost.
     void OnConvert();
 
     ziqiao::IconHandle m_hIcon;
@@ -32,10 +34,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& dx) override;
-    // The conversion run, off the window's thread: the whole source read and
-    // checked, a question when the check doubts it, then converted and
-    // written, and what was lost told. It neither reads the controls back
-    // nor closes the window.
+    // The conversion run; it neither reads the controls back nor closes the window.
     void OnOK() override;
     // During a run: stops it, and the window closes once it has.
     void OnCancel() override;

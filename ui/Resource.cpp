@@ -7,6 +7,7 @@
 #include "convert/Direction.h"
 #include "platform/CodeCharacter.h"
 #include "platform/MessageBox.h"  // IDOK, IDCANCEL
+#include "ui/ConverterDlg.h"
 
 namespace ziqiao {
 
@@ -122,7 +123,7 @@ ByteString InputQuestionText(const InputFindings& findings, ConversionDirection 
 }
 
 ByteString ConvertedText(const Losses& losses) {
-    ByteString text = "文件转换成功! ";
+    ByteString text = kConvertedText;
     if (losses.count == 0) return text;
     return text + "\n\n 有 " + std::to_string(losses.count) +
            " 个字符在目标字符集里没有对应的字,已换成全角空格。\n 要看这些字符的清单吗? ";
