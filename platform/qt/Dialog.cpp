@@ -528,15 +528,30 @@ void CDialog::CentreWindow() {
     // The whole window is centred, frame included. On X11 the frame is not
     // there before the window is mapped: the window manager is asked what
     // it will be, and failing that the owner's frame is the best guess.
+    // The window manager counts in the screen's pixels, which a scaled
+    // screen has more of than Qt's logical ones: the placing is done in the
+    // screen's pixels, so that the frame's odd pixels are not rounded twice.
     winId();
-    QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const qreal ratio = devicePixelRatioF();
+    const auto toDevice = [ratio](const QMargins& m) {
+        return QMargins(qRound(m.left() * ratio), qRound(m.top() * ratio),
+                        qRound(m.right() * ratio), qRound(m.bottom() * ratio));
+    };
+    const auto rectToDevice = [ratio](const QRect& r) {
+        return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toRect();
+    };
+    QMargins frame =
+        windowHandle() != nullptr ? toDevice(windowHandle()->frameMargins()) : QMargins();
     if (frame.isNull() && windowHandle() != nullptr)
         frame = ziqiao::RequestFrameExtents(*windowHandle());
     if (frame.isNull() && overOwner && owner->windowHandle() != nullptr)
-        frame = owner->windowHandle()->frameMargins();
+        frame = toDevice(owner->windowHandle()->frameMargins());
+    const QSize clientSize = (QSizeF(size()) * ratio).toSize();
     const QPoint frameTopLeft = ziqiao::CenteredTopLeft(
-        size().grownBy(frame), overOwner ? owner->frameGeometry() : QRect(), workArea);
+        clientSize.grownBy(frame), overOwner ? rectToDevice(owner->frameGeometry()) : QRect(),
+        rectToDevice(workArea));
     // The client area is placed, inside the frame: where the frame is not
     // known yet, a frame position would be taken for the client's.
-    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
+    const QPointF client = QPointF(frameTopLeft + QPoint(frame.left(), frame.top())) / ratio;
+    setGeometry(QRect(client.toPoint(), size()));
 }

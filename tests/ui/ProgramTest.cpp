@@ -22,9 +22,13 @@ bool Has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool Centred(const X11Probe::Rect& inner, const X11Probe::Rect& outer) {
-    return std::abs(2 * (inner.x - outer.x) + inner.width - outer.width) <= 2 &&
-           std::abs(2 * (inner.y - outer.y) + inner.height - outer.height) <= 2;
+::testing::AssertionResult Centred(const X11Probe::Rect& inner, const X11Probe::Rect& outer) {
+    if (std::abs(2 * (inner.x - outer.x) + inner.width - outer.width) <= 2 &&
+        std::abs(2 * (inner.y - outer.y) + inner.height - outer.height) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << inner.width << "x" << inner.height << "+" << inner.x << "+" << inner.y << " in "
+           << outer.width << "x" << outer.height << "+" << outer.x << "+" << outer.y;
 }
 
 // What a fixed dialog with a system menu and a close box asks the window
