@@ -7,8 +7,8 @@
 #include "platform/win32/Utf16.h"
 
 #include <shellapi.h>
-#include "platform/win32ui/Help.h"
-#include "platform/win32ui/Win32MessageBox.h"
+#include "framework/win32ui/Help.h"
+#include "framework/win32ui/Win32MessageBox.h"
 #include "ui/ConverterDlg.h"
 
 CConverterApp theApp;

@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "framework/window/Dialog.h"
 #include "platform/RunProgress.h"
-#include "platform/window/Dialog.h"
 #include "text/ConverterCore.h"
 #include "text/WholeInputCheck.h"
 

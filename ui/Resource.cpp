@@ -5,8 +5,8 @@
 #include <string>
 
 #include "convert/Direction.h"
+#include "framework/MessageBox.h"  // IDOK, IDCANCEL
 #include "platform/CodeCharacter.h"
-#include "platform/MessageBox.h"  // IDOK, IDCANCEL
 #include "ui/ConverterDlg.h"
 
 namespace ziqiao {

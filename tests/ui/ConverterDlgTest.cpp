@@ -21,8 +21,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include "platform/ScopedService.h"
-#include "platform/qt/Help.h"
+#include "framework/ScopedService.h"
+#include "framework/qt/Help.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"
