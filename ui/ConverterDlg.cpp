@@ -2,10 +2,10 @@
 
 #include "app/ConverterApp.h"
 #include "framework/MessageBox.h"
+#include "framework/Progress.h"
+#include "framework/TextWindow.h"
 #include "framework/window/FileDialog.h"
-#include "framework/window/Progress.h"
 #include "framework/window/Shell.h"
-#include "framework/window/TextWindow.h"
 #include "framework/window/WaitCursor.h"
 #include "platform/StdioFile.h"
 #include "ui/AboutDlg.h"

@@ -1,4 +1,4 @@
-#include "framework/qt/Progress.h"
+#include "framework/Progress.h"
 
 #include <atomic>
 #include <exception>
@@ -53,16 +53,10 @@ void RunInBackground(const std::function<void()>& work, RunProgress& progress,
         if (box) box->setValue(static_cast<int>(progress.Fraction() * kSteps));
     });
 
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ended = true;
+    std::thread worker = StartRun(work, failure, ended, [&loop] {
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
-    show.start(kProgressDelayMs);
+    show.start(static_cast<int>(kProgressDelayMs));
     update.start(50);
     loop.exec();
     worker.join();

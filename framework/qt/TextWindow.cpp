@@ -1,4 +1,4 @@
-#include "framework/qt/TextWindow.h"
+#include "framework/TextWindow.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "framework/win32ui/Progress.h"
+#include "framework/Progress.h"
 
 #include <atomic>
 #include <exception>
@@ -75,13 +75,7 @@ void RunInBackground(const std::function<void()>& work, RunProgress& progress,
     std::atomic<bool> ended{false};
     const DWORD windowThread = GetCurrentThreadId();
     const HWND owner = ActiveOwner();
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ended = true;
+    std::thread worker = StartRun(work, failure, ended, [windowThread] {
         PostThreadMessageW(windowThread, WM_NULL, 0, 0);  // wakes the wait below
     });
     const ULONGLONG start = GetTickCount64();

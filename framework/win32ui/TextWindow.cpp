@@ -1,4 +1,4 @@
-#include "framework/win32ui/TextWindow.h"
+#include "framework/TextWindow.h"
 
 #include <string>
 

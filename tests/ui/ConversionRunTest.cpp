@@ -42,11 +42,7 @@ protected:
             QTest::mouseClick(Control<QPushButton>(dlg, "IDOK"), Qt::LeftButton);
         });
     }
-    std::vector<ByteString> Texts() const {
-        std::vector<ByteString> texts;
-        for (const auto& box : env.boxes.shown) texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<ByteString> Texts() const { return TextsOf(env.boxes); }
 
     TestApp env;
     ScriptedFileDialog files;

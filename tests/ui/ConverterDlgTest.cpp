@@ -42,11 +42,7 @@ protected:
     QRadioButton* Radio(const char* name) { return Control<QRadioButton>(dlg, name); }
     QLineEdit* Edit(const char* name) { return Control<QLineEdit>(dlg, name); }
     QWidget* Focus() { return QApplication::focusWidget(); }
-    std::vector<ByteString> Texts() const {
-        std::vector<ByteString> texts;
-        for (const auto& box : env.boxes.shown) texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<ByteString> Texts() const { return TextsOf(env.boxes); }
 
     TestApp env;
     ScriptedFileDialog files;

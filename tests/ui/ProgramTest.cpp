@@ -69,6 +69,29 @@ protected:
         return x.WaitForClient([&](X11Probe::Window w) { return x.Title(w) == kCaption; }, kStart);
     }
 
+    // The program started anew on `file`, and the target the save dialog
+    // proposes beside it taken with Enter: `main` is its window.
+    void StartOnFileWithTheProposedTarget(const std::string& file,
+                                          const std::vector<std::string>& environment,
+                                          X11Probe::Window& main) {
+        x.Close(WaitForMainWindow());
+        WaitForExit(pid, kReact);
+        pid = Spawn({ZIQIAO_PROGRAM, file}, environment);
+        ASSERT_GT(pid, 0);
+        main = WaitForMainWindow();
+        ASSERT_NE(main, 0u) << "no window titled " << kCaption;
+        ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+        // The target's "...", at its place in the template (202, 45, 15 x 13).
+        const X11Probe::Rect client = x.Geometry(main);
+        x.Click(client.x + client.width * 209 / 222, client.y + client.height * 51 / 101);
+        const X11Probe::Window save = x.WaitForClient(
+            [&](X11Probe::Window w) { return w != main && x.TransientFor(w) == main; }, kReact);
+        ASSERT_NE(save, 0u) << "no save dialog came up";
+        ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == save; }, kReact));
+        x.PressKey(kReturnKey);
+        ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+    }
+
     static constexpr const char* kCaption = "字桥--简繁字体互转";
     DesktopSession session{ZIQIAO_XVFB, ZIQIAO_WINDOW_MANAGER};
     X11Probe x{session.Display()};
@@ -159,24 +182,13 @@ TEST_F(Program, TheAboutBoxOpensFromTheWindowsMenuCentredOverTheWindow) {
 // "Open with": the file named on the command line is the source, and the
 // save dialog proposes a target beside it, which Enter takes.
 TEST_F(Program, AFileNamedOnTheCommandLineIsTheSourceAndTheTargetIsProposedBesideIt) {
-    x.Close(WaitForMainWindow());
-    WaitForExit(pid, kReact);
     TempDir dir;
     WriteFile(dir / "notes.txt", "\xa4\xa4\xa4\xe5\xaa\xf9\r\n");  // BIG5 中文門
-    pid = Spawn({ZIQIAO_PROGRAM, dir / "notes.txt"}, session.Environment());
-    ASSERT_GT(pid, 0);
-    const X11Probe::Window main = WaitForMainWindow();
-    ASSERT_NE(main, 0u) << "no window titled " << kCaption;
-    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
-    // The target's "...", at its place in the template (202, 45, 15 x 13).
+    X11Probe::Window main = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartOnFileWithTheProposedTarget(dir / "notes.txt", session.Environment(), main));
     const X11Probe::Rect client = x.Geometry(main);
-    x.Click(client.x + client.width * 209 / 222, client.y + client.height * 51 / 101);
     const auto isOther = [&](X11Probe::Window w) { return w != main && x.TransientFor(w) == main; };
-    const X11Probe::Window save = x.WaitForClient(isOther, kReact);
-    ASSERT_NE(save, 0u) << "no save dialog came up";
-    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == save; }, kReact));
-    x.PressKey(kReturnKey);
-    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
     // 转换 (80, 86, 43 x 14), and the success box closed with Enter.
     x.Click(client.x + client.width * 101 / 222, client.y + client.height * 93 / 101);
     const X11Probe::Window box = x.WaitForClient(
@@ -195,26 +207,14 @@ TEST_F(Program, AFileNamedOnTheCommandLineIsTheSourceAndTheTargetIsProposedBesid
 // is never again one colour alone, nor what the screen showed there before. Qt's input events are
 // logged to the test's output, for a failure to be read against.
 TEST_F(Program, TheSuccessBoxIsPaintedAfterAClickOnConvertAndAfterEnter) {
-    x.Close(WaitForMainWindow());
-    WaitForExit(pid, kReact);
     TempDir dir;
     WriteFile(dir / "in.txt", "\xa4\xa4\xa4\xe5\r\n");
     std::vector<std::string> environment = session.Environment();
     environment.push_back("QT_LOGGING_RULES=qt.qpa.input*=true;qt.qpa.events*=true");
-    pid = Spawn({ZIQIAO_PROGRAM, dir / "in.txt"}, environment);
-    ASSERT_GT(pid, 0);
-    const X11Probe::Window main = WaitForMainWindow();
-    ASSERT_NE(main, 0u) << "no window titled " << kCaption;
-    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
+    X11Probe::Window main = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnFileWithTheProposedTarget(dir / "in.txt", environment, main));
     const X11Probe::Rect client = x.Geometry(main);
     const auto isOther = [&](X11Probe::Window w) { return w != main && x.TransientFor(w) == main; };
-    // The target proposed beside the source, taken with Enter.
-    x.Click(client.x + client.width * 209 / 222, client.y + client.height * 51 / 101);
-    const X11Probe::Window save = x.WaitForClient(isOther, kReact);
-    ASSERT_NE(save, 0u) << "no save dialog came up";
-    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == save; }, kReact));
-    x.PressKey(kReturnKey);
-    ASSERT_TRUE(x.WaitUntil([&] { return x.ActiveWindow() == main; }, kReact));
 
     const X11Probe::Rect screen = x.Screen();
     struct Way {

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include "framework/MessageBox.h"
 #include "framework/ScopedService.h"
 #include "framework/qt/Dialog.h"
 #include "framework/qt/FileDialog.h"
@@ -107,3 +108,10 @@ inline QRect RectInDialog(const QWidget& w) {
 }
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The texts of the boxes `boxes` recorded, in order.
+inline std::vector<ByteString> TextsOf(const ziqiao::RecordingMessageBox& boxes) {
+    std::vector<ByteString> texts;
+    for (const auto& box : boxes.shown) texts.push_back(box.text);
+    return texts;
+}
