@@ -175,9 +175,17 @@ void CConverterDlg::OnConvert() {
     ziqiao::RunProgress progress(m_onRunStep);
     m_running = &progress;
     m_closeAsked = false;
+    // What would change the run's choices is greyed while it goes on; the
+    // buttons stay, refusing, so that the focus keeps its place.
+    static constexpr int kChoices[] = {IDC_TO_TRADITIONAL, IDC_TO_SIMPLIFIED, IDC_BROWSE_SOURCE,
+                                       IDC_BROWSE_TARGET};
+    for (const int id : kChoices) EnableDlgItem(id, false);
     struct Ended {
         CConverterDlg& dlg;
-        ~Ended() { dlg.m_running = nullptr; }
+        ~Ended() {
+            dlg.m_running = nullptr;
+            for (const int id : kChoices) dlg.EnableDlgItem(id, true);
+        }
     } ended{*this};
     {
         CWaitCursor busy;

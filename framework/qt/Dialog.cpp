@@ -312,6 +312,10 @@ QWidget* CDialog::GetDlgItem(int id) const {
     return nullptr;
 }
 
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(enable);
+}
+
 void CDialog::SetAccessibleName(int id, const ByteString& name) {
     if (QWidget* control = GetDlgItem(id))
         control->setAccessibleName(

@@ -95,6 +95,8 @@ public:
     QWidget* GetDlgItem(int id) const;
     // The name assistive technology gives control `id` in place of its text.
     void SetAccessibleName(int id, const ByteString& name);
+    // Control `id` takes input, or is shown greyed and takes none.
+    void EnableDlgItem(int id, bool enable);
     const std::vector<ziqiao::DialogControl>& Controls() const { return m_controls; }
     const ziqiao::DialogTemplate& Template() const { return m_template; }
     ziqiao::DialogBaseUnits BaseUnits() const { return m_baseUnits; }

@@ -215,6 +215,10 @@ constexpr GUID kAccName = {
     0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 }  // namespace
 
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (const HWND control = GetDlgItem(id)) EnableWindow(control, enable ? TRUE : FALSE);
+}
+
 void CDialog::SetAccessibleName(int id, const ByteString& name) {
     const HWND control = GetDlgItem(id);
     if (control == nullptr) return;

@@ -92,6 +92,8 @@ public:
     HWND GetDlgItem(int id) const;
     // The name assistive technology gives control `id` in place of its text.
     void SetAccessibleName(int id, const ByteString& name);
+    // Control `id` takes input, or is shown greyed and takes none.
+    void EnableDlgItem(int id, bool enable);
     const ziqiao::DialogTemplate& Template() const { return m_template; }
 
     // Writes the bound members into the controls (DoDataExchange).

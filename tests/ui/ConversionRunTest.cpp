@@ -216,6 +216,7 @@ TEST_F(ConversionRun, ALongRunShowsItsProgressAndACancelLeavesTheTargetAsItWas) 
     QString cancelText;
     bool busy = false;
     int boxesDuringRun = -1;
+    bool choicesGreyed = false;
     ProgressWatcher watcher(dlg, [&](QProgressDialog& box) {
         value = box.value();
         cancelText = box.findChild<QPushButton*>()->text();
@@ -224,6 +225,8 @@ TEST_F(ConversionRun, ALongRunShowsItsProgressAndACancelLeavesTheTargetAsItWas) 
         // No second run, and no new choice, while this one goes on.
         dlg.SendCommand(IDOK);
         dlg.SendCommand(IDC_BROWSE_SOURCE);
+        choicesGreyed = !Control<QWidget>(dlg, "IDC_TO_TRADITIONAL")->isEnabled() &&
+                        !Control<QWidget>(dlg, "IDC_BROWSE_TARGET")->isEnabled();
         boxesDuringRun = static_cast<int>(env.boxes.shown.size());
         QTest::mouseClick(box.findChild<QPushButton*>(), Qt::LeftButton);
     });
@@ -242,6 +245,8 @@ TEST_F(ConversionRun, ALongRunShowsItsProgressAndACancelLeavesTheTargetAsItWas) 
     EXPECT_EQ(cancelText, Q("取消"));
     EXPECT_TRUE(busy);
     EXPECT_EQ(boxesDuringRun, 0);
+    EXPECT_TRUE(choicesGreyed);
+    EXPECT_TRUE(Control<QWidget>(dlg, "IDC_TO_TRADITIONAL")->isEnabled());
     EXPECT_TRUE(env.boxes.shown.empty());
     EXPECT_EQ(ReadFile(dir / "out.txt"), "old");
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"in.txt", "out.txt"}));
