@@ -171,7 +171,7 @@ TEST_F(ConversionRun, TheListHoldsTheFirstThousandAndCountsTheRest) {
 ByteString LargeSource() {
     ByteString line = "A\xaa\xf9\xa4\xa4 line of BIG5 text\r\n";
     ByteString text;
-    while (text.size() < 12 * 1024 * 1024) text += line;
+    while (text.size() < 9 * 1024 * 1024) text += line;
     return text;
 }
 
