@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "framework/ScopedService.h"
@@ -31,14 +30,11 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service);
 // Shows the box through the current service, or writes it to standard error.
 int ShowMessageBox(const MessageBoxRequest& request);
 
-// Records every box and answers it with the next of `answers`, or else as
-// its default button would (IDOK, IDYES); installed for its lifetime.
-class RecordingMessageBox final : public MessageBoxService {
+// The window's real modal message boxes, owned by the active window, each
+// backend's in its own way. Installs itself for its lifetime.
+class SystemMessageBox final : public MessageBoxService {
 public:
     int Show(const MessageBoxRequest& request) override;
-
-    std::vector<MessageBoxRequest> shown;
-    std::deque<int> answers;
 
 private:
     ScopedService<&SetMessageBoxService> m_installed{this};

@@ -4,18 +4,18 @@
 #include <string>
 
 #include "app/ConverterApp.h"
+#include "framework/MessageBox.h"
 #include "platform/win32/Utf16.h"
 
 #include <shellapi.h>
 #include "framework/win32ui/Help.h"
-#include "framework/win32ui/Win32MessageBox.h"
 #include "ui/ConverterDlg.h"
 
 CConverterApp theApp;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
-    ziqiao::Win32MessageBox messageBoxes;
+    ziqiao::SystemMessageBox messageBoxes;
     ziqiao::HtmlHelp help;
     ByteString source;
     int argc = 0;

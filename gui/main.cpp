@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "app/ConverterApp.h"
+#include "framework/MessageBox.h"
 #include "framework/qt/Help.h"
-#include "framework/qt/QtMessageBox.h"
 #include "framework/qt/Translations.h"
 #include "ui/ConverterDlg.h"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(ZIQIAO_APP_ID));
     ziqiao::LoadQtTranslations(application);
 
-    ziqiao::QtMessageBox messageBoxes;
+    ziqiao::SystemMessageBox messageBoxes;
     ziqiao::HtmlHelp help(ZIQIAO_DATA_FROM_BIN);
     theApp.SetMainWindowFactory([source] {
         auto window = std::make_unique<CConverterDlg>();

@@ -1,10 +1,10 @@
 #include "ui/ConverterDlg.h"
 
 #include "app/ConverterApp.h"
+#include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/Progress.h"
 #include "framework/TextWindow.h"
-#include "framework/window/FileDialog.h"
 #include "framework/window/Shell.h"
 #include "framework/window/WaitCursor.h"
 #include "platform/StdioFile.h"
@@ -68,7 +68,7 @@ bool CConverterDlg::OnInitDialog() {
     SetAccessibleName(IDC_BROWSE_TARGET, ziqiao::kTargetBrowseName);
     SetAccessibleName(IDC_SOURCE_PATH, ziqiao::kSourcePathName);
     SetAccessibleName(IDC_TARGET_PATH, ziqiao::kTargetPathName);
-    DragAcceptFiles();
+    DragAcceptFiles(true);
     return true;  // the focus goes to the first tab stop, "转换"
 }
 

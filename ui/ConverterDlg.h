@@ -7,8 +7,8 @@
 #include "text/ConverterCore.h"
 #include "text/WholeInputCheck.h"
 
-// The main window: the window side of the conversion state in CConverterCore.
-class CConverterDlg final : public CDialog, public CConverterCore {
+// The main window: the window side of the conversion state in ziqiao::ConverterCore.
+class CConverterDlg final : public CDialog, public ziqiao::ConverterCore {
 public:
     explicit CConverterDlg(ziqiao::WindowHandle parent = nullptr);
 

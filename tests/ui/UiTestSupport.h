@@ -18,6 +18,7 @@
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/Shell.h"
 #include "platform/ByteString.h"
+#include "tests/support/RecordingMessageBox.h"
 
 // Answers the window's file dialogs from a queue and records what each asked
 // for. Installed for its lifetime.
