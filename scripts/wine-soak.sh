@@ -1,0 +1,103 @@
+#!/bin/sh
+# Runs the Windows test step (scripts/check-windows.sh) again and again, each
+# time from a fresh Wine prefix and with busy loops beside it, and counts the
+# runs that failed: a check that the Windows tests do not fail at random.
+#   sh scripts/wine-soak.sh [RUNS [COPIES [LOAD]]]
+# RUNS runs in all (50), COPIES of them at a time (1), each copy of the tree
+# with its own build and prefix under build/soak/, and LOAD busy loops (the
+# number of cores). ZIQIAO_JOBS is each run's parallel jobs (8). A copy is
+# of the work tree as it stands, but for build/. The logs of failed runs, and
+# what Wine said for their silent programs, are kept in build/soak/failed/,
+# and so are those of runs where Wine failed to start a program at first.
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=${1:-50}
+copies=${2:-1}
+load=${3:-$(nproc 2>/dev/null || echo 2)}
+export ZIQIAO_JOBS="${ZIQIAO_JOBS:-8}"
+
+soak="$root/build/soak"
+mkdir -p "$soak/failed"
+: >"$soak/results"
+
+# The Linux program of the default build, for the same-bytes test.
+if [ -x "$root/build/default/bin/ziqiao-cli" ]; then
+  export ZIQIAO_LINUX_CLI="$root/build/default/bin/ziqiao-cli"
+fi
+
+pids=""
+stop() {
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+# Each copy is built once, before the load, so that a run times the tests.
+c=1
+while [ "$c" -le "$copies" ]; do
+  tree="$soak/copy$c"
+  mkdir -p "$tree"
+  git ls-files -co --exclude-standard | tar -cf - -T - | tar -xf - -C "$tree"
+  echo "== building copy $c"
+  (cd "$tree" && cmake --preset windows -DZIQIAO_LINUX_CLI="${ZIQIAO_LINUX_CLI:-}" >/dev/null &&
+    cmake --build --preset windows -j "$ZIQIAO_JOBS" >"$soak/build$c.log" 2>&1) || {
+    echo "$0: copy $c does not build: $soak/build$c.log" >&2
+    exit 1
+  }
+  c=$((c + 1))
+done
+
+# Each loop ends by itself once this script is gone, however it ended.
+i=0
+while [ "$i" -lt "$load" ]; do
+  sh -c 'while kill -0 "$0" 2>/dev/null; do :; done' "$$" &
+  pids="$pids $!"
+  i=$((i + 1))
+done
+
+# Copy c takes runs c, c + COPIES, c + 2 COPIES ...
+lane() {
+  c=$1
+  tree="$soak/copy$c"
+  n=$c
+  while [ "$n" -le "$runs" ]; do
+    log="$soak/run$n.log"
+    start=$(date +%s)
+    if (cd "$tree" && ZIQIAO_FRESH_PREFIX=1 sh scripts/check-windows.sh) >"$log" 2>&1; then
+      # A start that Wine gave up on and scripts/wine-run.sh made again
+      # passes, but is counted.
+      again=$(grep -c 'starting it once more' "$log" || true)
+      echo "run $n (copy $c): passed in $(($(date +%s) - start)) s, $again starts made again" >>"$soak/results"
+      if [ "$again" -eq 0 ]; then rm -f "$log"; else mv "$log" "$soak/failed/"; fi
+    else
+      failed=$(grep -E '^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|.*Exception.*|Not Run)\)$' "$log" |
+        sed 's/^[[:space:]]*[0-9]* - //' | tr '\n' ' ')
+      echo "run $n (copy $c): FAILED in $(($(date +%s) - start)) s: ${failed:-see the log}" >>"$soak/results"
+      mkdir -p "$soak/failed/run$n"
+      mv "$log" "$soak/failed/run$n/"
+      for w in "$tree"/build/windows/Testing/Temporary/wine-*.log; do
+        if [ -e "$w" ]; then mv "$w" "$soak/failed/run$n/"; fi
+      done
+    fi
+    rm -f "$tree"/build/windows/Testing/Temporary/wine-*.log
+    tail -n 1 "$soak/results"
+    n=$((n + copies))
+  done
+}
+
+lanes=""
+c=1
+while [ "$c" -le "$copies" ]; do
+  lane "$c" &
+  lanes="$lanes $!"
+  c=$((c + 1))
+done
+for p in $lanes; do wait "$p"; done
+stop
+pids=""
+
+failures=$(grep -c FAILED "$soak/results" || true)
+again=$(sed -n 's/.*, \([0-9]*\) starts made again$/\1/p' "$soak/results" | awk '{ n += $1 } END { print n + 0 }')
+echo "$runs runs ($copies at a time, $load busy loops, ctest -j $ZIQIAO_JOBS): $failures failed, $again Wine starts made again"
+[ "$failures" -eq 0 ]
