@@ -71,8 +71,9 @@ lane() {
       echo "run $n (copy $c): passed in $(($(date +%s) - start)) s, $again starts made again" >>"$soak/results"
       if [ "$again" -eq 0 ]; then rm -f "$log"; else mv "$log" "$soak/failed/"; fi
     else
-      failed=$(grep -E '^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|.*Exception.*|Not Run)\)$' "$log" |
-        sed 's/^[[:space:]]*[0-9]* - //' | tr '\n' ' ')
+      failed=$(awk '/^The following tests FAILED:/ { f = 1; next }
+        f && /^[[:space:]]*[0-9]+ - / { sub(/^[[:space:]]*[0-9]+ - /, ""); printf "%s; ", $0; next }
+        { f = 0 }' "$log")
       echo "run $n (copy $c): FAILED in $(($(date +%s) - start)) s: ${failed:-see the log}" >>"$soak/results"
       mkdir -p "$soak/failed/run$n"
       mv "$log" "$soak/failed/run$n/"
