@@ -143,7 +143,7 @@ void BM_WholeRun(benchmark::State& state) {
         core.SetTables(tables);
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
-        ziqiao::DispatchCommand([&] { core.OnConvert(); });
+        ziqiao::DispatchCommand([&] { core.RunConversion(); });
         bytes += core.GetTextLength();
     }
     ::unlink(target.c_str());

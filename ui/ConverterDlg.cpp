@@ -99,6 +99,20 @@ void CConverterDlg::OnSelectTraditional() { m_nDirection = ToTraditional; }
 
 void CConverterDlg::OnSelectSimplified() { m_nDirection = ToSimplified; }
 
+void CConverterDlg::OnConvert() {
+    switch (RunConversion()) {
+        case ziqiao::RunOutcome::Converted:
+            AfxMessageBox(ziqiao::kConvertedText);
+            break;
+        case ziqiao::RunOutcome::FilesNotChosen:
+            AfxMessageBox(ziqiao::kChooseFilesText);
+            break;
+        case ziqiao::RunOutcome::TableMissing:
+            AfxMessageBox(ziqiao::kMissingTableText[Direction()]);
+            break;
+    }
+}
+
 void CConverterDlg::OnOK() {
     CWaitCursor busy;
     OnConvert();

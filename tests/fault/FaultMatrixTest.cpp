@@ -94,15 +94,16 @@ struct WindowRun {
     std::int64_t textLength = 0;
     std::int64_t lineCount = 0;
     std::int64_t allocations = 0;
+    ByteString converted;  // "converted" where the run came back so; empty where it failed
     std::vector<std::pair<ByteString, unsigned>> boxes;
     ByteString failure;  // how a child ended, if not cleanly
 };
 
-std::vector<ByteString> Encode(const CConverterCore& core, const ziqiao::RecordingMessageBox& boxes,
-                               std::int64_t allocations) {
+std::vector<ByteString> Encode(const CConverterCore& core, bool converted,
+                               const ziqiao::RecordingMessageBox& boxes, std::int64_t allocations) {
     std::vector<ByteString> fields = {std::to_string(core.GetTextLength()),
                                       std::to_string(core.GetLineCount()),
-                                      std::to_string(allocations)};
+                                      std::to_string(allocations), converted ? "converted" : ""};
     for (const MessageBoxRequest& box : boxes.shown) {
         fields.push_back(box.text);
         fields.push_back(std::to_string(box.type));
@@ -112,14 +113,15 @@ std::vector<ByteString> Encode(const CConverterCore& core, const ziqiao::Recordi
 
 WindowRun Decode(const ChildResult& child) {
     WindowRun run;
-    if (!child.Clean() || child.fields.size() < 3) {
+    if (!child.Clean() || child.fields.size() < 4) {
         run.failure = child.Describe();
         return run;
     }
     run.textLength = std::stoll(child.fields[0]);
     run.lineCount = std::stoll(child.fields[1]);
     run.allocations = std::stoll(child.fields[2]);
-    for (std::size_t i = 3; i + 1 < child.fields.size(); i += 2)
+    run.converted = child.fields[3];
+    for (std::size_t i = 4; i + 1 < child.fields.size(); i += 2)
         run.boxes.emplace_back(child.fields[i],
                                static_cast<unsigned>(std::stoul(child.fields[i + 1])));
     return run;
@@ -164,8 +166,10 @@ protected:
         if (chosen) chosen();
         auto run = [&](std::vector<ByteString>& fields) {
             t.boxes.shown.clear();
-            ziqiao::DispatchCommand([&] { core.OnConvert(); });
-            fields = Encode(core, t.boxes, 0);
+            bool converted = false;
+            ziqiao::DispatchCommand(
+                [&] { converted = core.RunConversion() == ziqiao::RunOutcome::Converted; });
+            fields = Encode(core, converted, t.boxes, 0);
         };
         if (!setup) {
             std::vector<ByteString> fields;
@@ -184,8 +188,8 @@ protected:
 
     ByteString Outcome(const WindowRun& run) const {
         if (!run.failure.empty()) return "child " + run.failure;
-        if (run.boxes.empty()) return "no message";
-        ByteString text;
+        if (run.boxes.empty()) return run.converted.empty() ? "no message" : run.converted;
+        ByteString text = run.converted;
         for (const auto& [message, type] : run.boxes) {
             if (!text.empty()) text += " + ";
             text += message + " [" + IconName(type) + "]";
@@ -612,15 +616,17 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
             t.boxes.shown.clear();
             t.boxes.shown.reserve(4);
             allocation::FailNth(nth);
-            ziqiao::DispatchCommand([&] { core.OnConvert(); });
+            bool converted = false;
+            ziqiao::DispatchCommand(
+                [&] { converted = core.RunConversion() == ziqiao::RunOutcome::Converted; });
             const std::int64_t asked = allocation::Disarm();
-            fields = Encode(core, t.boxes, asked);
+            fields = Encode(core, converted, t.boxes, asked);
         }));
     };
     const WindowRun counted = runFailing(0);
     ASSERT_TRUE(counted.failure.empty()) << counted.failure;
-    ASSERT_EQ(counted.boxes.size(), 1u);
-    ASSERT_EQ(counted.boxes[0].first, ziqiao::kConvertedText);
+    ASSERT_EQ(counted.converted, "converted");
+    ASSERT_TRUE(counted.boxes.empty());
     ASSERT_EQ(ReadFile(dir / "out.txt"), complete);
     const std::int64_t total = counted.allocations;
     ASSERT_GT(total, 0);
