@@ -38,6 +38,8 @@ c=1
 while [ "$c" -le "$copies" ]; do
   tree="$soak/copy$c"
   mkdir -p "$tree"
+  # The sources anew, so that none removed since lingers; the build stays.
+  find "$tree" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
   git ls-files -co --exclude-standard | tar -cf - -T - | tar -xf - -C "$tree"
   echo "== building copy $c"
   (cd "$tree" && cmake --preset windows -DZIQIAO_LINUX_CLI="${ZIQIAO_LINUX_CLI:-}" >/dev/null &&
