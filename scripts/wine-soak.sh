@@ -21,9 +21,14 @@ soak="$root/build/soak"
 mkdir -p "$soak/failed"
 : >"$soak/results"
 
-# The Linux program of the default build, for the same-bytes test.
+# The Linux program of the default build, for the same-bytes test: a copy
+# with its catalogues, which a rebuild meanwhile leaves alone.
 if [ -x "$root/build/default/bin/ziqiao-cli" ]; then
-  export ZIQIAO_LINUX_CLI="$root/build/default/bin/ziqiao-cli"
+  rm -rf "$soak/linux"
+  mkdir -p "$soak/linux/bin" "$soak/linux/share"
+  cp "$root/build/default/bin/ziqiao-cli" "$soak/linux/bin/"
+  cp -R "$root/build/default/share/locale" "$soak/linux/share/"
+  export ZIQIAO_LINUX_CLI="$soak/linux/bin/ziqiao-cli"
 fi
 
 pids=""
