@@ -12,7 +12,7 @@ fi
 
 # Debian's wine64 has no preloader to hold Windows' fixed addresses before
 # the kernel lays out a process, and the kernel starts the heap anywhere in
-# the gigabyte above the loader: about one Wine start in 2000 finds the
+# the gigabyte above the loader: about one Wine start in 5000 finds the
 # shared user data page taken and ends at once, saying so only on Wine's
 # error channel. So the whole run, the prefix's own programs too, goes
 # without address randomisation (scripts/wine-run.sh says more).

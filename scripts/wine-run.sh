@@ -29,7 +29,7 @@ export WINEDEBUG
 
 # Debian's wine64 has no preloader to hold Windows' fixed addresses before
 # the kernel lays out the process, and the kernel starts the heap anywhere
-# in the gigabyte above the loader (0x7d000000): about one start in 2000 it
+# in the gigabyte above the loader (0x7d000000): about one start in 5000 it
 # covers the shared user data page at 0x7ffe0000 and Wine gives up before
 # the program runs. Without address randomisation the heap stays just past
 # the loader. scripts/wine-env.sh sets it for the whole run already.
