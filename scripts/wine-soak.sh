@@ -67,28 +67,38 @@ done
 lane() {
   c=$1
   tree="$soak/copy$c"
+  temporary="$tree/build/windows/Testing/Temporary"
   n=$c
   while [ "$n" -le "$runs" ]; do
     log="$soak/run$n.log"
+    kept="$soak/failed/run$n"
+    rm -f "$temporary"/wine-*.log "$temporary/LastTest.log"
     start=$(date +%s)
     if (cd "$tree" && ZIQIAO_FRESH_PREFIX=1 sh scripts/check-windows.sh) >"$log" 2>&1; then
-      # A start that Wine gave up on and scripts/wine-run.sh made again
-      # passes, but is counted.
-      again=$(grep -c 'starting it once more' "$log" || true)
-      echo "run $n (copy $c): passed in $(($(date +%s) - start)) s, $again starts made again" >>"$soak/results"
-      if [ "$again" -eq 0 ]; then rm -f "$log"; else mv "$log" "$soak/failed/"; fi
+      # A start that Wine gave up on, made again by scripts/wine-run.sh,
+      # passes; ctest shows a passing test's output only in LastTest.log.
+      again=$(cat "$temporary/LastTest.log" 2>/dev/null | grep -c 'starting it once more' || true)
+      verdict="passed in $(($(date +%s) - start)) s, $again starts made again"
     else
       failed=$(awk '/^The following tests FAILED:/ { f = 1; next }
         f && /^[[:space:]]*[0-9]+ - / { sub(/^[[:space:]]*[0-9]+ - /, ""); printf "%s; ", $0; next }
         { f = 0 }' "$log")
-      echo "run $n (copy $c): FAILED in $(($(date +%s) - start)) s: ${failed:-see the log}" >>"$soak/results"
-      mkdir -p "$soak/failed/run$n"
-      mv "$log" "$soak/failed/run$n/"
-      for w in "$tree"/build/windows/Testing/Temporary/wine-*.log; do
-        if [ -e "$w" ]; then mv "$w" "$soak/failed/run$n/"; fi
-      done
+      verdict="FAILED in $(($(date +%s) - start)) s: ${failed:-see the log}"
     fi
-    rm -f "$tree"/build/windows/Testing/Temporary/wine-*.log
+    echo "run $n (copy $c): $verdict" >>"$soak/results"
+    # What Wine said for each silent program is kept, as is the log of a
+    # run that failed or made a start again.
+    if [ "${again:-1}" != 0 ] || ls "$temporary"/wine-*.log >/dev/null 2>&1; then
+      mkdir -p "$kept"
+      mv "$log" "$kept/"
+      if [ -e "$temporary/LastTest.log" ]; then cp "$temporary/LastTest.log" "$kept/"; fi
+      for w in "$temporary"/wine-*.log; do
+        if [ -e "$w" ]; then mv "$w" "$kept/"; fi
+      done
+    else
+      rm -f "$log"
+    fi
+    again=
     tail -n 1 "$soak/results"
     n=$((n + copies))
   done
