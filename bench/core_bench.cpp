@@ -17,8 +17,8 @@
 #include <string>
 
 #include "convert/PairScan.h"
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 

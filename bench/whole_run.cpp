@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/WinApp.h"
 #include "fuzz/FuzzTables.h"
-#include "platform/WinApp.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 

@@ -1,10 +1,10 @@
 #include "ui/ConverterDlg.h"
 
 #include "app/ConverterApp.h"
-#include "platform/MessageBox.h"
-#include "platform/window/FileDialog.h"
-#include "platform/window/Shell.h"
-#include "platform/window/WaitCursor.h"
+#include "framework/MessageBox.h"
+#include "framework/window/FileDialog.h"
+#include "framework/window/Shell.h"
+#include "framework/window/WaitCursor.h"
 #include "ui/AboutDlg.h"
 #include "ui/Resource.h"
 

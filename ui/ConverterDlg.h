@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window/Dialog.h"
+#include "framework/window/Dialog.h"
 #include "text/ConverterCore.h"
 
 // The main window: the window side of the conversion state in CConverterCore.

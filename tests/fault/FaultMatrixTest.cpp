@@ -16,7 +16,7 @@
 #include <sys/xattr.h>
 
 #include "cli/CliMain.h"
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "tests/fault/AllocationFaults.h"
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"

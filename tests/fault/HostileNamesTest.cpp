@@ -12,7 +12,7 @@
 #include <regex>
 #include <set>
 
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "resources/posix/ExecutableResources.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"

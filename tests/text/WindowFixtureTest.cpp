@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/WindowReference.h"
 #include "text/ConverterCore.h"

@@ -17,8 +17,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "platform/ScopedService.h"
-#include "platform/qt/Help.h"
+#include "framework/ScopedService.h"
+#include "framework/qt/Help.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"

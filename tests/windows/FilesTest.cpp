@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "framework/WinApp.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileIdentity.h"
 #include "platform/StdioFile.h"
-#include "platform/WinApp.h"
 #include "platform/win32/Utf16.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestTables.h"
