@@ -18,6 +18,7 @@ load=${3:-$(nproc 2>/dev/null || echo 2)}
 export ZIQIAO_JOBS="${ZIQIAO_JOBS:-8}"
 
 soak="$root/build/soak"
+rm -rf "$soak/failed"
 mkdir -p "$soak/failed"
 : >"$soak/results"
 
