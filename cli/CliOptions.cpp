@@ -19,6 +19,10 @@ enum LongValue : int {
     kToSimplified = 256,
     kToTraditional,
     kWords,
+    kChars,
+    kRegion,
+    kPhrases,
+    kDict,
     kOutput,
     kOutputDir,
     kInPlace,
@@ -36,12 +40,18 @@ enum LongValue : int {
     kRecursive,
     kFollowLinks,
     kNoSync,
+    kFrom,
+    kTo,
 };
 
 constexpr option kLongOptions[] = {
     {"to-simplified", no_argument, nullptr, kToSimplified},
     {"to-traditional", no_argument, nullptr, kToTraditional},
     {"words", no_argument, nullptr, kWords},
+    {"chars", no_argument, nullptr, kChars},
+    {"region", required_argument, nullptr, kRegion},
+    {"phrases", no_argument, nullptr, kPhrases},
+    {"dict", required_argument, nullptr, kDict},
     {"output", required_argument, nullptr, kOutput},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"in-place", no_argument, nullptr, kInPlace},
@@ -59,6 +69,8 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, kRecursive},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"no-sync", no_argument, nullptr, kNoSync},
+    {"from", required_argument, nullptr, kFrom},
+    {"to", required_argument, nullptr, kTo},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -161,7 +173,20 @@ private:
             case 'j':
                 return Jobs(shown, optarg);
             case kWords:
-                m_options.words = true;
+                return Script(true);
+            case kChars:
+                return Script(false);
+            case kDict:
+                if (*optarg == '\0') return Fail("option '--dict' needs a non-empty value");
+                m_options.dicts.emplace_back(optarg);
+                return;
+            case kPhrases:
+                m_options.phrases = true;
+                return;
+            case kRegion:
+                m_options.region = RegionNamed(optarg);
+                if (!m_options.region)
+                    return Fail("option '--region' takes tw, hk, cn or standard");
                 return;
             case kInPlace:
                 m_options.inPlace = true;
@@ -173,12 +198,15 @@ private:
             case kKeepLinks:
                 m_options.keepLinks = true;
                 return;
-            case kReport:
-                if (optarg != nullptr && ByteString(optarg) != "all")
+            case kReport: {
+                // "--report=" as zsh completes it is --report.
+                const ByteString value = optarg != nullptr ? optarg : "";
+                if (!value.empty() && value != "all")
                     return Fail("option '--report' takes no value but 'all'");
                 m_options.report = true;
-                m_options.reportAll = m_options.reportAll || optarg != nullptr;
+                m_options.reportAll = m_options.reportAll || value == "all";
                 return;
+            }
             case kStrict:
                 m_options.strict = true;
                 return;
@@ -201,6 +229,10 @@ private:
             case kNoSync:
                 m_options.noSync = true;
                 return;
+            case kFrom:
+                return Set(m_from, shown, optarg);
+            case kTo:
+                return Set(m_to, shown, optarg);
             case ':':
                 // The BSD getopt_long of mingw-w64 says ':' also for a value
                 // given to a long option that takes none.
@@ -227,6 +259,42 @@ private:
         slot = value;
     }
 
+    void Set(std::optional<SetId>& slot, const ByteString& shown, const char* value) {
+        if (slot) return Fail("option '" + shown + "' given twice");
+        if (&slot == &m_from && ByteString(value) == "auto") {
+            m_fromAuto = true;
+            slot = SetId::Utf8;  // until each input says
+            return;
+        }
+        const std::optional<SetId> set = FindSet(value);
+        if (!set)
+            return Fail("option '" + shown + "': unknown set '" + ByteString(value) +
+                        "'; the sets are " + SetNames());
+        slot = set;
+    }
+
+    // The sets, from -s, -t, --from and --to: -s reads BIG5 and writes
+    // GB2312, -t the other way, unless told otherwise; a Unicode input
+    // gives its own encoding back.
+    void Sets() {
+        CliOptions& o = m_options;
+        o.script = m_direction.has_value();
+        const bool simplified = o.direction == ToSimplified;
+        o.from = m_from.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
+        if (m_to)
+            o.to = *m_to;
+        else if (m_from && IsUnicode(*m_from))
+            o.to = *m_from;
+        else
+            o.to = simplified ? SetId::Gb2312 : SetId::Big5;
+        const bool windowPair = o.script && o.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
+                                o.to == (simplified ? SetId::Gb2312 : SetId::Big5);
+        o.throughUnicode = !windowPair || m_fromAuto;
+        o.fromAuto = m_fromAuto;
+        o.toGiven = m_to.has_value();
+        if (m_fromAuto && !m_to) o.to = simplified ? SetId::Gb2312 : SetId::Big5;
+    }
+
     void Direction(ConversionDirection direction) {
         if (m_direction && *m_direction != direction)
             Fail("choose one direction: -s (to simplified) or -t (to traditional)");
@@ -237,6 +305,11 @@ private:
         if (m_raw && *m_raw != raw) Fail("choose one form: --raw or --window-format");
         m_raw = raw;
         m_options.raw = raw;
+    }
+
+    void Script(bool words) {
+        if (m_words && *m_words != words) Fail("choose one: --words or --chars");
+        m_words = words;
     }
 
     void Jobs(const ByteString& shown, std::string_view value) {
@@ -255,9 +328,40 @@ private:
 
     void Check() {
         CliOptions& o = m_options;
-        if (!m_direction)
-            return Fail("no direction: give -s (to simplified) or -t (to traditional)");
-        o.direction = *m_direction;
+        if (!m_direction && !(m_from && m_to))
+            return Fail(
+                "no direction: give -s (to simplified) or -t (to traditional), or --from SET "
+                "and --to SET to change the encoding only");
+        if (m_direction) o.direction = *m_direction;
+        Sets();
+        if (o.throughUnicode && !o.raw)
+            return Fail(
+                "--window-format writes the window's BIG5 and GB2312 only: "
+                "not with --from or --to " +
+                ByteString(SetName(o.to)));
+        // The window's bytes come from its tables alone.
+        if (!o.raw) {
+            if (m_words == true)
+                return Fail("--window-format converts character by character: no --words with it");
+            o.words = false;
+        } else if (m_words) {
+            o.words = *m_words;
+        }
+        if (o.region && !o.words)
+            return Fail("--region chooses the forms of words: not with --chars or --window-format");
+        if (!o.dicts.empty() && !o.words)
+            return Fail("--dict adds words: not with --chars or --window-format");
+        if (o.phrases && !o.words)
+            return Fail("--phrases converts words: not with --chars or --window-format");
+        if (o.phrases && o.region && *o.region != Region::Taiwan)
+            return Fail("--phrases is Taiwan's vocabulary: --region=tw or none");
+        if (o.throughUnicode && o.script && (o.region || o.phrases || !o.dicts.empty()))
+            return Fail("--region, --phrases and --dict with --from/--to " +
+                        ByteString(o.fromAuto ? "auto"
+                                   : o.from == SetId::Big5 || o.from == SetId::Gb2312
+                                       ? SetName(o.to)
+                                       : SetName(o.from)) +
+                        " are not yet supported");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -286,6 +390,9 @@ private:
     CliOptions m_options;
     std::optional<ConversionDirection> m_direction;
     std::optional<bool> m_raw;
+    std::optional<SetId> m_from, m_to;
+    bool m_fromAuto = false;
+    std::optional<bool> m_words;
     bool m_help = false;
     bool m_version = false;
     ByteString m_error;
@@ -296,31 +403,66 @@ private:
 ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(args).Run(); }
 
 ByteString HelpText() {
-    return R"(Usage: ziqiao-cli -s|-t [OPTION]... [INPUT]...
-Converts plain-text Chinese files between BIG5 and GB2312 through the code
-tables of the ziqiao window. Only the code pairs change: line ends, tabs and
-the end of the file stay as they are, unless --window-format is given. With
-no INPUT, or where INPUT is -, reads standard input; writes standard output
-unless told otherwise (-o - names it too). Long options may be shortened to
-any prefix that names one option only (--win for --window-format).
+    return R"(Usage: ziqiao-cli -s|-t [--from SET] [--to SET] [OPTION]... [INPUT]...
+  or:  ziqiao-cli --from SET --to SET [OPTION]... [INPUT]...
+Converts plain-text Chinese files between BIG5 and GB2312, and between any of
+the sets below, by words, as a reader of the other script writes them, or
+with --chars through the code tables of the ziqiao window. Only the
+characters change: line ends, tabs and the end of the file stay as they are,
+unless --window-format is given. With no INPUT, or where INPUT is -, reads
+standard input; writes standard output unless told otherwise (-o - names it
+too). Long options may be shortened to any prefix that names one option only
+(--win for --window-format).
 
-Direction (one is needed):
-  -s, --to-simplified    BIG5 to GB2312
-  -t, --to-traditional   GB2312 to BIG5
+Direction (one is needed, unless --from and --to change the encoding only):
+  -s, --to-simplified    to simplified characters; BIG5 to GB2312 by default
+  -t, --to-traditional   to traditional characters; GB2312 to BIG5 by default
+
+Sets:
+      --from=SET         read the input as SET (default: BIG5 with -s,
+                         GB2312 with -t); auto finds each input's set from
+                         its start (a byte-order mark, UTF-8, then the set
+                         that reads it cleanly and gives common hanzi),
+                         names it, and refuses what no set or two fit
+      --to=SET           write SET (default: GB2312 with -s, BIG5 with -t;
+                         a Unicode --from, its own encoding)
+  SET is one of big5, cp950 (BIG5 with the euro and the ETEN row),
+  big5-hkscs, gb2312, gbk (cp936), gb18030, utf-8, utf-16 (a byte-order mark
+  read and written as iconv does), in any case; iconv's aliases too. Without
+  -s or -t only the encoding changes. What SET cannot write becomes its
+  filler and is reported, naming a wider --to that keeps it. Between
+  other sets than BIG5 and GB2312, -s and -t convert character by character
+  (the window's tables first between the legacy sets, else OpenCC's
+  characters); --window-format and --words take BIG5 and GB2312 only.
 
 Conversion:
-      --words            by words, with OpenCC's phrase and character data
-                         (头发 -> 頭髮, 後來 -> 后来), not character by
-                         character as the window does; still BIG5 and GB2312
-                         bytes, and what the output set lacks is still lost
+      --words            the default: by words, with OpenCC's phrase and
+                         character data (头发 -> 頭髮, 後來 -> 后来); what
+                         the output set lacks is still lost
+      --chars            character by character through the code tables,
+                         as the window converts: a character that both sets
+                         hold stays itself (头发 -> 頭發, 後來 -> 後来)
+      --region=REGION    whose forms the words write: tw (Taiwan: 才 秘 吃),
+                         hk (Hong Kong), cn (the mainland) or standard
+                         (OpenCC's standard forms: 纔 祕 喫); by default the
+                         output set's reader's, tw for BIG5, cn for GB2312
+      --phrases          Taiwan's vocabulary too (OpenCC's s2twp and tw2sp):
+                         软件 <-> 軟體, 网络 <-> 網路; where a word's length
+                         would change (内存 <-> 記憶體) it stays as it is
+      --dict=FILE        your own words over the others (may be repeated,
+                         the last first): OpenCC's text form, one word, a
+                         tab and its replacement a line, UTF-8, '#' for a
+                         comment; with -t the words are simplified, with -s
+                         traditional; a malformed line is an error (status
+                         2), a word the sets cannot hold is named and left out
 
 Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
   -d, --output-dir=DIR   write each input to DIR under its own name
       --in-place         replace each input by its conversion
-      --window-format    write exactly what the window writes: tabs as
-                         eight blanks, every line ended by CR LF, and a line
-                         end added after the last line
+      --window-format    write exactly what the window writes: by
+                         characters (--chars), tabs as eight blanks, every
+                         line ended by CR LF, a line end after the last line
       --raw              the default, by name: the code pairs only
   -r, --recursive        convert the files below each input folder: with -d,
                          into a tree of the same names under DIR/FOLDER;
@@ -372,11 +514,17 @@ Speed:
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
 
-Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
-were lost under --strict; 4 an input was refused as suspicious, or was not
-clean source text: a file it was to replace is left as it was, standard
-output has it converted. With several inputs, the first of 1, 4, 3 that
-applies to any of them.
+Exit status:
+  0  done; with -r also where links, FIFOs, sockets or devices below a folder
+     were named and skipped, as asked
+  1  an input or output failed: a file not read, written or replaced, or a
+     folder not walked
+  2  wrong usage
+  3  characters were lost under --strict
+  4  an input was refused as suspicious, or was not clean source text: a
+     file it was to replace is left as it was, standard output has it
+     converted
+With several inputs, the first of 1, 4, 3 that applies to any of them.
 )";
 }
 

@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "cli/WordTables.h"
+#include "convert/sets/CharacterSet.h"
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
 
@@ -21,8 +23,11 @@ struct CliOptions {
     bool inPlace = false;
     bool keepLinks = false;  // write into a replaced file rather than rename over it
     bool report = false;
-    bool reportAll = false;  // --report=all: also the forms that depend on the word
-    bool words = false;      // --words: convert by OpenCC's words
+    bool reportAll = false;         // --report=all: also the forms that depend on the word
+    bool words = true;              // by OpenCC's words; --chars: through the code tables alone
+    std::optional<Region> region;   // --region; else the output set's
+    bool phrases = false;           // --phrases: Taiwan's vocabulary too
+    std::vector<ByteString> dicts;  // --dict FILE: the user's words, the last over the others
     bool strict = false;
     bool quiet = false;
     bool force = false;
@@ -31,6 +36,15 @@ struct CliOptions {
     bool followLinks = false;  // -r follows symbolic links below the folders
     bool noSync = false;       // replaced files are not synced to disk
     unsigned jobs = 0;  // processors: files at once, or one file's threads; 0 for all, up to 8
+    // --from and --to: the sets read and written, and whether the script
+    // changes (-s, -t) or only the encoding. Every pair but the window's two
+    // goes through Unicode.
+    SetId from = SetId::Big5;
+    SetId to = SetId::Gb2312;
+    bool script = true;
+    bool throughUnicode = false;
+    bool fromAuto = false;  // --from auto: each input's set found from its start
+    bool toGiven = false;
 };
 
 struct ParsedOptions {

@@ -6,7 +6,7 @@ _ziqiao_cli()
     _init_completion -s || return
 
     case $prev in
-        -o | --output)
+        -o | --output | --dict)
             _filedir
             return
             ;;
@@ -21,9 +21,21 @@ _ziqiao_cli()
         -h | --help)
             return
             ;;
+        --from)
+            COMPREPLY=($(compgen -W 'auto big5 cp950 big5-hkscs gb2312 gbk gb18030 utf-8 utf-16' -- "$cur"))
+            return
+            ;;
+        --to)
+            COMPREPLY=($(compgen -W 'big5 cp950 big5-hkscs gb2312 gbk gb18030 utf-8 utf-16' -- "$cur"))
+            return
+            ;;
     esac
     if $split && [[ $prev == --report ]]; then
         COMPREPLY=($(compgen -W 'all' -- "$cur"))
+        return
+    fi
+    if [[ $prev == --region ]]; then
+        COMPREPLY=($(compgen -W 'tw hk cn standard' -- "$cur"))
         return
     fi
 
@@ -33,7 +45,8 @@ _ziqiao_cli()
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
             -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
             --follow-links --keep-links --no-sync --report --report=all --strict
-            --words
+            --words --chars --region= --phrases --dict=
+            --from= --to=
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
