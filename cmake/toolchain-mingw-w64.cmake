@@ -30,5 +30,9 @@ set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 # /usr/lib/wine/wine64 and sets WINELOADER for the programs Wine starts itself.
 find_program(ZIQIAO_WINE NAMES wine wine64 PATHS /usr/lib/wine)
 if(ZIQIAO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZIQIAO_WINE})
+  # Through scripts/wine-run.sh, which keeps apart what Wine itself says and
+  # leaves it beside ctest's log when a program ends without a word.
+  cmake_path(SET ziqiao_wine_run NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${ziqiao_wine_run} ${CMAKE_BINARY_DIR}/Testing/Temporary
+      ${ZIQIAO_WINE})
 endif()

@@ -9,6 +9,20 @@ if [ $# -lt 2 ]; then
   echo "usage: $0 BUILD_DIR COMMAND [ARGUMENT...]" >&2
   exit 2
 fi
+
+# Debian's wine64 has no preloader to hold Windows' fixed addresses before
+# the kernel lays out a process, and the kernel starts the heap anywhere in
+# the gigabyte above the loader: about one Wine start in 5000 finds the
+# shared user data page taken and ends at once, saying so only on Wine's
+# error channel. So the whole run, the prefix's own programs too, goes
+# without address randomisation (scripts/wine-run.sh says more).
+if read -r persona </proc/self/personality 2>/dev/null &&
+  [ $((0x$persona & 0x0040000)) -eq 0 ]; then
+  if setarch -R true 2>/dev/null; then
+    exec setarch -R sh "$0" "$@"
+  fi
+  echo "$0: setarch -R is refused here: a Wine start may now and then fail" >&2
+fi
 mkdir -p "$1"
 build=$(cd "$1" && pwd)
 shift
