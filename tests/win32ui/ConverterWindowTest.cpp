@@ -176,6 +176,8 @@ TEST_P(ConverterWindowMessageTest, ShowsTheSystemMessageBox) {
     WhenUp();
     Do([this] { GetParam().act(dlg); });
     AnswerMessageBox(seen);
+    // A second box for the same act would take the Esc below.
+    driver.Then(DialogDriver::Settle(300));
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
     EXPECT_EQ(seen.caption, L"win32ui_tests");
@@ -194,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ViewWithNoTarget",
                     [](CConverterDlg& d) { DialogDriver::Click(d.GetDlgItem(IDC_VIEW_RESULT)); },
                     ziqiao::kNoTargetText},
-        MessageCase{"HelpKeyWithNoPage", [](CConverterDlg&) { DialogDriver::Key(VK_F1); },
+        MessageCase{"HelpKeyWithNoPage",
+                    [](CConverterDlg&) { EXPECT_TRUE(DialogDriver::Press(VK_F1)); },
                     ziqiao::kHelpFailedText}),
     [](const ::testing::TestParamInfo<MessageCase>& param) { return param.param.name; });
 
@@ -256,15 +259,18 @@ private:
     ziqiao::ShellService* m_previous;
 };
 
-// F1 reaches the help command through the dialog's loop, and the page
-// beside the program is what the shell is asked to open.
-TEST_F(ConverterWindowTest, HelpKeyOpensThePageBesideTheProgram) {
+// F1 pressed on the keyboard reaches the help command through the dialog's
+// loop once, and the page beside the program is what the shell is asked to
+// open.
+TEST_F(ConverterWindowTest, HelpKeyOpensThePageBesideTheProgramOnce) {
     const ByteString page = ziqiao::HelpPagePath(theApp.m_pszExeName);
     WriteFile(page, "<html></html>");
     ziqiao::HtmlHelp help;
     RecordingShell shell;
     WhenUp();
-    Do([] { DialogDriver::Key(VK_F1); });
+    Do([] { EXPECT_TRUE(DialogDriver::Press(VK_F1)); });
+    driver.Then([&shell] { return !shell.opened.empty(); });
+    driver.Then(DialogDriver::Settle(300));
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
     DeleteFileW(Utf16(page).c_str());
