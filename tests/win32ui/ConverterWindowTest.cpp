@@ -402,4 +402,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      "在存取 %1 时发生共享违例。"}),
     [](const ::testing::TestParamInfo<RunFailureCase>& param) { return param.param.name; });
 
+// A read-only target is refused as the command line refuses it: the
+// access-denied message names it, and it keeps its text and its flag.
+TEST_F(ConverterWindowTest, RefusesAReadOnlyTarget) {
+    TempDir dir;
+    const ByteString source = WindowsPath(dir / "源文件.txt");
+    const ByteString target = WindowsPath(dir / "只读.txt");
+    WriteFile(source, ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/taohuayuan-big5.txt")));
+    WriteFile(target, "old text");
+    ASSERT_TRUE(SetFileAttributesW(Utf16(target).c_str(), FILE_ATTRIBUTE_READONLY));
+    dlg.m_strSourcePath = dlg.m_strSourceShown = source;
+    dlg.m_strTargetPath = dlg.m_strTargetShown = target;
+    MessageBoxSeen seen;
+    WhenUp();
+    Do([this] { DialogDriver::Click(Item(IDOK)); });
+    AnswerMessageBox(seen);
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+
+    EXPECT_EQ(seen.text, Utf16("对 " + target + " 的存取被拒绝。"));
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, MAKEINTRESOURCEW(32513)));  // IDI_HAND
+    EXPECT_NE(GetFileAttributesW(Utf16(target).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(ReadFile(target), "old text");
+    SetFileAttributesW(Utf16(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
