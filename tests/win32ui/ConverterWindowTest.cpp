@@ -101,6 +101,13 @@ TEST_F(ConverterWindowTest, TabVisitsTheTabStopsInTemplateOrderBothWays) {
             EXPECT_EQ(FocusId(), next);
         });
     }
+    // The tab stop follows the check.
+    Do([this] { DialogDriver::Click(Item(IDC_TO_TRADITIONAL)); });
+    Do([this] { SetFocus(Item(IDCANCEL)); });
+    for (const int next : {IDC_TO_TRADITIONAL, IDC_BROWSE_SOURCE}) {
+        Do([] { DialogDriver::Key(VK_TAB); });
+        Check([this, next] { EXPECT_EQ(FocusId(), next); });
+    }
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
 }
