@@ -110,9 +110,9 @@ def tools_for(cli, source, out, simplified, opencc):
     src, dst = ("BIG5", "EUC-CN") if simplified else ("EUC-CN", "BIG5")
     tools = [
         (f"ziqiao-cli {d} --window-format", f"{cli} {d} --window-format {b} > {o}"),
-        (f"ziqiao-cli {d} --raw", f"{cli} {d} --raw {b} > {o}"),
+        (f"ziqiao-cli {d} --chars", f"{cli} {d} --chars {b} > {o}"),
         (f"ziqiao-cli {d} --window-format -j 1", f"{cli} {d} --window-format -j 1 {b} > {o}"),
-        (f"ziqiao-cli {d} --raw -j 1", f"{cli} {d} --raw -j 1 {b} > {o}"),
+        (f"ziqiao-cli {d} --chars -j 1", f"{cli} {d} --chars -j 1 {b} > {o}"),
         (f"ziqiao-cli {d} -o FILE", f"{cli} {d} -o {o} {b}"),
     ]
     if shutil.which("iconv"):
@@ -209,7 +209,7 @@ def run(args, work):
     for direction, d in (("BIG5 > GB2312", "-s"), ("GB2312 > BIG5", "-t")):
         iconv = figures.get(("real", direction, "iconv -c"))
         dd = figures[("real", direction, "dd bs=256K")]
-        for name in (f"ziqiao-cli {d} --window-format", f"ziqiao-cli {d} --raw"):
+        for name in (f"ziqiao-cli {d} --window-format", f"ziqiao-cli {d} --chars"):
             ours = figures[("real", direction, name)]
             if iconv:
                 ratio = ours["speed"] / iconv["speed"]
