@@ -76,6 +76,18 @@ protected:
         driver.Run([&] { result = dlg.DoModal(); });
         return result;
     }
+    // 转换 with these files chosen: the message box it shows.
+    MessageBoxSeen ConvertChosen(const ByteString& source, const ByteString& target) {
+        dlg.m_strSourcePath = dlg.m_strSourceShown = source;
+        dlg.m_strTargetPath = dlg.m_strTargetShown = target;
+        MessageBoxSeen seen;
+        WhenUp();
+        Do([this] { DialogDriver::Click(Item(IDOK)); });
+        AnswerMessageBox(seen);
+        Close();
+        EXPECT_EQ(Run(), IDCANCEL);
+        return seen;
+    }
 
     CConverterDlg dlg;
     DialogDriver driver;
@@ -384,14 +396,7 @@ TEST_P(ConverterWindowRunFailureTest, ShowsTheCauseWithTheStopIcon) {
             CreateFileW(Utf16(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
-    dlg.m_strSourcePath = dlg.m_strSourceShown = source;
-    dlg.m_strTargetPath = dlg.m_strTargetShown = target;
-    MessageBoxSeen seen;
-    WhenUp();
-    Do([this] { DialogDriver::Click(Item(IDOK)); });
-    AnswerMessageBox(seen);
-    Close();
-    EXPECT_EQ(Run(), IDCANCEL);
+    const MessageBoxSeen seen = ConvertChosen(source, target);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
     std::string expected = GetParam().text;
@@ -418,14 +423,7 @@ TEST_F(ConverterWindowTest, RefusesAReadOnlyTarget) {
     WriteFile(source, ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/taohuayuan-big5.txt")));
     WriteFile(target, "old text");
     ASSERT_TRUE(SetFileAttributesW(Utf16(target).c_str(), FILE_ATTRIBUTE_READONLY));
-    dlg.m_strSourcePath = dlg.m_strSourceShown = source;
-    dlg.m_strTargetPath = dlg.m_strTargetShown = target;
-    MessageBoxSeen seen;
-    WhenUp();
-    Do([this] { DialogDriver::Click(Item(IDOK)); });
-    AnswerMessageBox(seen);
-    Close();
-    EXPECT_EQ(Run(), IDCANCEL);
+    const MessageBoxSeen seen = ConvertChosen(source, target);
 
     EXPECT_EQ(seen.text, Utf16("对 " + target + " 的存取被拒绝。"));
     EXPECT_EQ(seen.icon, LoadIconW(nullptr, MAKEINTRESOURCEW(32513)));  // IDI_HAND
