@@ -223,6 +223,12 @@ struct CodeSet {
             codes[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
     }
+    constexpr void Remove(unsigned lead, unsigned from, unsigned to) {
+        for (unsigned t = from; t <= to; ++t) {
+            const unsigned code = lead << 8 | t;
+            codes[code >> 6] &= ~(std::uint64_t{1} << (code & 63));
+        }
+    }
     constexpr unsigned Bit(unsigned lead, unsigned trail) const {
         const unsigned code = lead << 8 | trail;
         return static_cast<unsigned>(codes[code >> 6] >> (code & 63)) & 1;
@@ -230,20 +236,21 @@ struct CodeSet {
     constexpr bool Has(unsigned lead, unsigned trail) const { return Bit(lead, trail) != 0; }
 };
 
-// BIG5 as code page 950 has it, without the user-defined areas: rows
-// 0xA1..0xF9, trails 0x40..0x7E and 0xA1..0xFE, none in 0xA3C0..0xA3FE but
-// the euro sign.
+// BIG5 as the tables read it: rows 0xA1..0xF9, trails 0x40..0x7E and
+// 0xA1..0xFE, none in 0xA3C0..0xA3FE. Not code page 950's euro and ETEN row,
+// nor the user-defined codes after 0xC7FC, which the tables cannot convert;
+// but 0xF9DA and 0xF9FE, which the tables write for 恒 and 〓.
 constexpr CodeSet MakeBig5() {
     CodeSet set;
     for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
         set.Add(lead, 0x40, 0x7E);
-        if (lead == 0xA3) {
-            set.Add(lead, 0xA1, 0xBF);
-            set.Add(lead, 0xE1, 0xE1);
-        } else {
-            set.Add(lead, 0xA1, 0xFE);
-        }
+        set.Add(lead, 0xA1, lead == 0xA3 ? 0xBF : 0xFE);
     }
+    set.Remove(0xC7, 0xFD, 0xFE);
+    set.Remove(0xC8, 0x40, 0x7E);
+    set.Remove(0xC8, 0xA1, 0xFE);
+    set.Remove(0xF9, 0xD6, 0xFD);
+    set.Add(0xF9, 0xDA, 0xDA);
     return set;
 }
 
@@ -293,10 +300,10 @@ constexpr const CodeSet* kSourceSet[] = {&kGb2312, &kBig5};
 [[gnu::always_inline]] inline unsigned VectorCodes(bool big5, __m128i lead, __m128i trail) {
     __m128i ok;
     if (big5) {
-        const __m128i gap =
-            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)),
-                          _mm_andnot_si128(_mm_cmpeq_epi16(trail, _mm_set1_epi16(0xE1)),
-                                           Between(trail, 0xC0, 0xFE)));
+        // The rows with gaps of their own are left to the table.
+        const __m128i gap = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)), Between(trail, 0xC0, 0xFE)),
+            _mm_or_si128(Between(lead, 0xC7, 0xC8), _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xF9))));
         ok = _mm_and_si128(Between(lead, 0xA1, 0xF9),
                            _mm_or_si128(Between(trail, 0x40, 0x7E), Between(trail, 0xA1, 0xFE)));
         ok = _mm_andnot_si128(gap, ok);
