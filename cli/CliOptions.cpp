@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Wildcards.h"
 #include "platform/FileAttributes.h"
 
 namespace ziqiao::cli {
@@ -129,6 +130,7 @@ public:
         }
         for (auto i = static_cast<std::size_t>(optind); i + 1 < m_argv.size(); ++i)
             m_options.inputs.emplace_back(m_argv[i]);
+        ExpandWildcards(m_options.inputs, m_options.unmatched);
 
         if (m_help)
             m_options.action = CliOptions::Action::Help;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct CliOptions {
     Action action = Action::Convert;
     ConversionDirection direction = ToSimplified;
     std::vector<ByteString> inputs;    // "-" is standard input; none means it alone
+    std::set<ByteString> unmatched;    // inputs that are patterns matching no file
     std::optional<ByteString> output;  // none for standard output ("-o -")
     std::optional<ByteString> outputDir;
     bool raw = true;  // false under --window-format: lines as the window writes them

@@ -7,6 +7,8 @@
 
 #include "cli/FileIdentity.h"
 #include "cli/LinkResolution.h"
+#include "cli/Messages.h"
+#include "cli/Outcomes.h"
 #include "cli/QuotedName.h"
 #include "cli/System.h"
 #include "cli/TreeWalk.h"
@@ -119,7 +121,11 @@ RunPlan PlanRun(const CliOptions& options, Outcomes& outcomes) {
     RunPlan plan;
     plan.batch = inputs.size() > 1 || options.recursive;
     for (const ByteString& input : inputs) {
-        if (options.recursive && IsFolder(input)) {
+        if (options.unmatched.count(input) > 0) {
+            PlannedItem& item = plan.items.emplace_back(input, std::nullopt, false, false);
+            item.said = Outcomes::FileLine(input, _("no file matches this pattern"), 0);
+            item.status = kFileFailed;
+        } else if (options.recursive && IsFolder(input)) {
             Tree(options, input, plan.items, outcomes);
         } else {
             plan.items.emplace_back(input, std::nullopt, true, false);

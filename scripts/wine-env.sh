@@ -99,6 +99,13 @@ if [ ! -e "$fonts/marlett.ttf" ]; then
   done
 fi
 
+# The dialogs' fonts fall back to a Chinese one, so that a screenshot of a
+# dialog under the prefix shows its Chinese labels.
+if [ ! -e "$WINEPREFIX/.cjk-font" ]; then
+  sh "$(dirname "$0")/wine-cjk-font.sh"
+  touch "$WINEPREFIX/.cjk-font"
+fi
+
 status=0
 "$@" || status=$?
 exit "$status"

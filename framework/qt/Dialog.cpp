@@ -157,6 +157,13 @@ std::vector<DialogControl> BuildDialogControls(QWidget& dialog, const DialogTemp
         widget->setFocusPolicy(!focusable                    ? Qt::NoFocus
                                : (c.style & WS_TABSTOP) != 0 ? Qt::StrongFocus
                                                              : Qt::ClickFocus);
+        // As with the system's radio buttons, the checked one of a group
+        // is a tab stop, whatever the template says.
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            QObject::connect(radio, &QAbstractButton::toggled, radio, [radio](bool checked) {
+                radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            });
+        }
         controls.push_back({&c, widget, group});
     }
     for (const DialogControl& control : controls) {

@@ -16,25 +16,6 @@ namespace {
 CDialog* g_running = nullptr;
 int g_waitCursors = 0;
 
-// F1 reaches no window in a dialog's loop: the dialog manager hands every
-// message to this filter first, so the help key is caught here.
-HHOOK g_helpKeyFilter = nullptr;
-
-LRESULT CALLBACK HelpKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
-    const auto* msg = reinterpret_cast<const MSG*>(lParam);
-    if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F1 &&
-        GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
-        if (CDialog* dialog = CDialog::Running()) {
-            const HWND top = GetAncestor(msg->hwnd, GA_ROOT);
-            if (top == dialog->GetSafeHwnd()) {
-                dialog->SendCommand(ID_HELP);
-                return 1;
-            }
-        }
-    }
-    return CallNextHookEx(g_helpKeyFilter, code, wParam, lParam);
-}
-
 void StartWindowSystem() {
     static const bool started = [] {
         // The manifest asks for the version 6 controls, which draw the dialogs.
@@ -180,17 +161,9 @@ int CDialog::DoModal() {
 
     m_outer = ziqiao::g_running;
     ziqiao::g_running = this;
-    const bool outermost = ziqiao::g_helpKeyFilter == nullptr;
-    if (outermost)
-        ziqiao::g_helpKeyFilter =
-            SetWindowsHookExW(WH_MSGFILTER, ziqiao::HelpKeyFilter, nullptr, GetCurrentThreadId());
     const INT_PTR result = DialogBoxIndirectParamW(
         GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
         &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-    if (outermost && ziqiao::g_helpKeyFilter != nullptr) {
-        UnhookWindowsHookEx(ziqiao::g_helpKeyFilter);
-        ziqiao::g_helpKeyFilter = nullptr;
-    }
     ziqiao::g_running = m_outer;
     m_hWnd = nullptr;
     m_systemMenu = CMenu(nullptr);
@@ -290,6 +263,8 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SendSysCommand(static_cast<unsigned>(wParam));
             return m_leftToSystem ? FALSE : TRUE;
         case WM_HELP:
+            // The system's own answer to F1, once per press, in this dialog
+            // or in the modal one over it.
             SendCommand(ID_HELP);
             return TRUE;
         case WM_DROPFILES: {

@@ -159,20 +159,30 @@ TEST_F(ConverterWindow, SystemMenuEndsWithASeparatorAndTheAboutEntry) {
               1);
 }
 
-TEST_F(ConverterWindow, TabVisitsConvertViewExitAndSourceBrowseInThatOrder) {
+// The order of the Win32 window under the system's dialog manager: the
+// checked radio button is a tab stop, and follows the check.
+TEST_F(ConverterWindow, TabVisitsTheTabStopsAndTheCheckedRadioButtonInTemplateOrder) {
     RunModal(dlg, [&] {
         const std::vector<QWidget*> forward = {Button("IDC_VIEW_RESULT"), Button("IDCANCEL"),
+                                               Radio("IDC_TO_SIMPLIFIED"),
                                                Button("IDC_BROWSE_SOURCE"), Button("IDOK")};
         for (QWidget* next : forward) {
             Key(dlg, Qt::Key_Tab);
             EXPECT_EQ(Focus(), next) << next->objectName().toStdString();
         }
-        const std::vector<QWidget*> back = {Button("IDC_BROWSE_SOURCE"), Button("IDCANCEL"),
-                                            Button("IDC_VIEW_RESULT"), Button("IDOK")};
+        const std::vector<QWidget*> back = {Button("IDC_BROWSE_SOURCE"), Radio("IDC_TO_SIMPLIFIED"),
+                                            Button("IDCANCEL"), Button("IDC_VIEW_RESULT"),
+                                            Button("IDOK")};
         for (QWidget* next : back) {
             Key(dlg, Qt::Key_Backtab, Qt::ShiftModifier);
             EXPECT_EQ(Focus(), next) << next->objectName().toStdString();
         }
+        Radio("IDC_TO_TRADITIONAL")->click();
+        Button("IDCANCEL")->setFocus(Qt::TabFocusReason);
+        Key(dlg, Qt::Key_Tab);
+        EXPECT_EQ(Focus(), Radio("IDC_TO_TRADITIONAL"));
+        Key(dlg, Qt::Key_Tab);
+        EXPECT_EQ(Focus(), Button("IDC_BROWSE_SOURCE"));
     });
 }
 

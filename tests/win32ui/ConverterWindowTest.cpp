@@ -84,6 +84,18 @@ protected:
         driver.Run([&] { result = dlg.DoModal(); });
         return result;
     }
+    // 转换 with these files chosen: the message box it shows.
+    MessageBoxSeen ConvertChosen(const ByteString& source, const ByteString& target) {
+        dlg.m_strSourcePath = dlg.m_strSourceShown = source;
+        dlg.m_strTargetPath = dlg.m_strTargetShown = target;
+        MessageBoxSeen seen;
+        WhenUp();
+        Do([this] { DialogDriver::Click(Item(IDOK)); });
+        AnswerMessageBox(seen);
+        Close();
+        EXPECT_EQ(Run(), IDCANCEL);
+        return seen;
+    }
 
     CConverterDlg dlg;
     DialogDriver driver;
@@ -108,6 +120,13 @@ TEST_F(ConverterWindowTest, TabVisitsTheTabStopsInTemplateOrderBothWays) {
             DialogDriver::Shift(false);
             EXPECT_EQ(FocusId(), next);
         });
+    }
+    // The tab stop follows the check.
+    Do([this] { DialogDriver::Click(Item(IDC_TO_TRADITIONAL)); });
+    Do([this] { SetFocus(Item(IDCANCEL)); });
+    for (const int next : {IDC_TO_TRADITIONAL, IDC_BROWSE_SOURCE}) {
+        Do([] { DialogDriver::Key(VK_TAB); });
+        Check([this, next] { EXPECT_EQ(FocusId(), next); });
     }
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
@@ -184,6 +203,8 @@ TEST_P(ConverterWindowMessageTest, ShowsTheSystemMessageBox) {
     WhenUp();
     Do([this] { GetParam().act(dlg); });
     AnswerMessageBox(seen);
+    // A second box for the same act would take the Esc below.
+    driver.Then(DialogDriver::Settle(300));
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
     EXPECT_EQ(seen.caption, L"win32ui_tests");
@@ -202,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ViewWithNoTarget",
                     [](CConverterDlg& d) { DialogDriver::Click(d.GetDlgItem(IDC_VIEW_RESULT)); },
                     ziqiao::kNoTargetText},
-        MessageCase{"HelpKeyWithNoPage", [](CConverterDlg&) { DialogDriver::Key(VK_F1); },
+        MessageCase{"HelpKeyWithNoPage",
+                    [](CConverterDlg&) { EXPECT_TRUE(DialogDriver::Press(VK_F1)); },
                     ziqiao::kHelpFailedText}),
     [](const ::testing::TestParamInfo<MessageCase>& param) { return param.param.name; });
 
@@ -264,15 +286,18 @@ private:
     ziqiao::ShellService* m_previous;
 };
 
-// F1 reaches the help command through the dialog's loop, and the page
-// beside the program is what the shell is asked to open.
-TEST_F(ConverterWindowTest, HelpKeyOpensThePageBesideTheProgram) {
+// F1 pressed on the keyboard reaches the help command through the dialog's
+// loop once, and the page beside the program is what the shell is asked to
+// open.
+TEST_F(ConverterWindowTest, HelpKeyOpensThePageBesideTheProgramOnce) {
     const ByteString page = ziqiao::HelpPagePath(theApp.m_pszExeName);
     WriteFile(page, "<html></html>");
     ziqiao::HtmlHelp help;
     RecordingShell shell;
     WhenUp();
-    Do([] { DialogDriver::Key(VK_F1); });
+    Do([] { EXPECT_TRUE(DialogDriver::Press(VK_F1)); });
+    driver.Then([&shell] { return !shell.opened.empty(); });
+    driver.Then(DialogDriver::Settle(300));
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
     DeleteFileW(Utf16(page).c_str());
@@ -379,14 +404,7 @@ TEST_P(ConverterWindowRunFailureTest, ShowsTheCauseWithTheStopIcon) {
             CreateFileW(Utf16(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
-    dlg.m_strSourcePath = dlg.m_strSourceShown = source;
-    dlg.m_strTargetPath = dlg.m_strTargetShown = target;
-    MessageBoxSeen seen;
-    WhenUp();
-    Do([this] { DialogDriver::Click(Item(IDOK)); });
-    AnswerMessageBox(seen);
-    Close();
-    EXPECT_EQ(Run(), IDCANCEL);
+    const MessageBoxSeen seen = ConvertChosen(source, target);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
     std::string expected = GetParam().text;
@@ -529,6 +547,24 @@ TEST_F(ConverterWindowRunTest, AFileDroppedOnTheWindowBecomesTheSource) {
     });
     Close();
     EXPECT_EQ(Run(), IDCANCEL);
+}
+
+// A read-only target is refused as the command line refuses it: the
+// access-denied message names it, and it keeps its text and its flag.
+TEST_F(ConverterWindowTest, RefusesAReadOnlyTarget) {
+    TempDir dir;
+    const ByteString source = WindowsPath(dir / "源文件.txt");
+    const ByteString target = WindowsPath(dir / "只读.txt");
+    WriteFile(source, ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/taohuayuan-big5.txt")));
+    WriteFile(target, "old text");
+    ASSERT_TRUE(SetFileAttributesW(Utf16(target).c_str(), FILE_ATTRIBUTE_READONLY));
+    const MessageBoxSeen seen = ConvertChosen(source, target);
+
+    EXPECT_EQ(seen.text, Utf16("对 " + target + " 的存取被拒绝。"));
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, MAKEINTRESOURCEW(32513)));  // IDI_HAND
+    EXPECT_NE(GetFileAttributesW(Utf16(target).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(ReadFile(target), "old text");
+    SetFileAttributesW(Utf16(target).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -65,6 +65,29 @@ public:
         PostMessageW(focus, WM_KEYUP, vk, 0xC0000001);
     }
 
+    // A key pressed and let go on the keyboard: the system's input queue,
+    // the same path as the user's hands, with what it makes of the key
+    // (F1's help request) that posted key messages never get.
+    static bool Press(UINT vk) {
+        INPUT input[2] = {};
+        for (INPUT& i : input) {
+            i.type = INPUT_KEYBOARD;
+            i.ki.wVk = static_cast<WORD>(vk);
+            i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        }
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        return SendInput(2, input, sizeof(INPUT)) == 2;
+    }
+
+    // Passes once `ms` have gone by since it was first asked: time for the
+    // input queue to deliver whatever a step set off.
+    static Step Settle(DWORD ms) {
+        return [ms, start = ULONGLONG{0}]() mutable {
+            if (start == 0) start = GetTickCount64();
+            return GetTickCount64() - start >= ms;
+        };
+    }
+
     // The shift key held down, or let go, in the thread's key state.
     static void Shift(bool down) {
         BYTE keys[256] = {};

@@ -174,5 +174,34 @@ TEST(WindowsCli, NamesBeyondTheCodePage) {
     EXPECT_EQ(none.err, "ziqiao-cli: " + missing + ": cannot open: No such file or directory\n");
 }
 
+// Paths of more than MAX_PATH characters, for every way a file is written:
+// no fixed buffer of the program's cuts them.
+TEST(WindowsCli, PathsBeyondMaxPath) {
+    const TempDir dir;
+    ByteString deep = dir.path();
+    for (int i = 0; deep.size() < 300; ++i) {
+        deep += "\\" + ByteString(40, static_cast<char>('a' + i));
+        ASSERT_TRUE(CreateDirectoryW(Utf16(deep).c_str(), nullptr)) << GetLastError();
+    }
+    const ByteString input = deep + "\\源文件.txt";
+    ASSERT_GT(input.size(), 300u);
+    const ByteString expected = Big5Of(kGb);
+    ASSERT_TRUE(CreateDirectoryW(Utf16(deep + "\\out").c_str(), nullptr));
+    const struct {
+        std::vector<ByteString> args;
+        ByteString written;
+    } cases[] = {
+        {{"-t", "-o", deep + "\\结果.txt", input}, deep + "\\结果.txt"},
+        {{"-t", "-d", deep + "\\out", input}, deep + "\\out\\源文件.txt"},
+        {{"-t", "--in-place", input}, input},
+    };
+    for (const auto& c : cases) {
+        WriteFile(input, kGb);
+        const CliResult r = RunWith(c.args);
+        EXPECT_EQ(r.status, kSuccess) << c.written << ": " << r.err;
+        EXPECT_EQ(ReadFile(c.written), expected) << c.written;
+    }
+}
+
 }  // namespace
 }  // namespace ziqiao::cli::test

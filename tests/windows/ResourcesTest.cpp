@@ -186,13 +186,16 @@ TEST_F(ProgramResources, VersionRecordIs1001) {
     EXPECT_NE(record.find(wide), std::string_view::npos) << "no 字桥 in UTF-16 in the record";
 }
 
-// Common controls 6, per-monitor DPI awareness, UTF-8 for any A function.
-TEST_F(ProgramResources, ManifestAsksForControlsSixDpiAndUtf8) {
+// Common controls 6, per-monitor DPI awareness, UTF-8 for any A function,
+// paths beyond MAX_PATH.
+TEST_F(ProgramResources, ManifestAsksForControlsSixDpiUtf8AndLongPaths) {
     const std::string_view manifest = Bytes(m_probe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
                              "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
                              "WindowsSettings\">PerMonitorV2",
-                             ">UTF-8</activeCodePage>"})
+                             ">UTF-8</activeCodePage>",
+                             "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                             "WindowsSettings\">true</longPathAware>"})
         EXPECT_NE(manifest.find(part), std::string_view::npos) << part;
 }
 
