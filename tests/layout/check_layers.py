@@ -5,6 +5,7 @@ Each folder may include only its own headers and those of the layers below
 it; a file of tests/, fuzz/ or bench/ may include anything. The layers
 without a window neither include the window's framework nor use its names.
 """
+import os
 import pathlib
 import re
 import sys
@@ -61,6 +62,18 @@ def is_framework(layer: str) -> bool:
     return layer == "framework" or layer.startswith("framework/")
 
 
+def sources(root: pathlib.Path):
+    """The C++ files of the checked folders. The unchecked ones are never
+    entered: build trees change while other tests run (a folder removed
+    under the walk would fail it)."""
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        if pathlib.Path(folder) == root:
+            subfolders[:] = [d for d in subfolders if d not in UNCHECKED and not d.startswith(".")]
+        found += [pathlib.Path(folder, f) for f in files if pathlib.Path(f).suffix in {".h", ".cpp", ".inc"}]
+    return sorted(found)
+
+
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     faults = []
@@ -69,12 +82,8 @@ def main() -> int:
         for allowed in sorted(ALLOWED[layer]):
             if is_framework(allowed):
                 faults.append(f"the table lets {layer} include {allowed}, the window's framework")
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in {".h", ".cpp", ".inc"} or not path.is_file():
-            continue
+    for path in sources(root):
         rel = pathlib.PurePosixPath(path.relative_to(root).as_posix())
-        if rel.parts[0] in UNCHECKED:
-            continue
         layer = layer_of(rel)
         if layer is None:
             faults.append(f"{rel}: in no known layer")
