@@ -77,11 +77,15 @@ BENCHMARK_TEMPLATE(BM_Convert, false)
     ->Name("BM_ConvertToTraditional")
     ->Unit(benchmark::kMillisecond);
 
+// How a scan reads its table, and whether it checks the source set as it goes.
+enum class ScanForm { CodeTable, PairTable, Checked };
+
 // The counting scan over a whole corpus in one span, as the command line
-// runs it: through the table of every pair on each instruction set, and
-// through the code table on the chosen one.
+// runs it: through the table of every pair on each instruction set, checking
+// the source set as the default does and not, and through the code table on
+// the chosen one.
 void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPath path,
-             bool pairTable) {
+             ScanForm form) {
     if (!ziqiao::ScanPathSupported(path)) {
         state.SkipWithError("this processor lacks the instruction set");
         return;
@@ -98,9 +102,16 @@ void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPa
         state.PauseTiming();
         std::copy(original.begin(), original.end(), text.begin());
         state.ResumeTiming();
+        auto* data = reinterpret_cast<unsigned char*>(text.data());
+        ziqiao::CheckedPrefix prefix;
         const ziqiao::ScanResult r =
-            ziqiao::ScanOnPath(path, simplified, table, pairTable ? &pairs : nullptr,
-                               reinterpret_cast<unsigned char*>(text.data()), text.size(), true);
+            form == ScanForm::Checked
+                ? ziqiao::ScanCheckedOnPath(path, pairs, data, text.size(), prefix)
+                : ziqiao::ScanOnPath(path, simplified, table,
+                                     form == ScanForm::PairTable ? &pairs : nullptr, data,
+                                     text.size(), true);
+        if (form == ScanForm::Checked && prefix.clean != text.size())
+            state.SkipWithError("the corpus is not clean text of its set");
         lost = r.fillers;
         benchmark::ClobberMemory();
     }
@@ -119,11 +130,15 @@ void RegisterScans() {
                 const std::string name = std::string("BM_Scan/") + (real ? "real/" : "synthetic/") +
                                          (simplified ? "to_simplified/" : "to_traditional/") +
                                          ziqiao::ScanPathName(path);
-                benchmark::RegisterBenchmark(name.c_str(), BM_Scan, simplified, real, path, true)
+                benchmark::RegisterBenchmark(name.c_str(), BM_Scan, simplified, real, path,
+                                             ScanForm::PairTable)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((name + "/checked").c_str(), BM_Scan, simplified, real,
+                                             path, ScanForm::Checked)
                     ->Unit(benchmark::kMillisecond);
                 if (path == ziqiao::ChosenScanPath())
                     benchmark::RegisterBenchmark((name + "/code_table").c_str(), BM_Scan,
-                                                 simplified, real, path, false)
+                                                 simplified, real, path, ScanForm::CodeTable)
                         ->Unit(benchmark::kMillisecond);
             }
 }

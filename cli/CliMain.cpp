@@ -462,6 +462,7 @@ private:
         ByteString malformedLines;
         if (!m_options.force)
             check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
+        if (check) converter.SetCheck(&*check);
 
         // A large file without a report goes through the threads; the
         // rest, which they would gain nothing on, through one. Words cross
@@ -497,7 +498,6 @@ private:
         const bool parallel = parallelLost.has_value();
 
         auto pump = [&](std::span<const unsigned char> piece) {
-            if (check) check->Feed(piece);
             sink->Write(converter.Convert(piece.size()));
             if (report) report->Flush();
             if (!malformedLines.empty()) Say(std::exchange(malformedLines, {}));

@@ -212,8 +212,10 @@ private:
 
     void ConvertPiece(Piece& p) {
         unsigned char* in = p.input.get();
-        if (m_inspector != nullptr) m_inspector->Inspect(Slot(p), {in, p.length}, p.afterLead);
-        const ScanResult scan = Scan(m_pairs, in, p.length);
+        const ScanResult scan =
+            m_inspector != nullptr
+                ? m_inspector->Inspect(Slot(p), {in, p.length}, p.afterLead, m_pairs)
+                : Scan(m_pairs, in, p.length);
         p.lost = scan.fillers;
         // Only the last piece can end in a byte that waits for its trail:
         // it stays as it is, or, before a failed read, is not written.

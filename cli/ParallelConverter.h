@@ -42,8 +42,8 @@ public:
     // Told how many bytes were read so far, on the caller's thread.
     using Progress = std::function<void(std::uint64_t total)>;
 
-    // Looks at each piece on its converter's thread before it is converted
-    // in place, and takes what it found on the writer's thread, piece after
+    // Looks at each piece on its converter's thread as it converts it in
+    // place, and takes what it found on the writer's thread, piece after
     // piece in source order. Only Begin may throw, and only std::bad_alloc:
     // then the run gives nothing, as without its buffers.
     class Inspector {
@@ -54,9 +54,10 @@ public:
         // `slot` is the piece's room, below `slots`, until it is taken.
         // `afterLead`: a reading that takes any byte from 0x80 on as a lead
         // of the byte after it (from 0x40 on) may still hold the byte
-        // before the piece; otherwise it begins afresh there.
-        virtual void Inspect(std::size_t slot, std::span<const unsigned char> piece,
-                             bool afterLead) = 0;
+        // before the piece; otherwise it begins afresh there. Converts the
+        // piece as Scan does through `pairs`.
+        virtual ScanResult Inspect(std::size_t slot, std::span<unsigned char> piece, bool afterLead,
+                                   const PairTable& pairs) = 0;
         virtual void Take(std::size_t slot) = 0;
     };
 
@@ -86,15 +87,17 @@ private:
 };
 
 // The whole-input check of a threaded run, piece by piece on the converter
-// threads, joined into `check` in order on the writer's.
+// threads in the pass that converts them, joined into `check` in order on
+// the writer's.
 class ThreadedCheck final : public ParallelConverter::Inspector {
 public:
     ThreadedCheck(SourceCheck& check, ConversionDirection direction)
         : m_check(check), m_direction(direction) {}
 
     void Begin(std::size_t slots) override { m_pieces.assign(slots, PieceCheck(m_direction)); }
-    void Inspect(std::size_t slot, std::span<const unsigned char> piece, bool afterLead) override {
-        m_pieces[slot].Check(piece, afterLead);
+    ScanResult Inspect(std::size_t slot, std::span<unsigned char> piece, bool afterLead,
+                       const PairTable& pairs) override {
+        return m_pieces[slot].CheckAndConvert(pairs, piece, afterLead);
     }
     void Take(std::size_t slot) override { m_check.Join(m_pieces[slot]); }
 

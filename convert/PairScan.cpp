@@ -12,57 +12,48 @@ namespace {
 
 // Byte by byte, for processors without the instructions below.
 struct ClassifyPortable {
-    template <typename Rules, bool kCount>
-    static kernel::Masks Run(const unsigned char* p) {
-        kernel::Masks m{};
-        for (unsigned i = 0; i < 64; ++i) {
-            const std::uint64_t bit = std::uint64_t{1} << i;
-            if (p[i] >= Rules::kMinLead) m.lead |= bit;
-            if (p[i] >= Rules::kMinTrail) m.trail |= bit;
-            if constexpr (kCount) {
-                if (p[i] == Rules::kSpaceLead) m.spaceLead |= bit;
-                if (p[i] == Rules::kSpaceTrail) m.spaceTrail |= bit;
-            }
-        }
+    using Bytes = const unsigned char*;
+    static Bytes Load(const unsigned char* p) { return p; }
+    template <typename Test>
+    static std::uint64_t Where(Bytes p, Test test) {
+        std::uint64_t m = 0;
+        for (unsigned i = 0; i < 64; ++i) m |= std::uint64_t{test(p[i])} << i;
         return m;
+    }
+    static std::uint64_t AtLeast(Bytes p, unsigned char v) {
+        return Where(p, [v](unsigned char c) { return c >= v; });
+    }
+    static std::uint64_t Equal(Bytes p, unsigned char v) {
+        return Where(p, [v](unsigned char c) { return c == v; });
     }
 };
 
 #if defined(__SSE2__)
 struct ClassifySse2 {
-    static std::uint64_t AtLeast(const __m128i (&q)[4], __m128i least) {
-        std::uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i hit = _mm_cmpeq_epi8(_mm_max_epu8(q[i], least), q[i]);
-            mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * i);
-        }
-        return mask;
+    struct Bytes {
+        __m128i q[4];
+    };
+    static Bytes Load(const unsigned char* p) {
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            b.q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        return b;
     }
-    static std::uint64_t Equal(const __m128i (&q)[4], unsigned char value) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    template <typename Test>
+    static std::uint64_t Where(const Bytes& b, Test test) {
         std::uint64_t mask = 0;
         for (int i = 0; i < 4; ++i)
-            mask |= std::uint64_t{static_cast<std::uint16_t>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi8(q[i], v)))}
+            mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(test(b.q[i])))}
                     << (16 * i);
         return mask;
     }
-    template <typename Rules, bool kCount>
-    static kernel::Masks Run(const unsigned char* p) {
-        __m128i q[4];
-        for (int i = 0; i < 4; ++i)
-            q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        kernel::Masks m{};
-        m.lead = AtLeast(q, _mm_set1_epi8(static_cast<char>(Rules::kMinLead)));
-        if constexpr (Rules::kMinTrail == Rules::kMinLead)
-            m.trail = m.lead;
-        else
-            m.trail = AtLeast(q, _mm_set1_epi8(static_cast<char>(Rules::kMinTrail)));
-        if constexpr (kCount) {
-            m.spaceLead = Equal(q, Rules::kSpaceLead);
-            m.spaceTrail = Equal(q, Rules::kSpaceTrail);
-        }
-        return m;
+    static std::uint64_t AtLeast(const Bytes& b, unsigned char v) {
+        const __m128i least = _mm_set1_epi8(static_cast<char>(v));
+        return Where(b, [&](__m128i q) { return _mm_cmpeq_epi8(_mm_max_epu8(q, least), q); });
+    }
+    static std::uint64_t Equal(const Bytes& b, unsigned char v) {
+        const __m128i value = _mm_set1_epi8(static_cast<char>(v));
+        return Where(b, [&](__m128i q) { return _mm_cmpeq_epi8(q, value); });
     }
 };
 #endif
@@ -72,10 +63,18 @@ struct ClassifySse2 {
 ScanResult ScanPortable(const PairScanTables& t, unsigned char* data, std::size_t n, bool count) {
     return kernel::ScanWith<ClassifyPortable>(t, data, n, count);
 }
+ScanResult ScanCheckedPortable(const PairScanTables& t, unsigned char* data, std::size_t n,
+                               CheckedPrefix& check) {
+    return kernel::ScanCheckedWith<ClassifyPortable>(t, data, n, check);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 ScanResult ScanSse2(const PairScanTables& t, unsigned char* data, std::size_t n, bool count) {
     return kernel::ScanWith<ClassifySse2>(t, data, n, count);
+}
+ScanResult ScanCheckedSse2(const PairScanTables& t, unsigned char* data, std::size_t n,
+                           CheckedPrefix& check) {
+    return kernel::ScanCheckedWith<ClassifySse2>(t, data, n, check);
 }
 #endif
 
@@ -99,6 +98,21 @@ detail::ScanFunction FunctionOf(ScanPath path) {
 #endif
         default:
             return &detail::ScanPortable;
+    }
+}
+
+detail::CheckedScanFunction CheckedFunctionOf(ScanPath path) {
+    switch (path) {
+#if defined(ZIQIAO_SCAN_X86)
+        case ScanPath::Sse2:
+            return &detail::ScanCheckedSse2;
+        case ScanPath::Avx2:
+            return &detail::ScanCheckedAvx2;
+        case ScanPath::Avx512:
+            return &detail::ScanCheckedAvx512;
+#endif
+        default:
+            return &detail::ScanCheckedPortable;
     }
 }
 
@@ -196,6 +210,17 @@ PairTable PairTable::ToTraditional(ConversionTable table) {
 
 ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n) {
     return Chosen()({table.Simplified(), nullptr, table.Entries()}, data, n, true);
+}
+
+ScanResult ScanChecked(const PairTable& table, unsigned char* data, std::size_t n,
+                       CheckedPrefix& prefix) {
+    static const detail::CheckedScanFunction chosen = CheckedFunctionOf(ChosenScanPath());
+    return chosen({table.Simplified(), nullptr, table.Entries()}, data, n, prefix);
+}
+
+ScanResult ScanCheckedOnPath(ScanPath path, const PairTable& table, unsigned char* data,
+                             std::size_t n, CheckedPrefix& prefix) {
+    return CheckedFunctionOf(path)({table.Simplified(), nullptr, table.Entries()}, data, n, prefix);
 }
 
 ScanResult ScanOnPath(ScanPath path, bool simplified, ConversionTable table, const PairTable* pairs,

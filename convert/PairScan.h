@@ -65,9 +65,30 @@ private:
 // The counting scan above, through a PairTable.
 ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n);
 
+// What the checking scan found in the bytes it converted, all of them clean
+// text of the source set: each byte from 0x80 on in a pair that is a code.
+struct CheckedPrefix {
+    std::size_t clean = 0;      // bytes converted, from the start
+    std::uint64_t lines = 0;    // line feeds among them
+    std::size_t lineStart = 0;  // the offset after the last of them, if any
+    // Set by the caller; stays set while the pairs are codes of the other set too.
+    bool otherClean = true;
+    std::uint64_t pairs = 0;  // pairs, counted while otherClean holds
+};
+
+// Scans as Scan does while the span is clean text of the source set, and
+// stops, unconverted, at the first block of 64 bytes (at a place where the
+// scan begins afresh) that is not: one pass that checks and converts. The
+// result's `done` is `prefix.clean`; a span clean to its end leaves no byte
+// waiting for a trail.
+ScanResult ScanChecked(const PairTable& table, unsigned char* data, std::size_t n,
+                       CheckedPrefix& prefix);
+
 // The same on the given path, for tests and benchmarks; the path must be
 // supported. A null `pairs` scans through `table` itself.
 ScanResult ScanOnPath(ScanPath path, bool simplified, ConversionTable table, const PairTable* pairs,
                       unsigned char* data, std::size_t n, bool count);
+ScanResult ScanCheckedOnPath(ScanPath path, const PairTable& table, unsigned char* data,
+                             std::size_t n, CheckedPrefix& prefix);
 
 }  // namespace ziqiao

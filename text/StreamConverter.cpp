@@ -10,6 +10,7 @@
 
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
+#include "text/InputCheck.h"
 
 namespace ziqiao {
 namespace {
@@ -70,8 +71,12 @@ std::span<unsigned char> StreamConverter::Space() {
 
 ScanResult StreamConverter::Scan(std::size_t n, bool end) {
     if (m_observer != nullptr) std::memcpy(m_before.get(), m_input.get(), n);
+    const bool apart = m_words != nullptr || m_observer != nullptr;
+    if (m_check != nullptr && !end && apart) m_check->Feed({m_input.get() + m_held, n - m_held});
     const ScanResult scan = m_words != nullptr ? m_words->Scan(m_input.get(), n, end)
-                                               : ziqiao::Scan(m_pairs, m_input.get(), n);
+                            : m_check != nullptr && !apart && !end
+                                ? m_check->FeedAndConvert(m_pairs, {m_input.get(), n}, m_held)
+                                : ziqiao::Scan(m_pairs, m_input.get(), n);
     m_lost += scan.fillers;
     if (m_observer != nullptr) Observe(scan.done);
     return scan;

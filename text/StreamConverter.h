@@ -12,6 +12,8 @@
 
 namespace ziqiao {
 
+class SourceCheck;
+
 // How the lines of the output are shaped.
 enum class LineForm {
     Window,  // as the window writes them: tabs as eight blanks, CR LF, a line added
@@ -76,6 +78,9 @@ public:
     // Converts by words rather than pair by pair; before the first piece.
     // The bytes held back between pieces are then at most a word long.
     void SetWords(const WordConverter* words);
+    // Feeds each piece to `check`, which outlives the converter, before it
+    // is converted; pair by pair without an observer, in the same pass.
+    void SetCheck(SourceCheck* check) { m_check = check; }
 
 private:
     void TakePending();
@@ -102,6 +107,7 @@ private:
     std::uint64_t m_lost = 0;
 
     PairObserver* m_observer = nullptr;
+    SourceCheck* m_check = nullptr;
     std::uint64_t m_line = 1;
     std::uint64_t m_offset = 0;     // of m_input[0] in the source
     std::uint64_t m_lineStart = 0;  // offset of the current line's first byte

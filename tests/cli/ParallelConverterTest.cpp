@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
 #include "cli/InputCheck.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/WindowReference.h"
 #include "text/StreamConverter.h"
 
@@ -118,6 +120,47 @@ TEST_P(ParallelConverterTest, GivesTheSingleThreadsBytesAndCount) {
                 EXPECT_EQ(got.first->code, expected.first->code) << round;
                 EXPECT_EQ(got.first->pair, expected.first->pair) << round;
             }
+        }
+    }
+}
+
+// Real text, clean over many blocks, with a rare malformed place (a stray
+// byte, a code of neither set, a lone lead at the end) in pieces large
+// enough that the check goes with the conversion up to it: the same bytes,
+// losses, first place and verdict on the other set as on one thread.
+TEST_P(ParallelConverterTest, RealTextWithARareFaultGivesTheSingleThreadsCheck) {
+    const ConversionTable table = m_window.Table(GetParam());
+    const bool simplified = GetParam() == ToSimplified;
+    const ByteString text =
+        ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) +
+                 (simplified ? "/taohuayuan-big5.txt" : "/taohuayuan-gb2312.txt"));
+    const ByteString faults[] = {"\x80", "\xFA\x40", "\xA3\xC0", "\xAA\xA1", "\xA4"};
+    std::mt19937 random(8);
+    for (int round = 0; round < 60; ++round) {
+        ByteString source;
+        while (source.size() < 20'000) source += text;
+        const int count = round % 4;  // none, one or more
+        for (int i = 0; i < count; ++i) {
+            // At a line's start, so that the text around it stays itself.
+            std::size_t at = source.find('\n', random() % source.size());
+            at = at == ByteString::npos ? source.size() : at + 1;
+            source.insert(at, faults[random() % std::size(faults)]);
+        }
+        if (round % 5 == 0) source += "\xA4";
+        const LineForm form = round % 2 == 0 ? LineForm::Raw : LineForm::Window;
+        const Result expected = Single(table, GetParam(), form, source);
+        const std::size_t piece = 200 + random() % 4000;
+        const Result got = Threaded(table, GetParam(), form, source,
+                                    1 + static_cast<unsigned>(round % 4), piece, 4096);
+        ASSERT_EQ(got.out, expected.out) << round;
+        EXPECT_EQ(got.lost, expected.lost) << round;
+        EXPECT_EQ(got.malformed, expected.malformed) << round;
+        EXPECT_EQ(got.otherClean, expected.otherClean) << round;
+        ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << round;
+        if (expected.first) {
+            EXPECT_EQ(got.first->line, expected.first->line) << round;
+            EXPECT_EQ(got.first->column, expected.first->column) << round;
+            EXPECT_EQ(got.first->code, expected.first->code) << round;
         }
     }
 }
