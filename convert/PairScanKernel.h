@@ -191,10 +191,11 @@ inline std::uint64_t Unsure(const typename Classify::Bytes& b, std::uint64_t sta
             unsure |= atTrail(ge(0x7F) & ~ge(0xA1), next >= 0x7F && next < 0xA1);
         unsure |= ge(0xFA) | (eq(0xA3) & atTrail(ge(0xC0), next >= 0xC0));
     } else {
-        // Rows 0xA1, 0xA3 and 0xB0..0xF7 are full but for 0xD7's end;
-        // trails 0xA1..0xFE.
+        // Rows 0xA1, 0xA3 and 0xB0..0xF7 are full but for 0xD7's end, from
+        // 0xFA on; trails 0xA1..0xFE.
         if constexpr (!kHighTrails) unsure |= atTrail(~ge(0xA1), next < 0xA1);
-        unsure |= ge(0xF8) | eq(0xD7) | ~(ge(0xB0) | eq(0xA1) | eq(0xA3));
+        unsure |= ge(0xF8) | (eq(0xD7) & atTrail(ge(0xFA), next >= 0xFA)) |
+                  ~(ge(0xB0) | eq(0xA1) | eq(0xA3));
     }
     return starts & unsure;
 }

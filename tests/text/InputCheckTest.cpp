@@ -539,6 +539,43 @@ TEST_P(CheckedScanTest, StopsAtTheFirstMalformedBlockAndConvertsAsThePlainScan) 
     }
 }
 
+// Every two bytes from 0x80 on, alone amid letters, at each place of a
+// block: clean exactly when they are a code of the system's converter for
+// the set, and clean in the other set when a code of that one.
+TEST_P(CheckedScanTest, EveryCodeAsTheSystemsConverters) {
+    const ScanPath path = GetParam();
+    if (!ScanPathSupported(path)) GTEST_SKIP() << "this processor lacks " << ScanPathName(path);
+    TestTables t;
+    const std::vector<bool> big5 = SystemCodes("BIG5"), gb = SystemCodes("GB2312");
+    for (const bool simplified : {true, false}) {
+        const PairTable pairs = simplified ? PairTable::ToSimplified(t.tables.big5ToGb)
+                                           : PairTable::ToTraditional(t.tables.gbToBig5);
+        const std::vector<bool>& own = simplified ? big5 : gb;
+        const std::vector<bool>& other = simplified ? gb : big5;
+        int differ = 0;
+        for (unsigned code = 0x8000; code < 0x10000; ++code) {
+            if ((code & 0xFF) < 0x40) continue;
+            // Before the block's end, across it, and at the span's end.
+            for (const std::size_t at : {std::size_t{5}, std::size_t{63}, std::size_t{126}}) {
+                ByteString text(128, 'a');
+                text[at] = static_cast<char>(code >> 8);
+                text[at + 1] = static_cast<char>(code & 0xFF);
+                CheckedPrefix prefix;
+                ScanCheckedOnPath(path, pairs, reinterpret_cast<unsigned char*>(text.data()),
+                                  text.size(), prefix);
+                const bool clean = prefix.clean == text.size();
+                const bool otherClean = clean && prefix.otherClean;
+                if ((clean != own[code] || otherClean != (own[code] && other[code])) &&
+                    ++differ < 5)
+                    ADD_FAILURE() << (simplified ? "BIG5" : "GB2312") << std::hex << " 0x" << code
+                                  << std::dec << " at " << at << ": clean " << clean
+                                  << ", in the other set " << otherClean;
+            }
+        }
+        EXPECT_EQ(differ, 0) << (simplified ? "BIG5" : "GB2312");
+    }
+}
+
 // A stream converter that feeds the check as it converts, in pieces of
 // every size (so with a lead held between them): the check and the bytes
 // of a check fed apart and a converter alone.
