@@ -467,7 +467,9 @@ private:
         // A large file without a report goes through the threads; the
         // rest, which they would gain nothing on, through one. Words cross
         // the cut points the threads rely on, so they take one too.
-        const unsigned jobs = t_file.progress != nullptr ? 1 : m_jobs;
+        const unsigned jobs = t_file.progress != nullptr || !st.Regular()
+                                  ? 1
+                                  : ConvertersFor(st.size, m_jobs, m_options.jobs != 0);
         std::optional<std::uint64_t> parallelLost;
         std::uint64_t total = 0;
         if (jobs > 1 && !whole && !report && m_words == nullptr && st.Regular()) {

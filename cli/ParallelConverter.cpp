@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -374,5 +375,41 @@ std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Writ
 }
 
 unsigned DefaultJobs() { return std::clamp(AvailableProcessors(), 1u, 8u); }
+
+namespace {
+
+// The processors running nothing now, this thread's aside; all when the
+// system does not say.
+unsigned IdleProcessors() {
+    const unsigned all = AvailableProcessors();
+#if defined(__linux__)
+    // The fourth field: the threads runnable now, of all there are.
+    char text[128] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "re")) {
+        const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        unsigned running = 0;
+        if (std::sscanf(text, "%*s %*s %*s %u/", &running) == 1 && running >= 1) {
+            const unsigned online = std::max(1u, std::thread::hardware_concurrency());
+            const unsigned busy = running - 1;
+            // Of the processors this process may use, the share others leave.
+            return busy >= online
+                       ? 0
+                       : static_cast<unsigned>(std::uint64_t{all} * (online - busy) / online);
+        }
+    }
+#endif
+    return all;
+}
+
+}  // namespace
+
+unsigned ConvertersFor(std::uint64_t size, unsigned jobs, bool asked) {
+    constexpr std::uint64_t kEach = 1 << 20;  // bytes at least for each converter
+    if (jobs <= 1 || size < kThreadedFrom) return 1;
+    const auto byWork = static_cast<unsigned>(std::min<std::uint64_t>(size / kEach, jobs));
+    return std::clamp(asked ? byWork : std::min(byWork, IdleProcessors()), 1u, jobs);
+}
 
 }  // namespace ziqiao::cli

@@ -111,4 +111,15 @@ private:
 // process may run on, at most 8.
 unsigned DefaultJobs();
 
+// Inputs from this size on are worth threads; one thread converts a smaller
+// one faster than threads could be started and handed its pieces.
+inline constexpr std::uint64_t kThreadedFrom = 4 << 20;
+
+// The converter threads worth starting for an input of `size` bytes, at
+// most `jobs`; 1 says one thread does it all, with no hand-off. From
+// kThreadedFrom on, one a MiB and,
+// unless `jobs` was asked for, no more than the processors idle now: on a
+// busy machine each hand-off would wait for one.
+unsigned ConvertersFor(std::uint64_t size, unsigned jobs, bool asked);
+
 }  // namespace ziqiao::cli

@@ -198,7 +198,8 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
     const ByteString line = simplified ? "\xA4\x40\xB0\xEA\tx\xF9\xD6\r\n\xA1\x40 \xA4"
                                        : "\xB9\xFA\xCC\xE5\tx\xD8\xAD\r\n\xA1\xA1 \xB0";
     std::mt19937 random(5);
-    while (source.size() < 3'000'000) source += line.substr(0, 1 + random() % line.size());
+    while (source.size() < kThreadedFrom + 1'000'000)
+        source += line.substr(0, 1 + random() % line.size());
     const char* direction = simplified ? "-s" : "-t";
     for (const char* form : {"--window-format", "--raw"}) {
         const CliResult one = RunWith({direction, form, "-j", "1"}, source);
@@ -217,7 +218,7 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
 TEST(ParallelConverterCheck, ThreadCountsChangeNothingTheCheckSays) {
     constexpr std::size_t kPiece = ParallelConverter::kDefaultPiece;
     // Past the checked prefix, the last byte below 0xA1 of a piece.
-    const ByteString before(5 * kPiece - 1, 'a');
+    const ByteString before((kThreadedFrom / kPiece + 1) * kPiece - 1, 'a');
     const ByteString lines = ByteString(kPiece, 'b') + "\n\n";
     struct Case {
         const char* direction;
