@@ -1,0 +1,458 @@
+#include "cli/FileConversion.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "cli/LinkResolution.h"
+#include "cli/LossReport.h"
+#include "cli/Messages.h"
+#include "cli/ParallelConverter.h"
+#include "cli/QuotedName.h"
+#include "cli/ReplacingFile.h"
+#include "cli/RunPlan.h"
+#include "convert/Direction.h"
+#include "platform/Exceptions.h"
+#include "text/StreamConverter.h"
+
+namespace ziqiao::cli {
+namespace {
+
+[[noreturn]] void RaiseErrno(int err, const ByteString& path) {
+    throw CFileException(CFileException::ErrnoToCause(err, path), err, path);
+}
+
+// An output that is one of the inputs, under whatever name.
+struct OutputIsInput {
+    ByteString path;
+};
+
+// A failure the command line words itself: "NAME: TEXT[: CAUSE]".
+struct PlainFailure {
+    ByteString path;
+    ByteString text;
+    int err = 0;  // the system's cause, if any
+};
+
+ResolvedPath Resolve(const ByteString& path) {
+    ResolvedPath resolved = ResolveLinks(path);
+    if (resolved.error != 0) RaiseErrno(resolved.error, path);
+    return resolved;
+}
+
+// A socket cannot be opened at all: say so, not "a hardware I/O error".
+[[noreturn]] void RaiseOpenError(int err, const ByteString& resolved, const ByteString& path) {
+    if (err == ENXIO && IsSocket(resolved)) throw PlainFailure{path, _("Is a socket")};
+    RaiseErrno(err, path);
+}
+
+// A regular file that another program changed while it was read: the
+// output would mix old and new, or, in place, undo the other's work.
+ByteString ChangedWhileRead(int fd, const FileStatus& before, const ByteString& path,
+                            bool standardInput, std::uint64_t read) {
+    if (!before.Regular()) return {};
+    FileStatus now;
+    if (StatusOf(fd, now) != 0) return {};
+    // Standard input may have been read in part before the program began.
+    if ((!standardInput && now.size != read) || now.modified != before.modified)
+        return _("changed while it was read");
+    if (!standardInput && IdentityOfAnyFile(path) != now.identity)
+        return _("replaced by another file while it was read");
+    return {};
+}
+
+}  // namespace
+
+FileConverter::FileConverter(const CliOptions& options, const CliStreams& streams,
+                             const SystemCalls& calls, ConversionTable table,
+                             const WordConverter* words, Outcomes& outcomes, bool batch)
+    : m_options(options),
+      m_streams(streams),
+      m_calls(calls),
+      m_table(table),
+      m_words(words),
+      m_outcomes(outcomes),
+      m_outputIdentity(IdentityOfAnyFile(streams.out)) {
+    if (batch) m_batch.emplace(calls, !options.noSync);
+}
+
+int FileConverter::Convert(const ByteString& input, FileJob& job) {
+    const bool standardInput = input == "-";
+    const ByteString& name = standardInput ? kStandardInput : input;
+    try {
+        return ConvertOrThrow(input, name, standardInput, job);
+    } catch (const OutputIsInput& e) {
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
+                       _("the output is this input; --in-place converts it in place") + "\n");
+    } catch (const PlainFailure& e) {
+        m_outcomes.Say(Outcomes::FileLine(e.path, e.text, e.err));
+    } catch (const CFileException& e) {
+        m_outcomes.SayFileError(e, job.doing);
+    } catch (const std::bad_alloc&) {
+        m_outcomes.Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+    }
+    return kFileFailed;
+}
+
+void FileConverter::PrepareForThreads() {
+    Pairs();
+    if (m_options.report) m_display.emplace();
+}
+
+void FileConverter::FlushIfFull() {
+    if (m_batch && m_batch->Full()) Flush();
+}
+
+void FileConverter::Flush() {
+    if (!m_batch) return;
+    m_batch->Flush([this](const CFileException& e) {
+        m_outcomes.SayFileError(e, Doing::Write);
+        m_outcomes.Note(kFileFailed);
+    });
+}
+
+// Written in place of `sink->Commit()`: a replaced file joins the batch
+// where there is one. Gives the identity the target takes, once known.
+std::optional<FileIdentity> FileConverter::Commit(std::unique_ptr<OutputSink>& sink,
+                                                  UniqueFd& source, std::uint64_t bytes) {
+    auto* replacing = dynamic_cast<ReplacingFile*>(sink.get());
+    if (replacing == nullptr) {
+        sink->Commit();
+        return std::nullopt;
+    }
+    replacing->SetSync(!m_options.noSync);
+    if (!m_batch || replacing->WritesInto()) {
+        // In place, the input's own hold is the target's, let go just
+        // before the rename (a batch lets go of it itself).
+        if (m_options.inPlace && HoldBlocksRename() && !replacing->WritesInto())
+            replacing->HoldUntilRename(std::move(source));
+        replacing->Commit();
+        return std::nullopt;
+    }
+    // Synced here where the batch cannot sync the whole file system.
+    replacing->Close(!SyncsFileSystems() && !m_options.noSync);
+    std::optional<FileIdentity> identity = replacing->NewIdentity();
+    std::unique_ptr<ReplacingFile> file(replacing);
+    sink.release();
+    const std::lock_guard lock(m_shared);
+    m_batch->Add(std::move(file), std::move(source), bytes);
+    FlushIfFull();
+    return identity;
+}
+
+int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& name,
+                                  bool standardInput, FileJob& job) {
+    job.doing = Doing::Open;
+    Progress& progress = job.progress != nullptr ? *job.progress : m_outcomes.MainProgress();
+    // Standard input is the caller's, and stays open.
+    UniqueFd opened;
+    if (!standardInput) {
+        int err = 0;
+        opened = OpenNamed(input, err);
+        // Where the system holds a file by its open, a file this run
+        // holds alone already was named before.
+        if (!opened && err == EWOULDBLOCK && Seen(IdentityOfAnyFile(input))) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                           _("the same file as an input before it; converted once") + "\n");
+            return kSuccess;
+        }
+        if (!opened) RaiseErrno(err, input);
+    }
+    const int source = standardInput ? m_streams.in : opened.get();
+    FileStatus st;
+    if (const int err = StatusOf(source, st); err != 0) RaiseErrno(err, name);
+    if (st.Folder()) throw PlainFailure{name, SystemCause(EISDIR)};
+    if (m_options.inPlace && !st.Regular())
+        throw PlainFailure{name, _("not a regular file; --in-place replaces regular files only")};
+
+    const std::optional<ByteString> target = TargetOf(m_options, input, job.target);
+    RefuseOutputThatIsInput(st, target, name);
+    if (!standardInput) {
+        // Below a folder copied elsewhere, each name gets its own copy.
+        const bool copiedTree = job.target && !m_options.inPlace;
+        if (!copiedTree && SeenBefore(st)) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                           _("the same file as an input before it; converted once") + "\n");
+            return kSuccess;
+        }
+        if (const int err = HoldInput(source, st, Hold()); err != 0) RaiseErrno(err, input);
+    }
+
+    std::vector<unsigned char> prefix = ReadPrefix(source, name);
+    const bool whole = prefix.size() < kCheckedPrefix;
+    if (!m_options.force) {
+        const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
+        if (suspicion != Suspicion::None) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                           SuspicionText(suspicion, m_options.direction) + "; " +
+                           _("--force converts it anyway") + "\n");
+            return kSuspicious;
+        }
+    }
+
+    std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
+    StreamConverter converter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window);
+    if (m_words != nullptr) converter.SetWords(m_words);
+    std::optional<LossReport> report;
+    if (m_options.report) {
+        if (!m_display) m_display.emplace();
+        report.emplace(QuotedName(name), m_options.direction, m_options.reportAll, *m_display,
+                       [this](std::string_view lines) { m_outcomes.Say(ByteString(lines)); });
+        converter.SetObserver(&*report);
+    }
+    progress.Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
+
+    std::optional<SourceCheck> check;
+    ByteString malformedLines;
+    if (!m_options.force)
+        check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
+    if (check) converter.SetCheck(&*check);
+
+    // A large file without a report goes through the threads; the
+    // rest, which they would gain nothing on, through one. Words cross
+    // the cut points the threads rely on, so they take one too.
+    const unsigned jobs = job.threads > 1 && st.Regular()
+                              ? ConvertersFor(st.size, job.threads, m_options.jobs != 0)
+                              : 1;
+    std::optional<std::uint64_t> parallelLost;
+    std::uint64_t total = 0;
+    if (jobs > 1 && !whole && !report && m_words == nullptr && st.Regular()) {
+        std::size_t from = 0;
+        // Checked on the converter threads, so that the reader only reads.
+        std::optional<ThreadedCheck> threadedCheck;
+        if (check) threadedCheck.emplace(*check, m_options.direction);
+        parallelLost =
+            ParallelConverter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
+                .Run(
+                    [&](unsigned char* buffer, std::size_t count) {
+                        std::size_t n = 0;
+                        if (from < prefix.size()) {
+                            n = std::min(count, prefix.size() - from);
+                            std::memcpy(buffer, prefix.data() + from, n);
+                            from += n;
+                        } else {
+                            n = Read(source, buffer, count, name);
+                        }
+                        total += n;
+                        return n;
+                    },
+                    [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+                    [&](std::uint64_t read) { progress.Update(read); },
+                    threadedCheck ? &*threadedCheck : nullptr);
+    }
+    // Without threads to be had, one converts it all.
+    const bool parallel = parallelLost.has_value();
+
+    auto pump = [&](std::span<const unsigned char> piece) {
+        sink->Write(converter.Convert(piece.size()));
+        if (report) report->Flush();
+        if (!malformedLines.empty()) m_outcomes.Say(std::exchange(malformedLines, {}));
+        total += piece.size();
+        progress.Update(total);
+    };
+    for (std::size_t from = 0; !parallel && from < prefix.size();) {
+        const std::span<unsigned char> space = converter.Space();
+        const std::size_t n = std::min(space.size(), prefix.size() - from);
+        std::memcpy(space.data(), prefix.data() + from, n);
+        from += n;
+        pump(space.first(n));
+    }
+    prefix = {};
+    if (!whole && !parallel) {
+        for (;;) {
+            const std::span<unsigned char> space = converter.Space();
+            const std::size_t n = Read(source, space.data(), space.size(), name);
+            if (n == 0) break;
+            pump(space.first(n));
+        }
+    }
+    if (!parallel) sink->Write(converter.Finish());
+    progress.Clear();
+    if (check) {
+        check->Finish();
+        if (!malformedLines.empty()) m_outcomes.Say(std::exchange(malformedLines, {}));
+    }
+    if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
+        !why.empty()) {
+        if (sink->CanTakeBack()) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+                           Format(_("%s left as it was"), QuotedName(sink->Name())) + "\n");
+            return kFileFailed;
+        }
+        sink->Commit();
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+                       _("the output holds what was read") + "\n");
+        return kFileFailed;
+    }
+    const bool malformed = check && check->MalformedCount() > 0;
+    if (malformed && sink->CanTakeBack()) {
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                       MalformedText(*check, m_options.direction) + "; " +
+                       Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
+                       _("--force converts it anyway") + "\n");
+        return kSuspicious;  // the sink goes without replacing anything
+    }
+
+    const std::uint64_t lost = parallel ? *parallelLost : converter.Lost();
+    const bool strictLoss = m_options.strict && lost > 0;
+    if (strictLoss && m_options.inPlace) {
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                       LossCounts(lost, nullptr) + "; " + _("left as it was (--strict)") + "\n");
+        return kCharactersLost;  // the sink goes without replacing anything
+    }
+    const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
+    const std::uint64_t links = replaced != nullptr ? replaced->OtherLinks() : 0;
+    const ByteString sinkName = sink->Name();
+    std::optional<FileIdentity> now = Commit(sink, opened, total);
+    if (m_options.inPlace) {
+        // The input is a new file now: a later name for it is still this one.
+        if (!now) now = IdentityOfAnyFile(input);
+        const std::lock_guard lock(m_shared);
+        if (now) m_seen.push_back(*now);
+    }
+    if (links > 0) {
+        m_outcomes.Say(
+            ByteString(kProgram) + ": " + QuotedName(sinkName) + ": " +
+            Format(_("its %s other hard link keeps the old contents (--keep-links writes "
+                     "into the file itself)",
+                     "its %s other hard links keep the old contents (--keep-links writes "
+                     "into the file itself)",
+                     links),
+                   std::to_string(links)) +
+            "\n");
+    }
+
+    if (report) {
+        const std::uint64_t wordDependent = report->WordDependent();
+        m_outcomes.Say(QuotedName(name) + ": " +
+                       LossCounts(lost, RulesOf(m_options.direction).formsDependOnWord
+                                            ? &wordDependent
+                                            : nullptr) +
+                       "\n");
+    } else if (lost > 0 && !m_options.quiet) {
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                       LossCounts(lost, nullptr) + "\n");
+    }
+    if (malformed) {
+        // Written already where nothing can be taken back: said at the end.
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                       MalformedText(*check, m_options.direction) + "; " +
+                       _("converted as it came (--force converts it without this)") + "\n");
+        return kSuspicious;
+    }
+    return strictLoss ? kCharactersLost : kSuccess;
+}
+
+// The whole-input check, with a report line for each place under --report.
+SourceCheck FileConverter::MakeCheck(const ByteString& name, ByteString* lines) const {
+    SourceCheck check(m_options.direction);
+    if (lines != nullptr) {
+        const ByteString set = RulesOf(m_options.direction).sourceSet;
+        check.SetObserver([lines, name, set](const SourceCheck::Malformed& place) {
+            char code[16];
+            std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
+            *lines += name + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
+                      ": " + code + " -> not " + set + "\n";
+        });
+    }
+    return check;
+}
+
+// Links are followed only where that is safe. A file in use gives its
+// errno back, for the caller to see whether it was named before; any
+// other failure is raised.
+UniqueFd FileConverter::OpenNamed(const ByteString& path, int& err) const {
+    const ResolvedPath resolved = Resolve(path);
+    UniqueFd fd = OpenInput(resolved, Hold(), err);
+    if (!fd && err != EWOULDBLOCK) RaiseOpenError(err, resolved.path, path);
+    return fd;
+}
+
+// Held as the window holds its source: shared for reading, so other
+// readers may go on, alone when the file is to be replaced. A file that
+// another run holds is a sharing violation.
+InputHold FileConverter::Hold() const {
+    return {m_options.inPlace, m_options.inPlace && m_options.keepLinks};
+}
+
+// The table of every pair, built once for all the inputs.
+const PairTable& FileConverter::Pairs() {
+    if (!m_pairs) m_pairs.emplace(RulesOf(m_options.direction).pairTable(m_table));
+    return *m_pairs;
+}
+
+// The output may not be the input, under any name, of any kind: a FIFO
+// written while it is read never ends. Standard output that is a
+// terminal and also the input is the ordinary interactive case.
+void FileConverter::RefuseOutputThatIsInput(const FileStatus& st,
+                                            const std::optional<ByteString>& target,
+                                            const ByteString& name) const {
+    if (m_options.inPlace) return;
+    const FileIdentity in = st.identity;
+    if (target) {
+        if (IdentityOfAnyFile(*target) == in) throw OutputIsInput{*target};
+    } else if ((st.Regular() || st.kind == FileStatus::Kind::Fifo) && m_outputIdentity == in) {
+        throw OutputIsInput{name};
+    }
+}
+
+// Inputs that are one file are converted once.
+bool FileConverter::SeenBefore(const FileStatus& st) {
+    const std::lock_guard lock(m_shared);
+    if (std::find(m_seen.begin(), m_seen.end(), st.identity) != m_seen.end()) return true;
+    m_seen.push_back(st.identity);
+    return false;
+}
+
+bool FileConverter::Seen(const std::optional<FileIdentity>& identity) {
+    const std::lock_guard lock(m_shared);
+    return identity && std::find(m_seen.begin(), m_seen.end(), *identity) != m_seen.end();
+}
+
+std::unique_ptr<OutputSink> FileConverter::OpenOutput(const std::optional<ByteString>& target,
+                                                      FileJob& job) {
+    job.doing = Doing::Write;
+    if (!target) return std::make_unique<DescriptorSink>(m_calls, m_streams.out, kStandardOutput);
+    const ResolvedPath resolved = Resolve(*target);
+    if (FileStatus st; StatusOf(resolved.path, st) == 0) {
+        if (st.Folder()) RaiseErrno(EISDIR, *target);
+        // A device or pipe cannot be replaced; it is written as it is.
+        if (!st.Regular()) {
+            int err = 0;
+            UniqueFd fd = OpenForWriting(resolved, err);
+            if (!fd) RaiseOpenError(err, resolved.path, *target);
+            return std::make_unique<DescriptorSink>(m_calls, std::move(fd), *target);
+        }
+    }
+    // In place, the input's own exclusive hold covers the target.
+    return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace,
+                                           m_options.keepLinks);
+}
+
+std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count,
+                                const ByteString& name) {
+    for (;;) {
+        const ssize_t n = m_calls.read(fd, buffer, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        // Raised where it is known to be a read: under threads the
+        // output is written at the same time.
+        if (errno != EINTR) throw PlainFailure{name, _("cannot read"), errno};
+    }
+}
+
+std::vector<unsigned char> FileConverter::ReadPrefix(int fd, const ByteString& name) {
+    std::vector<unsigned char> prefix(kCheckedPrefix);
+    std::size_t have = 0;
+    while (have < prefix.size()) {
+        const std::size_t n = Read(fd, prefix.data() + have, prefix.size() - have, name);
+        if (n == 0) break;
+        have += n;
+    }
+    prefix.resize(have);
+    return prefix;
+}
+}  // namespace ziqiao::cli

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "cli/CharacterDisplay.h"
+#include "cli/CliMain.h"
+#include "cli/CliOptions.h"
+#include "cli/FileIdentity.h"
+#include "cli/InputCheck.h"
+#include "cli/Outcomes.h"
+#include "cli/OutputSink.h"
+#include "cli/Progress.h"
+#include "cli/System.h"
+#include "convert/PairScan.h"
+#include "convert/WordConverter.h"
+#include "platform/ByteString.h"
+#include "platform/UniqueFd.h"
+#include "resources/LinkedTables.h"
+
+namespace ziqiao::cli {
+
+// What the conversion of one file has of its own.
+struct FileJob {
+    std::optional<ByteString> target;  // below a folder, where it goes
+    Progress* progress = nullptr;      // the run's own where none
+    unsigned threads = 1;              // for one large file
+    Doing doing = Doing::Open;         // for a failure's message
+};
+
+// Converts the run's files one by one, from any thread: what the files
+// share (the files seen, the batch of replaced files, the pair table) is
+// kept here.
+class FileConverter {
+public:
+    FileConverter(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
+                  ConversionTable table, const WordConverter* words, Outcomes& outcomes,
+                  bool batch);
+
+    // `input` ("-" for standard input) converted to where it goes: every
+    // failure is said, and the file's status given.
+    int Convert(const ByteString& input, FileJob& job);
+    // Before files are converted on several threads at once.
+    void PrepareForThreads();
+    // Puts what the batch holds in place.
+    void Flush();
+
+private:
+    int ConvertOrThrow(const ByteString& input, const ByteString& name, bool standardInput,
+                       FileJob& job);
+    std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,
+                                       std::uint64_t bytes);
+    void FlushIfFull();
+    SourceCheck MakeCheck(const ByteString& name, ByteString* lines) const;
+    UniqueFd OpenNamed(const ByteString& path, int& err) const;
+    InputHold Hold() const;
+    const PairTable& Pairs();
+    void RefuseOutputThatIsInput(const FileStatus& st, const std::optional<ByteString>& target,
+                                 const ByteString& name) const;
+    bool SeenBefore(const FileStatus& st);
+    bool Seen(const std::optional<FileIdentity>& identity);
+    std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target, FileJob& job);
+    std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name);
+    std::vector<unsigned char> ReadPrefix(int fd, const ByteString& name);
+
+    const CliOptions& m_options;
+    const CliStreams& m_streams;
+    const SystemCalls& m_calls;
+    ConversionTable m_table;
+    const WordConverter* m_words;
+    Outcomes& m_outcomes;
+    std::optional<CharacterDisplay> m_display;
+    std::optional<PairTable> m_pairs;
+    std::optional<FileIdentity> m_outputIdentity;
+    std::vector<FileIdentity> m_seen;  // the named inputs so far
+    std::optional<CommitBatch> m_batch;
+    std::mutex m_shared;  // the batch and the files seen, between workers
+};
+
+}  // namespace ziqiao::cli
