@@ -213,36 +213,35 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     if (check) converter.SetCheck(&*check);
 
     // A large file without a report goes through the threads; the
-    // rest, which they would gain nothing on, through one. Words cross
-    // the cut points the threads rely on, so they take one too.
+    // rest, which they would gain nothing on, through one.
     const unsigned jobs = job.threads > 1 && st.Regular()
                               ? ConvertersFor(st.size, job.threads, m_options.jobs != 0)
                               : 1;
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
-    if (jobs > 1 && !whole && !report && m_words == nullptr && st.Regular()) {
+    if (jobs > 1 && !whole && !report && st.Regular()) {
         std::size_t from = 0;
         // Checked on the converter threads, so that the reader only reads.
         std::optional<ThreadedCheck> threadedCheck;
         if (check) threadedCheck.emplace(*check, m_options.direction);
-        parallelLost =
-            ParallelConverter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
-                .Run(
-                    [&](unsigned char* buffer, std::size_t count) {
-                        std::size_t n = 0;
-                        if (from < prefix.size()) {
-                            n = std::min(count, prefix.size() - from);
-                            std::memcpy(buffer, prefix.data() + from, n);
-                            from += n;
-                        } else {
-                            n = Read(source, buffer, count, name);
-                        }
-                        total += n;
-                        return n;
-                    },
-                    [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
-                    [&](std::uint64_t read) { progress.Update(read); },
-                    threadedCheck ? &*threadedCheck : nullptr);
+        ParallelConverter threaded(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs);
+        threaded.SetWords(m_words);
+        parallelLost = threaded.Run(
+            [&](unsigned char* buffer, std::size_t count) {
+                std::size_t n = 0;
+                if (from < prefix.size()) {
+                    n = std::min(count, prefix.size() - from);
+                    std::memcpy(buffer, prefix.data() + from, n);
+                    from += n;
+                } else {
+                    n = Read(source, buffer, count, name);
+                }
+                total += n;
+                return n;
+            },
+            [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+            [&](std::uint64_t read) { progress.Update(read); },
+            threadedCheck ? &*threadedCheck : nullptr);
     }
     // Without threads to be had, one converts it all.
     const bool parallel = parallelLost.has_value();

@@ -10,6 +10,7 @@
 
 #include "cli/InputCheck.h"
 #include "convert/ConversionTable.h"
+#include "convert/WordConverter.h"
 #include "text/StreamConverter.h"
 #include "text/TextTypes.h"
 
@@ -58,6 +59,10 @@ public:
         // piece as Scan does through `pairs`.
         virtual ScanResult Inspect(std::size_t slot, std::span<unsigned char> piece, bool afterLead,
                                    const PairTable& pairs) = 0;
+        // The same without converting, by words: `piece` is the part of the
+        // piece not seen with the one before.
+        virtual void Check(std::size_t slot, std::span<const unsigned char> piece,
+                           bool afterLead) = 0;
         virtual void Take(std::size_t slot) = 0;
     };
 
@@ -78,9 +83,15 @@ public:
     std::optional<std::uint64_t> Run(const Read& read, const Write& write, const Progress& progress,
                                      Inspector* inspector);
 
+    // Converts by words, which outlive the converter, before Run. Pieces
+    // end after a line feed, which no word holds; one without any leaves
+    // the words at its end to the next, and the reader waits to know them.
+    void SetWords(const WordConverter* words) { m_words = words; }
+
 private:
     std::unique_ptr<PairTable> m_ownPairs;
     const PairTable& m_pairs;
+    const WordConverter* m_words = nullptr;
     LineForm m_form;
     unsigned m_workers;
     std::size_t m_piece;
@@ -98,6 +109,9 @@ public:
     ScanResult Inspect(std::size_t slot, std::span<unsigned char> piece, bool afterLead,
                        const PairTable& pairs) override {
         return m_pieces[slot].CheckAndConvert(pairs, piece, afterLead);
+    }
+    void Check(std::size_t slot, std::span<const unsigned char> piece, bool afterLead) override {
+        m_pieces[slot].Check(piece, afterLead);
     }
     void Take(std::size_t slot) override { m_check.Join(m_pieces[slot]); }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/InputCheck.h"
+#include "cli/WordTables.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/WindowReference.h"
@@ -33,13 +34,15 @@ void Take(Result& r, SourceCheck& check) {
 }
 
 Result Threaded(ConversionTable table, ConversionDirection direction, LineForm form,
-                const ByteString& source, unsigned workers, std::size_t piece,
-                std::size_t readSize) {
+                const ByteString& source, unsigned workers, std::size_t piece, std::size_t readSize,
+                const WordConverter* words = nullptr) {
     Result r;
     std::size_t at = 0;
     SourceCheck check(direction);
     ThreadedCheck threaded(check, direction);
-    r.lost = ParallelConverter(table, direction, form, workers, piece)
+    ParallelConverter converter(table, direction, form, workers, piece);
+    converter.SetWords(words);
+    r.lost = converter
                  .Run(
                      [&](unsigned char* buffer, std::size_t count) {
                          const std::size_t n = std::min({count, readSize, source.size() - at});
@@ -57,8 +60,9 @@ Result Threaded(ConversionTable table, ConversionDirection direction, LineForm f
 }
 
 Result Single(ConversionTable table, ConversionDirection direction, LineForm form,
-              const ByteString& source) {
+              const ByteString& source, const WordConverter* words = nullptr) {
     StreamConverter converter(table, direction, form, source.size() + 1);
+    converter.SetWords(words);
     Result r;
     auto take = [&](std::span<const unsigned char> bytes) {
         r.out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -162,6 +166,68 @@ TEST_P(ParallelConverterTest, RealTextWithARareFaultGivesTheSingleThreadsCheck) 
             EXPECT_EQ(got.first->column, expected.first->column) << round;
             EXPECT_EQ(got.first->code, expected.first->code) << round;
         }
+    }
+}
+
+// By words, pieces end after a line feed; a piece without one leaves the
+// words at its end to the next. Real text with its line feeds, and with
+// most of them taken out so that lines outgrow the pieces, with rare faults:
+// what one thread writes, loses and finds.
+TEST_P(ParallelConverterTest, ByWordsGivesTheSingleThreadsBytesCountAndCheck) {
+    const ConversionTable table = m_window.Table(GetParam());
+    const bool simplified = GetParam() == ToSimplified;
+    const WordConverter words(WordsOf(GetParam()), table, GetParam());
+    const ByteString text =
+        ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR) +
+                 (simplified ? "/taohuayuan-big5.txt" : "/taohuayuan-gb2312.txt"));
+    const ByteString faults[] = {"\x80", "\xFA\x40", "\xAA\xA1", "\r", "\n"};
+    std::mt19937 random(21);
+    for (int round = 0; round < 80; ++round) {
+        ByteString source;
+        while (source.size() < 6'000) source += text;
+        if (round % 2 == 1)
+            std::erase_if(source, [&](char c) { return c == '\n' && random() % 8; });
+        for (int i = round % 3; i > 0; --i)
+            source.insert(source.find('\n', random() % source.size()) + 1,
+                          faults[random() % std::size(faults)]);
+        if (round % 5 == 0) source.resize(source.size() - 1);  // may end inside a pair
+        const LineForm form = round % 4 < 2 ? LineForm::Raw : LineForm::Window;
+        const Result expected = Single(table, GetParam(), form, source, &words);
+        const std::size_t piece = 2 + random() % 1500;
+        const std::size_t readSize = 1 + random() % 700;
+        const Result got = Threaded(table, GetParam(), form, source,
+                                    1 + static_cast<unsigned>(round % 4), piece, readSize, &words);
+        ASSERT_TRUE(got.out == expected.out) << round << " pieces of " << piece;
+        EXPECT_EQ(got.lost, expected.lost) << round;
+        EXPECT_EQ(got.malformed, expected.malformed) << round;
+        EXPECT_EQ(got.otherClean, expected.otherClean) << round;
+        ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << round;
+        if (expected.first) {
+            EXPECT_EQ(got.first->line, expected.first->line) << round;
+            EXPECT_EQ(got.first->column, expected.first->column) << round;
+            EXPECT_EQ(got.first->code, expected.first->code) << round;
+        }
+    }
+}
+
+// No word of the build's lists holds a line feed, nor any byte that is
+// not part of a pair: the threads cut words at line feeds.
+TEST(ParallelConverterWords, TheListsHoldOnlyPairs) {
+    for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
+        const std::span<const std::uint16_t> list = WordsOf(d);
+        ASSERT_FALSE(list.empty());
+        std::size_t words = 0;
+        for (std::size_t at = 0; at < list.size(); ++words) {
+            const std::size_t n = list[at];
+            ASSERT_GE(n, 1u);
+            ASSERT_LE(at + 1 + 2 * n, list.size());
+            for (std::size_t k = at + 1; k <= at + 2 * n; ++k) {
+                ASSERT_GE(list[k] >> 8, 0x81u) << "word " << words;
+                ASSERT_GE(list[k] & 0xFF, 0x40u) << "word " << words;
+            }
+            at += 1 + 2 * n;
+        }
+        EXPECT_GT(words, 1000u);
     }
 }
 
