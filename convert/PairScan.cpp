@@ -1,5 +1,9 @@
 #include "convert/PairScan.h"
 
+#include <array>
+#include <chrono>
+#include <vector>
+
 #include "convert/PairScanKernel.h"
 
 #if defined(__SSE2__)
@@ -116,14 +120,77 @@ detail::CheckedScanFunction CheckedFunctionOf(ScanPath path) {
     }
 }
 
-detail::ScanFunction Chosen() {
+// The widest instruction set the processor has.
+ScanPath WidestScanPath() {
+    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2})
+        if (ScanPathSupported(path)) return path;
+    return ScanPath::Portable;
+}
+
+// Below this a span takes the widest path, and the choice by speed is not
+// worth its own time.
+constexpr std::size_t kWorthMeasuring = 64 * 1024;
+
+// The path that runs the checking scan fastest here: the widest is not
+// always it (a processor may split its widest vectors in two). Timed on
+// text of letters, line feeds and pairs, the best of a few turns each.
+ScanPath FastestScanPath() {
+    constexpr std::size_t kSample = 16 * 1024;
+    std::vector<std::uint16_t> entries(65536);
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::uint16_t>(i);
+    std::vector<unsigned char> sample(kSample), work(kSample);
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < kSample;) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 24;
+        if (r < 8) {
+            sample[i++] = '\n';
+        } else if (r < 170 || i + 2 > kSample) {
+            sample[i++] = static_cast<unsigned char>('a' + r % 26);
+        } else {
+            sample[i++] = static_cast<unsigned char>(0xB0 + (state >> 8) % 0x40);
+            sample[i++] = static_cast<unsigned char>(0xA1 + (state >> 16) % 0x5E);
+        }
+    }
+    const detail::PairScanTables tables{true, nullptr, entries.data()};
+    ScanPath fastest = WidestScanPath();
+    double best = 0;
+    std::array<double, 4> times{};
+    times.fill(1e30);
+    for (int turn = 0; turn < 5; ++turn) {
+        for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
+            if (!ScanPathSupported(path)) continue;
+            std::memcpy(work.data(), sample.data(), kSample);
+            CheckedPrefix prefix;
+            const auto start = std::chrono::steady_clock::now();
+            CheckedFunctionOf(path)(tables, work.data(), kSample, prefix);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            double& t = times[static_cast<std::size_t>(path)];
+            t = std::min(t, took.count());
+        }
+    }
+    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
+        const double t = times[static_cast<std::size_t>(path)];
+        if (ScanPathSupported(path) && (best == 0 || t < best)) {
+            best = t;
+            fastest = path;
+        }
+    }
+    return fastest;
+}
+
+detail::ScanFunction Chosen(std::size_t n) {
+    if (n < kWorthMeasuring) {
+        static const detail::ScanFunction widest = FunctionOf(WidestScanPath());
+        return widest;
+    }
     static const detail::ScanFunction chosen = FunctionOf(ChosenScanPath());
     return chosen;
 }
 
 ScanResult Run(bool simplified, ConversionTable table, unsigned char* data, std::size_t n,
                bool count) {
-    return Chosen()({simplified, table, nullptr}, data, n, count);
+    return Chosen(n)({simplified, table, nullptr}, data, n, count);
 }
 
 }  // namespace
@@ -146,9 +213,8 @@ bool ScanPathSupported(ScanPath path) {
 }
 
 ScanPath ChosenScanPath() {
-    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2})
-        if (ScanPathSupported(path)) return path;
-    return ScanPath::Portable;
+    static const ScanPath chosen = FastestScanPath();
+    return chosen;
 }
 
 const char* ScanPathName(ScanPath path) {
@@ -209,13 +275,18 @@ PairTable PairTable::ToTraditional(ConversionTable table) {
 }
 
 ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n) {
-    return Chosen()({table.Simplified(), nullptr, table.Entries()}, data, n, true);
+    return Chosen(n)({table.Simplified(), nullptr, table.Entries()}, data, n, true);
 }
 
 ScanResult ScanChecked(const PairTable& table, unsigned char* data, std::size_t n,
                        CheckedPrefix& prefix) {
+    const detail::PairScanTables t{table.Simplified(), nullptr, table.Entries()};
+    if (n < kWorthMeasuring) {
+        static const detail::CheckedScanFunction widest = CheckedFunctionOf(WidestScanPath());
+        return widest(t, data, n, prefix);
+    }
     static const detail::CheckedScanFunction chosen = CheckedFunctionOf(ChosenScanPath());
-    return chosen({table.Simplified(), nullptr, table.Entries()}, data, n, prefix);
+    return chosen(t, data, n, prefix);
 }
 
 ScanResult ScanCheckedOnPath(ScanPath path, const PairTable& table, unsigned char* data,

@@ -37,7 +37,9 @@ void ConvertLineToSimplified(ConversionTable table, unsigned char* data, std::si
 void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::size_t n);
 
 // The instruction sets the scan is compiled for. Every one gives the same
-// bytes and the same count; the best the processor has is chosen once.
+// bytes and the same count; the one the processor runs fastest is chosen
+// once, by a short timing at the first long span (short spans take the
+// widest).
 enum class ScanPath { Portable, Sse2, Avx2, Avx512 };
 bool ScanPathSupported(ScanPath path);
 ScanPath ChosenScanPath();
