@@ -166,6 +166,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     FileStatus st;
     if (const int err = StatusOf(source, st); err != 0) RaiseErrno(err, name);
     if (st.Folder()) throw PlainFailure{name, SystemCause(EISDIR)};
+    const bool pipe = st.kind == FileStatus::Kind::Fifo;
+    if (pipe) GrowPipe(source);
     if (m_options.inPlace && !st.Regular())
         throw PlainFailure{name, _("not a regular file; --in-place replaces regular files only")};
 
@@ -212,14 +214,16 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
     if (check) converter.SetCheck(&*check);
 
-    // A large file without a report goes through the threads; the
-    // rest, which they would gain nothing on, through one.
-    const unsigned jobs = job.threads > 1 && st.Regular()
-                              ? ConvertersFor(st.size, job.threads, m_options.jobs != 0)
+    // A large file or pipe without a report goes through the threads; the
+    // rest, which they would gain nothing on, through one. A pipe that
+    // filled the prefix is taken to be large.
+    const std::uint64_t size = st.Regular() ? st.size : kThreadedFrom;
+    const unsigned jobs = job.threads > 1 && (st.Regular() || pipe)
+                              ? ConvertersFor(size, job.threads, m_options.jobs != 0)
                               : 1;
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
-    if (jobs > 1 && !whole && !report && st.Regular()) {
+    if (jobs > 1 && !whole && !report) {
         std::size_t from = 0;
         // Checked on the converter threads, so that the reader only reads.
         std::optional<ThreadedCheck> threadedCheck;

@@ -76,4 +76,8 @@ int OpenFileSystem(const ByteString& folder, UniqueFd& fd, std::uint64_t& device
 // The processors this process may run on.
 unsigned AvailableProcessors();
 
+// Grows the pipe at `fd`, when it is one and the system lets it grow, so
+// that its two ends hand each other fewer, larger writes.
+void GrowPipe(int fd);
+
 }  // namespace ziqiao::cli

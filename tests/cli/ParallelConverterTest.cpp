@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cstring>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "cli/InputCheck.h"
 #include "cli/WordTables.h"
@@ -230,6 +235,49 @@ TEST(ParallelConverterWords, TheListsHoldOnlyPairs) {
         EXPECT_GT(words, 1000u);
     }
 }
+
+#ifndef _WIN32
+// Standard input and output that are pipes: the input is read ahead into
+// pieces for the threads as a file is, and gives what one thread gives the
+// file: the same bytes, messages and status.
+TEST(ParallelConverterPipes, APipeConvertsAsAFile) {
+    ByteString source;
+    const ByteString line = "\xA4\x40\xB0\xEA\tx\xF9\xD6\r\n\xA1\x40 ";
+    while (source.size() < kThreadedFrom + 3'000'000) source += line;
+    source += "\x80\n" + line;  // a place that is not BIG5, near the end
+    for (const char* form : {"--raw", "--window-format"}) {
+        const CliResult file = RunWith({"-s", form, "-j", "1"}, source);
+        int in[2], out[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::pipe(out), 0);
+        std::thread feeder([&] {
+            for (std::size_t at = 0; at < source.size();) {
+                const ssize_t n = ::write(in[1], source.data() + at, source.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(in[1]);
+        });
+        ByteString got;
+        std::thread drain([&] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+                got.append(buffer, static_cast<std::size_t>(n));
+        });
+        MemoryFile err;
+        const int status = RunCli(std::vector<ByteString>{"-s", form, "-j", "4"},
+                                  {in[0], out[1], err.fd(), false}, SystemCalls::Real());
+        ::close(out[1]);
+        feeder.join();
+        drain.join();
+        ::close(in[0]);
+        ::close(out[0]);
+        EXPECT_EQ(status, file.status) << form;
+        EXPECT_TRUE(got == file.out) << form;
+        EXPECT_EQ(err.Contents(), file.err) << form;
+    }
+}
+#endif
 
 // After a failed read, what was read before it is written as one thread
 // writes it, and the failure reaches the caller.
