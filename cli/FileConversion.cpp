@@ -197,7 +197,10 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     }
 
     std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
-    StreamConverter converter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window);
+    const LineForm form = m_options.raw ? LineForm::Raw : LineForm::Window;
+    // A short input is over before the table of every pair would be built.
+    StreamConverter converter = whole ? StreamConverter(m_table, m_options.direction, form)
+                                      : StreamConverter(Pairs(), form);
     if (m_words != nullptr) converter.SetWords(m_words);
     std::optional<LossReport> report;
     if (m_options.report) {
@@ -228,7 +231,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         // Checked on the converter threads, so that the reader only reads.
         std::optional<ThreadedCheck> threadedCheck;
         if (check) threadedCheck.emplace(*check, m_options.direction);
-        ParallelConverter threaded(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs);
+        ParallelConverter threaded(Pairs(), form, jobs);
         threaded.SetWords(m_words);
         parallelLost = threaded.Run(
             [&](unsigned char* buffer, std::size_t count) {
@@ -448,9 +451,14 @@ std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count
 }
 
 std::vector<unsigned char> FileConverter::ReadPrefix(int fd, const ByteString& name) {
-    std::vector<unsigned char> prefix(kCheckedPrefix);
+    // Grown as it fills, so that a short input costs no more room than it needs.
+    std::vector<unsigned char> prefix(std::min<std::size_t>(16 * 1024, kCheckedPrefix));
     std::size_t have = 0;
-    while (have < prefix.size()) {
+    for (;;) {
+        if (have == prefix.size()) {
+            if (have == kCheckedPrefix) break;
+            prefix.resize(std::min(2 * have, kCheckedPrefix));
+        }
         const std::size_t n = Read(fd, prefix.data() + have, prefix.size() - have, name);
         if (n == 0) break;
         have += n;

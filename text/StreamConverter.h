@@ -52,15 +52,17 @@ std::size_t ShapeLines(std::span<const unsigned char> in, unsigned char* out, bo
 //
 // Memory: one piece plus the bytes held back (one, or by words the longest
 // word), and for the window's form an output of at most eight bytes per
-// source byte (a piece of tabs); and the table of every pair, 128 KiB.
+// source byte (a piece of tabs).
 class StreamConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
 
+    // Through the code table itself: nothing to build first, for a short
+    // source.
     StreamConverter(ConversionTable table, ConversionDirection direction, LineForm form,
                     std::size_t piece = kDefaultPiece);
     // Through a table of every pair that outlives the converter, built once
-    // for many sources.
+    // for many sources: faster on a long one, and checked in the same pass.
     StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece = kDefaultPiece);
 
     // Where the next bytes of the source go: up to its size.
@@ -85,13 +87,14 @@ public:
 private:
     void TakePending();
     ScanResult Scan(std::size_t n, bool end);
-    StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs, LineForm form,
-                    std::size_t piece);
+    StreamConverter(ConversionTable table, const PairTable* pairs, ConversionDirection direction,
+                    LineForm form, std::size_t piece);
+    ScanResult ScanPairs(std::size_t n);
     std::span<const unsigned char> Shape(std::size_t n);
     void Observe(std::size_t done);
 
-    std::unique_ptr<PairTable> m_ownPairs;
-    const PairTable& m_pairs;
+    ConversionTable m_table;  // scanned through when there is no table of every pair
+    const PairTable* m_pairs;
     ConversionDirection m_direction;
     LineForm m_form;
     std::size_t m_piece;
