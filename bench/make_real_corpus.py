@@ -5,7 +5,8 @@ The text is Debian's Chinese manual pages (package manpages-zh: zh_TW for
 BIG5, zh_CN for GB2312), gzipped troff in UTF-8, and its Chinese fortunes
 (package fortunes-zh), taken in a fixed order, converted with iconv -c
 (characters the set lacks are dropped) and repeated until the size is
-reached; the last line is cut at the size.
+reached; the last piece ends at a line end, filled up with line ends to
+the size.
 
   make_real_corpus.py --encoding big5|gb2312 --size BYTES [--kind KIND] OUT
 
@@ -73,6 +74,10 @@ def main():
         left = args.size
         while left > 0:
             piece = block[:left]
+            if len(piece) < len(block):
+                # Cut at a line end, not inside a character, and filled up with line ends.
+                piece = piece[:piece.rfind(b"\n") + 1]
+                piece += b"\n" * (left - len(piece))
             f.write(piece)
             left -= len(piece)
 
