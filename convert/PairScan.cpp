@@ -90,35 +90,29 @@ namespace {
 #define ZIQIAO_SCAN_X86 1
 #endif
 
-detail::ScanFunction FunctionOf(ScanPath path) {
+// Both scans of one path.
+struct PathFunctions {
+    detail::ScanFunction scan;
+    detail::CheckedScanFunction checked;
+};
+
+PathFunctions FunctionsOf(ScanPath path) {
     switch (path) {
 #if defined(ZIQIAO_SCAN_X86)
         case ScanPath::Sse2:
-            return &detail::ScanSse2;
+            return {&detail::ScanSse2, &detail::ScanCheckedSse2};
         case ScanPath::Avx2:
-            return &detail::ScanAvx2;
+            return {&detail::ScanAvx2, &detail::ScanCheckedAvx2};
         case ScanPath::Avx512:
-            return &detail::ScanAvx512;
+            return {&detail::ScanAvx512, &detail::ScanCheckedAvx512};
 #endif
         default:
-            return &detail::ScanPortable;
+            return {&detail::ScanPortable, &detail::ScanCheckedPortable};
     }
 }
 
-detail::CheckedScanFunction CheckedFunctionOf(ScanPath path) {
-    switch (path) {
-#if defined(ZIQIAO_SCAN_X86)
-        case ScanPath::Sse2:
-            return &detail::ScanCheckedSse2;
-        case ScanPath::Avx2:
-            return &detail::ScanCheckedAvx2;
-        case ScanPath::Avx512:
-            return &detail::ScanCheckedAvx512;
-#endif
-        default:
-            return &detail::ScanCheckedPortable;
-    }
-}
+detail::ScanFunction FunctionOf(ScanPath path) { return FunctionsOf(path).scan; }
+detail::CheckedScanFunction CheckedFunctionOf(ScanPath path) { return FunctionsOf(path).checked; }
 
 // The widest instruction set the processor has.
 ScanPath WidestScanPath() {

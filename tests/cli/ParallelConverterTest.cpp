@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "cli/InputCheck.h"
@@ -83,6 +84,20 @@ Result Single(ConversionTable table, ConversionDirection direction, LineForm for
     return r;
 }
 
+// The threads' result against one thread's: bytes, losses and the check.
+void ExpectSame(const Result& got, const Result& expected, const std::string& where) {
+    ASSERT_TRUE(got.out == expected.out) << where;
+    EXPECT_EQ(got.lost, expected.lost) << where;
+    EXPECT_EQ(got.malformed, expected.malformed) << where;
+    EXPECT_EQ(got.otherClean, expected.otherClean) << where;
+    ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << where;
+    if (!expected.first) return;
+    EXPECT_EQ(got.first->line, expected.first->line) << where;
+    EXPECT_EQ(got.first->column, expected.first->column) << where;
+    EXPECT_EQ(got.first->code, expected.first->code) << where;
+    EXPECT_EQ(got.first->pair, expected.first->pair) << where;
+}
+
 class ParallelConverterTest : public ::testing::TestWithParam<ConversionDirection> {
 protected:
     WindowApp m_window;
@@ -118,17 +133,8 @@ TEST_P(ParallelConverterTest, GivesTheSingleThreadsBytesAndCount) {
             const std::size_t piece = 2 + static_cast<std::size_t>(random() % 64);
             const std::size_t readSize = 1 + static_cast<std::size_t>(random() % 100);
             const Result got = Threaded(table, GetParam(), form, source, workers, piece, readSize);
-            ASSERT_EQ(got.out, expected.out) << round << " pieces of " << piece;
-            EXPECT_EQ(got.lost, expected.lost) << round;
-            EXPECT_EQ(got.malformed, expected.malformed) << round << " pieces of " << piece;
-            EXPECT_EQ(got.otherClean, expected.otherClean) << round;
-            ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << round;
-            if (expected.first) {
-                EXPECT_EQ(got.first->line, expected.first->line) << round;
-                EXPECT_EQ(got.first->column, expected.first->column) << round;
-                EXPECT_EQ(got.first->code, expected.first->code) << round;
-                EXPECT_EQ(got.first->pair, expected.first->pair) << round;
-            }
+            ExpectSame(got, expected,
+                       std::to_string(round) + " pieces of " + std::to_string(piece));
         }
     }
 }
@@ -161,16 +167,7 @@ TEST_P(ParallelConverterTest, RealTextWithARareFaultGivesTheSingleThreadsCheck) 
         const std::size_t piece = 200 + random() % 4000;
         const Result got = Threaded(table, GetParam(), form, source,
                                     1 + static_cast<unsigned>(round % 4), piece, 4096);
-        ASSERT_EQ(got.out, expected.out) << round;
-        EXPECT_EQ(got.lost, expected.lost) << round;
-        EXPECT_EQ(got.malformed, expected.malformed) << round;
-        EXPECT_EQ(got.otherClean, expected.otherClean) << round;
-        ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << round;
-        if (expected.first) {
-            EXPECT_EQ(got.first->line, expected.first->line) << round;
-            EXPECT_EQ(got.first->column, expected.first->column) << round;
-            EXPECT_EQ(got.first->code, expected.first->code) << round;
-        }
+        ExpectSame(got, expected, std::to_string(round));
     }
 }
 
@@ -202,16 +199,7 @@ TEST_P(ParallelConverterTest, ByWordsGivesTheSingleThreadsBytesCountAndCheck) {
         const std::size_t readSize = 1 + random() % 700;
         const Result got = Threaded(table, GetParam(), form, source,
                                     1 + static_cast<unsigned>(round % 4), piece, readSize, &words);
-        ASSERT_TRUE(got.out == expected.out) << round << " pieces of " << piece;
-        EXPECT_EQ(got.lost, expected.lost) << round;
-        EXPECT_EQ(got.malformed, expected.malformed) << round;
-        EXPECT_EQ(got.otherClean, expected.otherClean) << round;
-        ASSERT_EQ(got.first.has_value(), expected.first.has_value()) << round;
-        if (expected.first) {
-            EXPECT_EQ(got.first->line, expected.first->line) << round;
-            EXPECT_EQ(got.first->column, expected.first->column) << round;
-            EXPECT_EQ(got.first->code, expected.first->code) << round;
-        }
+        ExpectSame(got, expected, std::to_string(round) + " pieces of " + std::to_string(piece));
     }
 }
 
