@@ -231,9 +231,12 @@ inline bool PairsAreCodes(const typename Classify::Bytes& b, const unsigned char
 // Converts a block as Block does, when it is clean text of the source set:
 // every byte from 0x80 on in a pair, every pair a code. Otherwise leaves it
 // as it is and returns false. `at` is the block's offset in the span.
+// Inlined into the loop, as the compiler does not always do by itself: its
+// counts then stay in registers.
 template <typename Rules, typename Classify, typename Lookup>
-inline bool CheckedBlock(const Lookup& lookup, unsigned char* p, std::size_t at,
-                         BlockCounts& counts, CheckedPrefix& check, std::uint64_t& starts) {
+[[gnu::always_inline]] inline bool CheckedBlock(const Lookup& lookup, unsigned char* p,
+                                                std::size_t at, BlockCounts& counts,
+                                                CheckedPrefix& check, std::uint64_t& starts) {
     const typename Classify::Bytes bytes = Classify::Load(p);
     const unsigned next = p[64];
     const std::uint64_t high = Classify::AtLeast(bytes, 0x80);
