@@ -1,6 +1,6 @@
 #include "app/ConverterApp.h"
 
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 #include "resources/LinkedTables.h"
 
 namespace {

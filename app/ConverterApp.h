@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "convert/ConversionTable.h"
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 
 // The application object: holds the two code tables for the life of the

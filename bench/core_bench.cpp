@@ -17,8 +17,8 @@
 #include <string>
 
 #include "convert/PairScan.h"
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 
@@ -175,7 +175,7 @@ void BM_WholeRun(benchmark::State& state) {
         core.SetTables(tables);
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
-        ziqiao::DispatchCommand([&] { core.OnConvert(); });
+        ziqiao::DispatchCommand([&] { core.RunConversion(); });
         bytes += core.GetTextLength();
     }
     ::unlink(target.c_str());

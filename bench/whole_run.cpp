@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         core.m_nDirection = simplified ? ToSimplified : ToTraditional;
-        ziqiao::DispatchCommand([&] { core.OnConvert(); });
-        converted = boxes.shown.size() == 1 && boxes.shown[0].text == ziqiao::kConvertedText;
+        ziqiao::DispatchCommand(
+            [&] { converted = core.RunConversion() == ziqiao::RunOutcome::Converted; });
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

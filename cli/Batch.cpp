@@ -12,21 +12,29 @@
 
 namespace ziqiao::cli {
 
+CommitBatch::CommitBatch(const SystemCalls& calls, bool sync, std::size_t descriptors)
+    : m_calls(calls),
+      m_sync(sync),
+      m_maxFiles(std::clamp<std::size_t>(
+          descriptors > kDescriptorsKept ? (descriptors - kDescriptorsKept) / kDescriptorsEach : 1,
+          1, kMaxFiles)) {}
+
 void CommitBatch::Add(std::unique_ptr<ReplacingFile> file, UniqueFd hold, std::uint64_t bytes) {
     m_entries.push_back({std::move(file), std::move(hold)});
     m_bytes += bytes;
 }
 
 bool CommitBatch::Full() const {
-    return m_entries.size() >= kMaxFiles || m_bytes >= kMaxBytes ||
+    return m_entries.size() >= m_maxFiles || m_bytes >= kMaxBytes ||
            PendingTemporaryRoom() < PATH_MAX;
 }
 
-void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed) {
+void CommitBatch::Flush(const std::function<void(const CFileException&, Step)>& failed) {
     std::vector<Entry> entries = std::exchange(m_entries, {});
     m_bytes = 0;
     auto fail = [&](const ReplacingFile& file, int err) {
-        failed(CFileException(CFileException::ErrnoToCause(err, file.Name()), err, file.Name()));
+        failed(CFileException(CFileException::ErrnoToCause(err, file.Name()), err, file.Name()),
+               Step::Write);
     };
 
     // One sync for each file system the temporary files are on; a failure
@@ -65,7 +73,7 @@ void CommitBatch::Flush(const std::function<void(const CFileException&)>& failed
         try {
             entry.file->Rename();
         } catch (const CFileException& e) {
-            failed(e);
+            failed(e, Step::Place);
             continue;
         }
         const ByteString folder = FolderOf(entry.file->Target());

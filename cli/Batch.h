@@ -18,14 +18,22 @@ namespace ziqiao::cli {
 // rather than one fsync for each file), then renames each over its target
 // and syncs each folder once. A target is replaced only after that sync
 // succeeded, so whatever fails, every target of the batch is either as it
-// was or wholly new. The batch is bounded so that descriptors (each entry
-// keeps its input held) and the data not yet on disk stay bounded.
+// was or wholly new. The batch is bounded so that the data not yet on disk
+// stays bounded, and the descriptors (each entry keeps its input held, its
+// temporary file open and its target held) within the process's limit.
 class CommitBatch {
 public:
     static constexpr std::size_t kMaxFiles = 128;
     static constexpr std::uint64_t kMaxBytes = 64u << 20;
+    // Descriptors an entry may hold, and those kept for everything else.
+    static constexpr std::size_t kDescriptorsEach = 3;
+    static constexpr std::size_t kDescriptorsKept = 32;
 
-    CommitBatch(const SystemCalls& calls, bool sync) : m_calls(calls), m_sync(sync) {}
+    // The step at which a file failed: its contents, or putting it in place.
+    enum class Step { Write, Place };
+
+    // `descriptors`: how many the process may have open.
+    CommitBatch(const SystemCalls& calls, bool sync, std::size_t descriptors);
 
     // Takes a file whose contents are all written; `hold` is the input's
     // descriptor, kept so that its lock lasts until the rename.
@@ -36,7 +44,8 @@ public:
 
     // Puts every file in place; `failed` hears of each one that is not,
     // with the failure that left its target as it was.
-    void Flush(const std::function<void(const CFileException&)>& failed);
+    void Flush(const std::function<void(const CFileException&, Step)>& failed);
+    std::size_t MaxFiles() const { return m_maxFiles; }
 
 private:
     struct Entry {
@@ -46,6 +55,7 @@ private:
 
     const SystemCalls& m_calls;
     bool m_sync;
+    std::size_t m_maxFiles;
     std::vector<Entry> m_entries;
     std::uint64_t m_bytes = 0;
 };

@@ -359,7 +359,8 @@ Losses and checks:
                          byte-order mark, is in the output encoding already,
                          or holds bytes anywhere that are not text of the
                          source set (a lead byte outside it, a pair that is
-                         no code of it: listed by --report)
+                         no code of it: listed by --report); and replace
+                         a target one may not write (mode 0444)
 
 Speed:
   -j, --jobs=N           use up to N processors (default: one per processor,

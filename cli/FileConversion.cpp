@@ -77,25 +77,50 @@ FileConverter::FileConverter(const CliOptions& options, const CliStreams& stream
       m_words(words),
       m_outcomes(outcomes),
       m_outputIdentity(IdentityOfAnyFile(streams.out)) {
-    if (batch) m_batch.emplace(calls, !options.noSync);
+    if (!batch) return;
+    // Each worker holds an input, a temporary file and a target of its own.
+    const std::size_t limit = DescriptorLimit();
+    const std::size_t workers = std::size_t{options.jobs != 0 ? options.jobs : DefaultJobs()} *
+                                CommitBatch::kDescriptorsEach;
+    m_batch.emplace(calls, !options.noSync, limit > workers ? limit - workers : 0);
 }
 
 int FileConverter::Convert(const ByteString& input, FileJob& job) {
     const bool standardInput = input == "-";
     const ByteString& name = standardInput ? kStandardInput : input;
-    try {
-        return ConvertOrThrow(input, name, standardInput, job);
-    } catch (const OutputIsInput& e) {
-        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
-                       _("the output is this input; --in-place converts it in place") + "\n");
-    } catch (const PlainFailure& e) {
-        m_outcomes.Say(Outcomes::FileLine(e.path, e.text, e.err));
-    } catch (const CFileException& e) {
-        m_outcomes.SayFileError(e, job.doing);
-    } catch (const std::bad_alloc&) {
-        m_outcomes.Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+    for (bool first = true;; first = false) {
+        try {
+            return ConvertOrThrow(input, name, standardInput, job);
+        } catch (const OutputIsInput& e) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
+                           _("the output is this input; --in-place converts it in place") + "\n");
+        } catch (const PlainFailure& e) {
+            m_outcomes.Say(Outcomes::FileLine(e.path, e.text, e.err));
+        } catch (const CFileException& e) {
+            // The files a batch holds take room twice until they are in
+            // place: once they are, this one is tried again, alone.
+            if (first && RoomAfterFlush(e, input, standardInput)) continue;
+            m_outcomes.SayFileError(e, job.doing);
+        } catch (const std::bad_alloc&) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
+        }
+        return kFileFailed;
     }
-    return kFileFailed;
+}
+
+bool FileConverter::RoomAfterFlush(const CFileException& e, const ByteString& input,
+                                   bool standardInput) {
+    if (e.m_cause != CFileException::diskFull || !m_batch || standardInput || m_options.report)
+        return false;
+    const std::lock_guard lock(m_shared);
+    if (m_batch->Empty()) return false;
+    Flush();
+    // Not yet converted: the second attempt is no second name for it.
+    if (const std::optional<FileIdentity> identity = IdentityOfAnyFile(input)) {
+        const auto seen = std::find(m_seen.rbegin(), m_seen.rend(), *identity);
+        if (seen != m_seen.rend()) m_seen.erase(std::next(seen).base());
+    }
+    return true;
 }
 
 void FileConverter::PrepareForThreads() {
@@ -109,8 +134,8 @@ void FileConverter::FlushIfFull() {
 
 void FileConverter::Flush() {
     if (!m_batch) return;
-    m_batch->Flush([this](const CFileException& e) {
-        m_outcomes.SayFileError(e, Doing::Write);
+    m_batch->Flush([this](const CFileException& e, CommitBatch::Step step) {
+        m_outcomes.SayFileError(e, step == CommitBatch::Step::Write ? Doing::Write : Doing::Place);
         m_outcomes.Note(kFileFailed);
     });
 }
@@ -436,7 +461,7 @@ std::unique_ptr<OutputSink> FileConverter::OpenOutput(const std::optional<ByteSt
     }
     // In place, the input's own exclusive hold covers the target.
     return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace,
-                                           m_options.keepLinks);
+                                           m_options.keepLinks, m_options.force);
 }
 
 std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count,

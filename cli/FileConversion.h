@@ -61,6 +61,10 @@ private:
     const PairTable& Pairs();
     void RefuseOutputThatIsInput(const FileStatus& st, const std::optional<ByteString>& target,
                                  const ByteString& name) const;
+    // Whether a full disk met while the batch held files may have room now
+    // that they are in place. Not for a stream, which cannot be read again,
+    // nor with --report, whose lines so far would be said twice.
+    bool RoomAfterFlush(const CFileException& e, const ByteString& input, bool standardInput);
     bool SeenBefore(const FileStatus& st);
     bool Seen(const std::optional<FileIdentity>& identity);
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target, FileJob& job);

@@ -5,9 +5,11 @@
 namespace ziqiao::cli {
 
 // A temporary file must not outlive an interrupt either: on SIGINT, SIGTERM,
-// SIGHUP, SIGPIPE or SIGQUIT the pending ones are removed before the signal
-// takes its usual course; SIGXFSZ makes the write fail instead, reported as
-// a file too large. A signal the caller ignores is left ignored. On Windows
+// SIGHUP, SIGPIPE, SIGQUIT and every other signal that ends the process by
+// default (USR1, USR2, ALRM, VTALRM, PROF, PWR, the real-time ones) the
+// named ones pending are removed before the signal takes its usual course
+// (on Linux a temporary has no name until it is put in place); SIGXFSZ makes the write fail
+// instead, reported as a file too large. A signal the caller ignores is left ignored. On Windows
 // Ctrl-C, Ctrl-Break and the console's closing do the same through the
 // console's control handler. Only the program's own main() installs them.
 void InstallInterruptCleanup();

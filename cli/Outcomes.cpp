@@ -5,6 +5,7 @@
 
 #include "cli/Messages.h"
 #include "cli/QuotedName.h"
+#include "platform/FileReplacement.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -39,9 +40,12 @@ ByteString Outcomes::FileLine(const ByteString& name, const ByteString& what, in
 const char* Outcomes::WhatFailed(const CFileException& e, Doing doing) {
     // A hold that another run has: the system's "try again" says nothing.
     if (e.m_lOsError == EWOULDBLOCK) return _("in use by another program");
+    if (e.m_lOsError == kTargetChanged) return _("changed while it was converted; left as it is");
     switch (doing) {
         case Doing::Open:
             return _("cannot open");
+        case Doing::Place:
+            return _("cannot put in place");
         case Doing::Write:
             break;
     }
@@ -51,8 +55,8 @@ const char* Outcomes::WhatFailed(const CFileException& e, Doing doing) {
 }
 
 void Outcomes::SayFileError(const CFileException& e, Doing doing) {
-    Say(FileLine(e.m_strFileName, WhatFailed(e, doing),
-                 e.m_lOsError == EWOULDBLOCK ? 0 : e.m_lOsError));
+    const bool causeSaid = e.m_lOsError == EWOULDBLOCK || e.m_lOsError == kTargetChanged;
+    Say(FileLine(e.m_strFileName, WhatFailed(e, doing), causeSaid ? 0 : e.m_lOsError));
     if (e.m_strFileName == kStandardOutput) m_outputBroken = true;
 }
 

@@ -15,7 +15,7 @@ inline const ByteString kStandardInput = "<stdin>";
 inline const ByteString kStandardOutput = "<stdout>";
 
 // What the run was doing with a file when it failed, for the message.
-enum class Doing { Open, Write };
+enum class Doing { Open, Write, Place };
 
 // What a run says on standard error and the status it ends with. Messages
 // said on a thread that collects wait in its text, for the scheduler to

@@ -73,6 +73,9 @@ bool SyncsFileSystems();
 // file system's number: 0, or the errno.
 int OpenFileSystem(const ByteString& folder, UniqueFd& fd, std::uint64_t& device);
 
+// How many descriptors this process may have open at once.
+std::size_t DescriptorLimit();
+
 // The processors this process may run on.
 unsigned AvailableProcessors();
 

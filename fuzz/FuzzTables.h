@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 
 // The program's tables, copied into heap blocks of exactly their size so

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/WinApp.h"
 #include "fuzz/FuzzTables.h"
-#include "platform/WinApp.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 
@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core.m_strTargetPath = core.m_strTargetShown = out;
     core.m_nDirection = simplified ? ToSimplified : ToTraditional;
     tables.boxes.shown.clear();
-    ziqiao::DispatchCommand([&] { core.OnConvert(); });
+    ziqiao::RunOutcome outcome{};
+    ziqiao::DispatchCommand([&] { outcome = core.RunConversion(); });
 
-    FUZZ_CHECK(tables.boxes.shown.size() == 1);
-    FUZZ_CHECK(tables.boxes.shown[0].text == ziqiao::kConvertedText);
+    FUZZ_CHECK(tables.boxes.shown.empty());
+    FUZZ_CHECK(outcome == ziqiao::RunOutcome::Converted);
     std::ifstream f(out, std::ios::binary);
     const ByteString written{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     const ConversionTable table = tables.Of(simplified);

@@ -1,8 +1,8 @@
 // The window program on Windows: the application object, then the system's
 // dialog manager. Nothing of the command line is read.
 #include "app/ConverterApp.h"
-#include "platform/win32ui/Help.h"
-#include "platform/win32ui/Win32MessageBox.h"
+#include "framework/win32ui/Help.h"
+#include "framework/win32ui/Win32MessageBox.h"
 #include "ui/ConverterDlg.h"
 
 CConverterApp theApp;

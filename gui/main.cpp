@@ -2,9 +2,9 @@
 #include <QApplication>
 
 #include "app/ConverterApp.h"
-#include "platform/qt/Help.h"
-#include "platform/qt/QtMessageBox.h"
-#include "platform/qt/Translations.h"
+#include "framework/qt/Help.h"
+#include "framework/qt/QtMessageBox.h"
+#include "framework/qt/Translations.h"
 #include "ui/ConverterDlg.h"
 
 CConverterApp theApp;

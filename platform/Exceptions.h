@@ -3,7 +3,7 @@
 #include "platform/ByteString.h"
 
 // The framework's exceptions. A handler lets them pass; the command dispatch
-// (DispatchCommand) hands them to the application's exception report.
+// of the window hands them to the application's exception report.
 class CException {
 public:
     virtual ~CException() = default;

@@ -30,12 +30,4 @@ void SyncFolder(const ByteString& folder);
 // The mode a file created now gets: 0666 less the umask.
 mode_t NewFileMode();
 
-// Copies the ACL and the other extended attributes of the file at `from`
-// onto `to`, as sed -i and sort -o keep them. Without its ACL, the group
-// bits of the mode (the mask) would become the owning group's own rights;
-// so set it after the mode. A name the new file may not carry (trusted.*,
-// security.* for a user) is left behind; the ACL is not. Returns 0, or the
-// error that kept the ACL from the new file.
-int CopyExtendedAttributes(const ByteString& from, int to);
-
 }  // namespace ziqiao

@@ -33,7 +33,10 @@ private:
 
 #ifdef _WIN32
 
-#include "platform/WinNames.h"  // HINSTANCE, HRSRC, HGLOBAL, RT_RCDATA and the three calls
+#ifndef NOMINMAX
+#define NOMINMAX  // keeps std::min and std::max usable
+#endif
+#include <windows.h>  // HINSTANCE, HRSRC, HGLOBAL, RT_RCDATA and the three calls
 
 #else
 

@@ -17,9 +17,9 @@ void CStdioFile::Raise(int err, CFileException::Cause fallbackCause) const {
 }
 
 CStdioFile::~CStdioFile() {
-    if (!m_temporary.empty()) {
+    if (m_replacement) {
         // Never finished: the target stays as it was.
-        DropTemporary();
+        m_replacement.reset();
     } else if (m_fd) {
         try {
             Flush();
@@ -28,7 +28,16 @@ CStdioFile::~CStdioFile() {
         }
         m_calls.close(m_fd.release());
     }
-    if (m_targetFd) m_calls.close(m_targetFd.release());
+}
+
+void CStdioFile::StartReplacing(int hold) {
+    ziqiao::FileReplacement::Options options;
+    options.intoWhereNeeded = true;
+    m_replacement.emplace(m_calls);
+    if (const int err = m_replacement->Start(m_path, options, hold); err != 0) {
+        m_replacement.reset();
+        Raise(err, CFileException::genericException);
+    }
 }
 
 std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
@@ -72,7 +81,7 @@ void CStdioFile::Write(const void* buffer, std::size_t count) {
         return;
     }
     Flush();
-    if (const int err = ziqiao::WriteAll(m_fd.get(), {in, count}, m_calls.write); err != 0)
+    if (const int err = ziqiao::WriteAll(Out(), {in, count}, m_calls.write); err != 0)
         Raise(err, CFileException::genericException);
 }
 
@@ -80,29 +89,30 @@ void CStdioFile::Flush() {
     if (!m_writing || m_end == 0) return;
     const std::size_t waiting = m_end;
     m_end = 0;
-    if (const int err = ziqiao::WriteAll(m_fd.get(), {m_buffer.get(), waiting}, m_calls.write);
-        err != 0)
+    if (const int err = ziqiao::WriteAll(Out(), {m_buffer.get(), waiting}, m_calls.write); err != 0)
         Raise(err, CFileException::diskFull);
 }
 
 void CStdioFile::Close() {
-    if (!m_fd) return;
-    if (!m_temporary.empty()) {
-        // All written, on disk and closed before it takes the target's place.
+    if (m_replacement) {
+        // All written and on disk before it takes the target's place; a
+        // failure drops the new contents with the replacement.
         Flush();
-        if (m_calls.fsync(m_fd.get()) != 0) {
-            const int err = errno;
-            DropTemporary();
-            Raise(err, CFileException::diskFull);
+        int err = m_replacement->Finish(true);
+        const CFileException::Cause fallback =
+            err != 0 ? CFileException::diskFull : CFileException::genericException;
+        if (err == 0) {
+            m_replacement->ReleaseHoldBeforeRename(m_fd);
+            err = m_replacement->Place(true);
         }
-        if (m_calls.close(m_fd.release()) != 0 && errno != EINTR) {
-            const int err = errno;
-            DropTemporary();
-            Raise(err, CFileException::diskFull);
-        }
-        CommitTemporary();
+        m_replacement.reset();
+        if (m_fd) m_calls.close(m_fd.release());
+        if (err == ziqiao::kTargetChanged)
+            throw CFileException(CFileException::genericException, err, m_path);
+        if (err != 0) Raise(err, fallback);
         return;
     }
+    if (!m_fd) return;
     try {
         Flush();
     } catch (...) {

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/ByteString.h"
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
 #include "platform/SystemCalls.h"
 #include "platform/UniqueFd.h"
 
@@ -20,16 +22,13 @@
 // Only regular files and character devices are opened; anything else (a
 // FIFO, a socket) is refused as access denied, without waiting on it.
 // With modeReplace a regular target keeps its old contents until Close():
-// the new ones go to a temporary file in its folder, which takes the
-// target's mode, owner, group and extended attributes (its ACL) and is
-// renamed over it once written and closed. A target that cannot be
-// replaced so (other hard links, a symbolic link, a device, a folder that
-// takes no new file, attributes that cannot be carried over) is written in
-// place, as without the flag. On Windows the temporary file takes the
-// target's hidden, system and archive flags (its rights come from the
-// folder), the hold on the target ends just before the rename and the
-// rename is MoveFileExW's, written through. Reads, writes, closes and
-// renames go through `calls`, so that a test can make any of them fail.
+// the new ones go through ziqiao::FileReplacement, which puts a new file in
+// its place or, where none could stand for it as it is (other hard links, a
+// symbolic link, a folder that takes no new file, an owner or attributes
+// that cannot be carried over), writes them into it once room for all of
+// them is reserved. The target stays held meanwhile (on Windows until just
+// before the rename). Reads, writes, syncs, closes and renames go through
+// `calls`, so that a test can make any of them fail.
 class CStdioFile {
 public:
     enum OpenFlags : unsigned {
@@ -64,17 +63,15 @@ private:
     void Flush();
     [[noreturn]] void Raise(int err, CFileException::Cause fallbackCause) const;
 
-    // Sets up the temporary file for a replaced target; false to write in place.
-    bool StartReplacing(const struct stat& st, bool exists);
-    void DropTemporary();
-    // The finished temporary file takes the target's place (the backend's part of Close).
-    void CommitTemporary();
+    // Begins replacing the target, `hold` its descriptor (-1 for a new file).
+    void StartReplacing(int hold);
+    // Where the bytes go.
+    int Out() const { return m_replacement ? m_replacement->Descriptor() : m_fd.get(); }
 
     ByteString m_path;
     ziqiao::SystemCalls m_calls;
-    ziqiao::UniqueFd m_fd;        // where the bytes go (the temporary file when replacing)
-    ziqiao::UniqueFd m_targetFd;  // the target itself while replacing, held locked
-    ByteString m_temporary;
+    ziqiao::UniqueFd m_fd;  // the file opened: the target, held, while replacing
+    std::optional<ziqiao::FileReplacement> m_replacement;
     bool m_writing = false;
     std::int64_t m_length = -1;
     std::unique_ptr<unsigned char[]> m_buffer;

@@ -19,6 +19,12 @@ struct SystemCalls {
     std::function<int(int fd)> syncfs;  // the whole file system that holds fd
     std::function<int(int fd)> close;
     std::function<int(const char* from, const char* to)> rename;
+#ifndef _WIN32
+    // What a replacing file takes over from the old one: owner and group,
+    // and each extended attribute (the ACL among them).
+    std::function<int(int fd, uid_t owner, gid_t group)> fchown;
+    std::function<int(int fd, const char* name, const void* value, std::size_t size)> fsetxattr;
+#endif
     std::function<Clock::time_point()> now;
 
     static SystemCalls Real();

@@ -6,9 +6,7 @@
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "platform/Memory.h"
-#include "platform/MessageBox.h"
 #include "platform/StdioFile.h"
-#include "platform/WinApp.h"
 #include "text/LastByte.h"
 
 namespace {
@@ -140,18 +138,12 @@ void CConverterCore::Convert(ConversionDirection direction) {
     ConvertLines(m_lines, GetLineCount(), GetTables().*rules.table, rules.convertLine);
 }
 
-void CConverterCore::OnConvert() {
-    // Both files must be chosen.
-    if (m_strTargetPath.empty() || m_strSourcePath.empty()) {
-        AfxMessageBox(ziqiao::kChooseFilesText);
-        return;
-    }
+ziqiao::RunOutcome CConverterCore::RunConversion() {
+    if (m_strTargetPath.empty() || m_strSourcePath.empty())
+        return ziqiao::RunOutcome::FilesNotChosen;
     // A direction whose table start-up could not obtain opens no file.
-    const ConversionDirection direction = Direction();
-    if (GetTables().*ziqiao::RulesOf(direction).table == nullptr) {
-        AfxMessageBox(ziqiao::kMissingTableText[direction]);
-        return;
-    }
+    if (GetTables().*ziqiao::RulesOf(Direction()).table == nullptr)
+        return ziqiao::RunOutcome::TableMissing;
 
     // The buffer is emptied before the source is opened: a source that
     // cannot be opened leaves it empty.
@@ -163,7 +155,7 @@ void CConverterCore::OnConvert() {
     // The source is held until the target is written.
     source.Close();
     // Only now is the conversion known to be on disk.
-    AfxMessageBox(ziqiao::kConvertedText);
+    return ziqiao::RunOutcome::Converted;
 }
 
 void CConverterCore::ReadSource(CStdioFile& source) {

@@ -10,6 +10,15 @@
 #include "platform/StdioFile.h"
 #include "text/TextTypes.h"
 
+namespace ziqiao {
+// How a run ended, where it did not end in a failure.
+enum class RunOutcome {
+    Converted,
+    FilesNotChosen,  // a path is missing: nothing was opened
+    TableMissing,    // start-up could not obtain the direction's table
+};
+}  // namespace ziqiao
+
 // The conversion state and work of the main window, without the window:
 // the chosen paths and direction, the text buffer and its lines, the line
 // converters and the conversion run. The window derives from it.
@@ -51,8 +60,9 @@ public:
 
     // The whole run: source read, split, converted, joined with CR LF and
     // written to the target. Failures leave it as exceptions, for the
-    // command dispatch to report; the user's own mistakes are told here.
-    void OnConvert();
+    // command dispatch to report; the user's own mistakes come back as the
+    // outcome, for the window to tell.
+    ziqiao::RunOutcome RunConversion();
 
     // The run's three steps, in its order. Reading: every byte of the open
     // source into m_strText, and a line feed. Building: m_strText split
@@ -76,15 +86,3 @@ public:
 private:
     TableSource m_tableSource;
 };
-
-namespace ziqiao {
-inline constexpr const char* kChooseFilesText =
-    "\n 抱歉,请选择要转换的文件名和转换后另存为的文件名! ";
-inline constexpr const char* kConvertedText = "文件转换成功! ";
-inline constexpr const char* kMissingBig5ToGbText =
-    "\n 抱歉,繁体转简体的码表 BIGTOGB 没有载入,无法转换! ";
-inline constexpr const char* kMissingGbToBig5Text =
-    "\n 抱歉,简体转繁体的码表 GBTOBIG 没有载入,无法转换! ";
-// By direction: the text shown when its table is missing.
-inline constexpr const char* kMissingTableText[] = {kMissingGbToBig5Text, kMissingBig5ToGbText};
-}  // namespace ziqiao

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window/Dialog.h"
+#include "framework/window/Dialog.h"
 
 // The About box: the icon, the name and version, an author and a maker
 // line, and "确定". No data and no handlers of its own.

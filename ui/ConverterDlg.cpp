@@ -1,10 +1,10 @@
 #include "ui/ConverterDlg.h"
 
 #include "app/ConverterApp.h"
-#include "platform/MessageBox.h"
-#include "platform/window/FileDialog.h"
-#include "platform/window/Shell.h"
-#include "platform/window/WaitCursor.h"
+#include "framework/MessageBox.h"
+#include "framework/window/FileDialog.h"
+#include "framework/window/Shell.h"
+#include "framework/window/WaitCursor.h"
 #include "ui/AboutDlg.h"
 #include "ui/Resource.h"
 
@@ -98,6 +98,20 @@ void CConverterDlg::OnViewResult() {
 void CConverterDlg::OnSelectTraditional() { m_nDirection = ToTraditional; }
 
 void CConverterDlg::OnSelectSimplified() { m_nDirection = ToSimplified; }
+
+void CConverterDlg::OnConvert() {
+    switch (RunConversion()) {
+        case ziqiao::RunOutcome::Converted:
+            AfxMessageBox(ziqiao::kConvertedText);
+            break;
+        case ziqiao::RunOutcome::FilesNotChosen:
+            AfxMessageBox(ziqiao::kChooseFilesText);
+            break;
+        case ziqiao::RunOutcome::TableMissing:
+            AfxMessageBox(ziqiao::kMissingTableText[Direction()]);
+            break;
+    }
+}
 
 void CConverterDlg::OnOK() {
     CWaitCursor busy;

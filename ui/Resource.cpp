@@ -1,7 +1,7 @@
 // The resource script: the two dialog templates and the string table.
 #include "ui/Resource.h"
 
-#include "platform/MessageBox.h"  // IDOK, IDCANCEL
+#include "framework/MessageBox.h"  // IDOK, IDCANCEL
 
 namespace ziqiao {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "framework/DialogTemplate.h"
 #include "platform/ByteString.h"
-#include "platform/DialogTemplate.h"
 
 // Resource identifiers.
 inline constexpr int IDD_ABOUT = 100;

@@ -3,11 +3,22 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 namespace ziqiao::cli {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+// Every signal whose default ends the process without a core, and SIGQUIT:
+// the real-time ones have no constant numbers.
+std::vector<int> TerminatingSignals() {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT,
+                                SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
 
 extern "C" void RemovePendingAndDie(int signal) {
     ForEachPendingTemporary([](const char* path) { ::unlink(path); });
@@ -28,12 +39,13 @@ bool Ignored(int signal) {
 
 void InstallInterruptCleanup() {
     // What the caller ignores (nohup, a shell's background job) stays ignored.
-    for (const int signal : kSignals) {
+    const std::vector<int> signals = TerminatingSignals();
+    for (const int signal : signals) {
         if (Ignored(signal)) continue;
         struct sigaction action {};
         action.sa_handler = RemovePendingAndDie;
         sigemptyset(&action.sa_mask);
-        for (const int other : kSignals) sigaddset(&action.sa_mask, other);
+        for (const int other : signals) sigaddset(&action.sa_mask, other);
         ::sigaction(signal, &action, nullptr);
     }
     if (!Ignored(SIGXFSZ)) {

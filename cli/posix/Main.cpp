@@ -7,8 +7,8 @@
 #include "cli/CliMain.h"
 #include "cli/InterruptCleanup.h"
 #include "cli/Messages.h"
+#include "platform/ExecutablePath.h"
 #include "platform/UniqueFd.h"
-#include "platform/WinApp.h"
 
 namespace {
 // A stream the caller closed: its number is taken by /dev/null, so that no

@@ -5,10 +5,12 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -127,6 +129,12 @@ int OpenFileSystem(const ByteString& folder, UniqueFd& fd, std::uint64_t& device
     if (!fd || ::fstat(fd.get(), &st) != 0) return errno;
     device = static_cast<std::uint64_t>(st.st_dev);
     return 0;
+}
+
+std::size_t DescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 unsigned AvailableProcessors() {

@@ -6,7 +6,7 @@
 #include "cli/CliMain.h"
 #include "cli/InterruptCleanup.h"
 #include "cli/Messages.h"
-#include "platform/WinApp.h"
+#include "platform/ExecutablePath.h"
 #include "platform/win32/Utf16.h"
 
 namespace {

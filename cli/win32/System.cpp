@@ -172,6 +172,9 @@ int OpenFileSystem(const ByteString& /*folder*/, UniqueFd& /*fd*/, std::uint64_t
     return ENOSYS;
 }
 
+// The C runtime's table of descriptors: each of them is a handle too.
+std::size_t DescriptorLimit() { return 2048; }
+
 unsigned AvailableProcessors() {
     DWORD_PTR process = 0, system = 0;
     int available = 0;

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "platform/WinApp.h"
+#include "platform/ExecutablePath.h"
 
 namespace ziqiao {
 

@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "platform/UniqueFd.h"
 
@@ -43,27 +40,6 @@ mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
-}
-
-int CopyExtendedAttributes(const ByteString& from, int to) {
-    const ssize_t length = ::listxattr(from.c_str(), nullptr, 0);
-    if (length <= 0) return 0;
-    std::vector<char> names(static_cast<std::size_t>(length));
-    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-    if (got <= 0) return 0;
-    std::vector<char> value;
-    for (const char* name = names.data(); name < names.data() + got;
-         name += std::strlen(name) + 1) {
-        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
-        if (size < 0) continue;
-        value.resize(static_cast<std::size_t>(size) + 1);
-        const ssize_t read = ::getxattr(from.c_str(), name, value.data(), value.size());
-        if (read < 0) continue;
-        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0 &&
-            std::strcmp(name, "system.posix_acl_access") == 0 && errno != ENOTSUP)
-            return errno;
-    }
-    return 0;
 }
 
 }  // namespace ziqiao

@@ -1,4 +1,4 @@
-#include "platform/WinApp.h"
+#include "platform/ExecutablePath.h"
 #include "platform/win32/Utf16.h"
 
 namespace ziqiao {

@@ -70,8 +70,4 @@ void SyncFolder(const ByteString& /*folder*/) {}
 // A new file takes its rights from its folder, whatever a mode says.
 mode_t NewFileMode() { return 0666; }
 
-// The rights of a file live in its security descriptor, which a new file
-// inherits from its folder; nothing to carry over.
-int CopyExtendedAttributes(const ByteString& /*from*/, int /*to*/) { return 0; }
-
 }  // namespace ziqiao

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/FileAttributes.h"
-#include "platform/win32/TemporaryFile.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -35,16 +33,6 @@ int DescriptorOf(HANDLE h, bool writing) {
     return fd;
 }
 
-// The temporary file's handle as a descriptor in `fd`; the file goes again
-// when no descriptor can be had for it.
-void AdoptTemporary(HANDLE h, ziqiao::UniqueFd& fd, ByteString& temporary, const ByteString& path) {
-    fd.reset(DescriptorOf(h, true));
-    if (fd) return;
-    DeleteFileW(ziqiao::Utf16(temporary).c_str());
-    temporary.clear();
-    throw CFileException(CFileException::tooManyOpenFiles, EMFILE, path);
-}
-
 }  // namespace
 
 CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCalls calls)
@@ -54,22 +42,14 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
       m_buffer(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {
     const std::wstring wide = ziqiao::Utf16(path);
     const bool create = (flags & modeCreate) != 0;
-    const DWORD found = GetFileAttributesW(wide.c_str());
-    // A link is written through, in place.
-    const bool replace =
-        m_writing && create && (flags & modeReplace) != 0 &&
-        !(found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+    const bool replace = m_writing && create && (flags & modeReplace) != 0;
     const DWORD disposition = create && !replace ? OPEN_ALWAYS : OPEN_EXISTING;
     const HANDLE h = CreateFileW(wide.c_str(), m_writing ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND && replace) {
-            const HANDLE temporary = ziqiao::CreateTemporaryFile(ziqiao::FolderOf(path),
-                                                                 GENERIC_WRITE, 0, 0, m_temporary);
-            if (temporary == INVALID_HANDLE_VALUE)
-                RaiseError(GetLastError(), path, CFileException::genericException);
-            AdoptTemporary(temporary, m_fd, m_temporary, path);
+            StartReplacing(-1);
             m_length = 0;
             return;
         }
@@ -81,50 +61,14 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
     const DWORD type = GetFileType(h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR)
         RaiseError(ERROR_ACCESS_DENIED, path, CFileException::accessDenied);
-    BY_HANDLE_FILE_INFORMATION info{};
     LARGE_INTEGER size{};
-    if (type == FILE_TYPE_DISK &&
-        (!GetFileInformationByHandle(h, &info) || !GetFileSizeEx(h, &size)))
+    if (type == FILE_TYPE_DISK && !GetFileSizeEx(h, &size))
         RaiseError(GetLastError(), path, CFileException::genericException);
-
-    if (replace && type == FILE_TYPE_DISK && info.nNumberOfLinks == 1) {
-        const HANDLE temporary = ziqiao::CreateTemporaryFile(
-            ziqiao::FolderOf(path), GENERIC_WRITE, 0,
-            info.dwFileAttributes & ziqiao::kCarriedAttributes, m_temporary);
-        if (temporary != INVALID_HANDLE_VALUE) {
-            // The target stays held, unshared, until the rename.
-            m_targetFd = std::move(m_fd);
-            AdoptTemporary(temporary, m_fd, m_temporary, path);
-        } else if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_WRITE_PROTECT) {
-            // A folder that takes no new file: the file itself may still be written.
-            RaiseError(GetLastError(), path, CFileException::genericException);
-        }
-    }
-    // Cut only now that the file is ours alone.
-    if (!m_targetFd && m_writing && create && type == FILE_TYPE_DISK && size.QuadPart != 0 &&
-        !SetEndOfFile(h))
+    // The target stays held, unshared, until just before the rename.
+    if (replace && type == FILE_TYPE_DISK)
+        StartReplacing(m_fd.get());
+    else if (m_writing && create && type == FILE_TYPE_DISK && size.QuadPart != 0 &&
+             !SetEndOfFile(h))  // cut only now that the file is ours alone
         RaiseError(GetLastError(), path, CFileException::accessDenied);
     m_length = type == FILE_TYPE_DISK ? (m_writing ? 0 : size.QuadPart) : -1;
-}
-
-void CStdioFile::DropTemporary() {
-    m_fd.reset();
-    if (!m_temporary.empty()) {
-        const int saved = errno;
-        DeleteFileW(ziqiao::Utf16(m_temporary).c_str());
-        errno = saved;
-        m_temporary.clear();
-    }
-}
-
-void CStdioFile::CommitTemporary() {
-    // Wine refuses a rename over a file that this process holds open,
-    // whatever its share mode: the hold ends just before the rename.
-    if (m_targetFd) m_calls.close(m_targetFd.release());
-    if (m_calls.rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-        const int err = errno;
-        DropTemporary();
-        Raise(err, CFileException::genericException);
-    }
-    m_temporary.clear();
 }

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/ConverterApp.h"
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/posix/ExecutableResources.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"

@@ -2,7 +2,7 @@
 // table resources and no window: its two messages go to standard error,
 // captioned with the title derived from this executable's own name.
 #include "app/ConverterApp.h"
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 
 CConverterApp theApp;
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/Process.h"
 #include "tests/support/WindowReference.h"
 
 extern char** environ;
@@ -303,8 +304,7 @@ TEST(EndToEnd, AnInterruptLeavesNoTemporaryFile) {
                   static_cast<ssize_t>(block.size()));
     bool begun = false;
     for (int tries = 0; tries < 500 && !begun; ++tries) {
-        const std::vector<ByteString> names = dir.Names();
-        begun = names.size() == 1 && names[0].starts_with(".ziqiao-");
+        begun = TemporariesOf(pid, dir.path()) == 1;
         if (!begun) ::usleep(10000);
     }
     EXPECT_TRUE(begun) << "no temporary file appeared";

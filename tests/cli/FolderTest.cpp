@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -151,6 +152,7 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
         const char* what;
         std::function<void(SystemCalls&, int& count)> fail;
         std::vector<bool> replaced;  // of a.txt, b.txt, c.txt
+        const char* step;            // what the message says failed
     };
     const Case cases[] = {
         {"the second rename fails",
@@ -163,7 +165,8 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                  return ::rename(from, to);
              };
          },
-         {true, false, true}},
+         {true, false, true},
+         "cannot put in place"},
         {"the sync of the batch fails",
          [](SystemCalls& calls, int&) {
              calls.syncfs = [](int) {
@@ -171,7 +174,8 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                  return -1;
              };
          },
-         {false, false, false}},
+         {false, false, false},
+         "cannot write"},
         {"closing the second temporary file fails",
          [](SystemCalls& calls, int& count) {
              calls.close = [&count](int fd) {
@@ -183,7 +187,12 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                  return closed;
              };
          },
-         {true, false, true}},
+         {true, false, true},
+#ifdef __linux__
+         "cannot put in place"},  // an unnamed temporary is closed once named there
+#else
+         "cannot write"},
+#endif
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -208,10 +217,137 @@ TEST(Folders, AFailureInABatchLeavesEachTargetOldOrWhollyNew) {
                 << c.what << ": " << names[i];
             EXPECT_EQ(Contains(r.err, dir / "out/" + names[i]), !c.replaced[i])
                 << c.what << ": " << r.err;
+            if (!c.replaced[i]) {
+                EXPECT_TRUE(Contains(r.err, dir / "out/" + names[i] + ": " + c.step + ": "))
+                    << c.what << ": " << r.err;
+            }
         }
         EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}))
             << c.what;
     }
+}
+
+// A disk that fills up while a batch holds files: what the batch holds goes
+// in place, which frees the old files' room, and the file is tried again
+// alone rather than failed.
+TEST(Folders, AFullDiskInABatchTriesTheFileAgainAlone) {
+    TempDir dir;
+    const ByteString names[] = {"a.txt", "b.txt", "c.txt"};
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    std::vector<ByteString> args = {"-s", "-j", "1", "-d", dir / "out"};
+    for (const ByteString& name : names) {
+        WriteFile(dir / name, Data("taohuayuan-big5.txt") + name);
+        WriteFile(dir / "out/" + name, "old " + name);
+        args.push_back(dir / name);
+    }
+    SystemCalls calls = SystemCalls::Real();
+    // The second file's first write finds the disk full, once.
+    int writes = 0;
+    calls.write = [&writes](int fd, const void* data, std::size_t n) -> ssize_t {
+        if (fd > 2 && ++writes == 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, n);
+    };
+    const CliResult r = RunWith(args, {}, calls);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const ByteString& name : names)
+        EXPECT_EQ(ReadFile(dir / "out/" + name), Alone("-s", dir / name)) << name;
+    EXPECT_EQ(NamesIn(dir / "out"), (std::vector<ByteString>{"a.txt", "b.txt", "c.txt"}));
+}
+
+// Another program edits, replaces or removes a target while its new
+// contents are synced (for one file, during the temporary's fsync; for a
+// batch, during its sync): left as that program left it, and said.
+TEST(Folders, ATargetChangedWhileConvertedIsLeftAsItIs) {
+    const struct {
+        const char* change;
+        std::function<void(const ByteString&)> act;
+    } changes[] = {
+        {"edited", [](const ByteString& p) { WriteFile(p, "another program's text"); }},
+        {"replaced",
+         [](const ByteString& p) {
+             WriteFile(p + ".new", "another program's text");
+             std::filesystem::rename(p + ".new", p);
+         }},
+        {"removed", [](const ByteString& p) { std::filesystem::remove(p); }},
+    };
+    for (const auto& c : changes) {
+        for (const bool batch : {false, true}) {
+            const ByteString what = ByteString(c.change) + (batch ? ", in a batch" : "");
+            TempDir dir;
+            WriteFile(dir / "a.txt", Data("taohuayuan-big5.txt"));
+            WriteFile(dir / "b.txt", Data("taohuayuan-big5.txt"));
+            const ByteString target = batch ? dir / "out/a.txt" : dir / "out.txt";
+            ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+            WriteFile(target, "old");
+            SystemCalls calls = SystemCalls::Real();
+            bool done = false;
+            const auto act = [&] {
+                if (!std::exchange(done, true)) c.act(target);
+            };
+            calls.fsync = [&](int fd) {
+                if (!batch) act();
+                return ::fsync(fd);
+            };
+            calls.syncfs = [&](int fd) {
+                act();
+                return ::syncfs(fd);
+            };
+            const std::vector<ByteString> args =
+                batch ? std::vector<ByteString>{"-s",        "-j",          "1",          "-d",
+                                                dir / "out", dir / "a.txt", dir / "b.txt"}
+                      : std::vector<ByteString>{"-s", "-o", target, dir / "a.txt"};
+            const CliResult r = RunWith(args, {}, calls);
+            EXPECT_EQ(r.status, kFileFailed) << what;
+            EXPECT_EQ(r.err,
+                      "ziqiao-cli: " + target + ": changed while it was converted; left as it is\n")
+                << what;
+            if (ByteString(c.change) == "removed")
+                EXPECT_FALSE(Exists(target)) << what;
+            else
+                EXPECT_EQ(ReadFile(target), "another program's text") << what;
+            if (batch) {
+                EXPECT_EQ(ReadFile(dir / "out/b.txt"), Alone("-s", dir / "b.txt")) << what;
+            }
+            // Beside the target: the inputs and the output folder, or the other output.
+            const bool removed = ByteString(c.change) == "removed";
+            EXPECT_EQ(NamesIn(batch ? dir / "out" : dir.path()).size(),
+                      (batch ? 1u : 3u) + !removed)
+                << what << ": a temporary file left";
+        }
+    }
+}
+
+// The output folder moved away while a batch waits for its sync: the
+// target that was there went with it, the new one has no folder left, and
+// the moved folder holds only what it held.
+TEST(Folders, AnOutputFolderMovedAwayKeepsNothingOfTheBatch) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    std::vector<ByteString> args = {"-s", "-j", "1", "-d", dir / "out"};
+    for (const ByteString name : {"a.txt", "b.txt"}) {
+        WriteFile(dir / name, Data("taohuayuan-big5.txt"));
+        args.push_back(dir / name);
+    }
+    WriteFile(dir / "out/a.txt", "old");
+    SystemCalls calls = SystemCalls::Real();
+    calls.syncfs = [&](int fd) {
+        std::filesystem::rename(dir / "out", dir / "moved");
+        return ::syncfs(fd);
+    };
+    const CliResult r = RunWith(args, {}, calls);
+    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_TRUE(Contains(r.err, "ziqiao-cli: " + dir / "out/a.txt" +
+                                    ": changed while it was converted; left as it is\n"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "ziqiao-cli: " + dir / "out/b.txt" +
+                                    ": no folder to write it in: " + std::strerror(ENOENT) + "\n"))
+        << r.err;
+    EXPECT_EQ(NamesIn(dir / "moved"), std::vector<ByteString>{"a.txt"});
+    EXPECT_EQ(ReadFile(dir / "moved/a.txt"), "old");
 }
 
 // The syncs a run makes: one per batch, or none at all under --no-sync.

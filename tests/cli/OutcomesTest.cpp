@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Messages.h"
+#include "platform/FileReplacement.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
@@ -66,6 +67,11 @@ TEST(Outcomes, AFileErrorIsWordedByWhatTheRunWasDoing) {
          "ziqiao-cli: a.txt: in use by another program\n"},
         {EWOULDBLOCK, CFileException::sharingViolation, Doing::Write,
          "ziqiao-cli: a.txt: in use by another program\n"},
+        {EIO, CFileException::hardIO, Doing::Place,
+         "ziqiao-cli: a.txt: cannot put in place: " + SystemCause(EIO) + "\n"},
+        // Another program's change: no system cause to give.
+        {ziqiao::kTargetChanged, CFileException::genericException, Doing::Place,
+         "ziqiao-cli: a.txt: changed while it was converted; left as it is\n"},
     };
     for (const auto& c : cases) {
         MemoryFile err;

@@ -50,7 +50,12 @@ TEST(ReplacingFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
     {
         ReplacingFile file(calls, dir / "a.txt");
         file.Write(AsBytes("half of it"));
+#ifdef __linux__
+        // Unnamed until it is put in place, so that a killed run leaves nothing.
+        EXPECT_EQ(dir.Names().size(), 1u);
+#else
         EXPECT_EQ(dir.Names().size(), 2u);  // the temporary file, beside the target
+#endif
     }
     EXPECT_EQ(ReadFile(dir / "a.txt"), "old");
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});

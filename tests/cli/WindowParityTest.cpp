@@ -16,8 +16,8 @@ ByteString WindowRun(const ByteString& source, const ByteString& target,
     core.m_strSourcePath = core.m_strSourceShown = source;
     core.m_strTargetPath = core.m_strTargetShown = target;
     core.m_nDirection = direction;
-    core.OnConvert();
-    EXPECT_EQ(window.boxes.shown.size(), 1u);  // the success message, nothing else
+    EXPECT_EQ(core.RunConversion(), RunOutcome::Converted);
+    EXPECT_TRUE(window.boxes.shown.empty());
     return ReadFile(target);
 }
 

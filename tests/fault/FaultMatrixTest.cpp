@@ -16,7 +16,7 @@
 #include <sys/xattr.h>
 
 #include "cli/CliMain.h"
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "tests/fault/AllocationFaults.h"
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
@@ -94,15 +94,16 @@ struct WindowRun {
     std::int64_t textLength = 0;
     std::int64_t lineCount = 0;
     std::int64_t allocations = 0;
+    ByteString converted;  // "converted" where the run came back so; empty where it failed
     std::vector<std::pair<ByteString, unsigned>> boxes;
     ByteString failure;  // how a child ended, if not cleanly
 };
 
-std::vector<ByteString> Encode(const CConverterCore& core, const ziqiao::RecordingMessageBox& boxes,
-                               std::int64_t allocations) {
+std::vector<ByteString> Encode(const CConverterCore& core, bool converted,
+                               const ziqiao::RecordingMessageBox& boxes, std::int64_t allocations) {
     std::vector<ByteString> fields = {std::to_string(core.GetTextLength()),
                                       std::to_string(core.GetLineCount()),
-                                      std::to_string(allocations)};
+                                      std::to_string(allocations), converted ? "converted" : ""};
     for (const MessageBoxRequest& box : boxes.shown) {
         fields.push_back(box.text);
         fields.push_back(std::to_string(box.type));
@@ -112,14 +113,15 @@ std::vector<ByteString> Encode(const CConverterCore& core, const ziqiao::Recordi
 
 WindowRun Decode(const ChildResult& child) {
     WindowRun run;
-    if (!child.Clean() || child.fields.size() < 3) {
+    if (!child.Clean() || child.fields.size() < 4) {
         run.failure = child.Describe();
         return run;
     }
     run.textLength = std::stoll(child.fields[0]);
     run.lineCount = std::stoll(child.fields[1]);
     run.allocations = std::stoll(child.fields[2]);
-    for (std::size_t i = 3; i + 1 < child.fields.size(); i += 2)
+    run.converted = child.fields[3];
+    for (std::size_t i = 4; i + 1 < child.fields.size(); i += 2)
         run.boxes.emplace_back(child.fields[i],
                                static_cast<unsigned>(std::stoul(child.fields[i + 1])));
     return run;
@@ -164,8 +166,10 @@ protected:
         if (chosen) chosen();
         auto run = [&](std::vector<ByteString>& fields) {
             t.boxes.shown.clear();
-            ziqiao::DispatchCommand([&] { core.OnConvert(); });
-            fields = Encode(core, t.boxes, 0);
+            bool converted = false;
+            ziqiao::DispatchCommand(
+                [&] { converted = core.RunConversion() == ziqiao::RunOutcome::Converted; });
+            fields = Encode(core, converted, t.boxes, 0);
         };
         if (!setup) {
             std::vector<ByteString> fields;
@@ -184,8 +188,8 @@ protected:
 
     ByteString Outcome(const WindowRun& run) const {
         if (!run.failure.empty()) return "child " + run.failure;
-        if (run.boxes.empty()) return "no message";
-        ByteString text;
+        if (run.boxes.empty()) return run.converted.empty() ? "no message" : run.converted;
+        ByteString text = run.converted;
         for (const auto& [message, type] : run.boxes) {
             if (!text.empty()) text += " + ";
             text += message + " [" + IconName(type) + "]";
@@ -421,6 +425,52 @@ TEST_F(FaultMatrix, WindowRun) {
                     : MatrixRow::Fail});
     }
 
+    // Who may use a replaced target stays as it was: every mode bit, and no
+    // entry of its folder's default ACL that the old file did not have.
+    for (const bool window : {true, false}) {
+        for (const bool defaultAcl : {false, true}) {
+            std::filesystem::remove_all(dir.path());
+            ::mkdir(dir.path().c_str(), 0700);
+            const ByteString fault = defaultAcl
+                                         ? "target without an ACL, in a folder with a default ACL"
+                                         : "target with setuid, setgid and sticky (mode 07750)";
+            if (defaultAcl &&
+                RunProcess("setfacl", {"setfacl", "-d", "-m", "u:nobody:rw", dir.path()}).status !=
+                    0) {
+                Skip(fault, window ? "window" : "ziqiao-cli", "setfacl refused a default ACL");
+                continue;
+            }
+            Usual(dir, {}, {}, {});
+            const ByteString out = dir / "out.txt";
+            ::removexattr(out.c_str(), "system.posix_acl_access");
+            const mode_t mode = defaultAcl ? 0640 : 07750;
+            ::chmod(out.c_str(), mode);
+            ByteString outcome;
+            if (window) {
+                outcome = Outcome(RunWindow(dir / "in.txt", out));
+            } else {
+                const ProgramRun cli = RunProgram(
+                    ZIQIAO_CLI_PATH, ProgramCall{{"-s", "--force", "-o", out, dir / "in.txt"},
+                                                 {},
+                                                 O_WRONLY | O_CREAT | O_TRUNC,
+                                                 false,
+                                                 {},
+                                                 {}});
+                outcome = cli.Describe() + (cli.err.empty() ? "" : ": " + cli.err);
+            }
+            struct stat st {};
+            ::stat(out.c_str(), &st);
+            const bool acl = ::getxattr(out.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+            const bool replaced = ReadFile(out) != kOldTarget;
+            std::ostringstream after;
+            after << (replaced ? "replaced" : "NOT REPLACED") << ", mode " << std::oct
+                  << (st.st_mode & 07777) << (acl ? ", WITH AN ACL" : "");
+            Record({fault, window ? "window" : "ziqiao-cli", outcome, "unchanged", after.str(),
+                    replaced && (st.st_mode & 07777) == mode && !acl ? MatrixRow::Pass
+                                                                     : MatrixRow::Fail});
+        }
+    }
+
     // Killed while it writes (SIGXFSZ under a file-size limit, in a child):
     // the old target is all there, untouched.
     {
@@ -469,6 +519,49 @@ TEST_F(FaultMatrix, WindowRun) {
                     state.kind == TargetState::Untouched && noLeftover
                 ? MatrixRow::Pass
                 : MatrixRow::Fail});
+
+    // The same disk, a target with another hard link, written into rather
+    // than replaced, by the window and by --keep-links: the new text fits
+    // there once but not twice, so only room reserved before its first byte
+    // changes keeps the old text whole.
+    ::unlink(target.c_str());
+    WriteFile(dir / "in36.txt", Big5Text(36 * 1024));
+    for (const bool window : {true, false}) {
+        const ByteString linked = small.Path() + "/linked.txt";
+        const ByteString other = small.Path() + "/other.txt";
+        ::unlink(linked.c_str());
+        ::unlink(other.c_str());
+        WriteFile(linked, kOldTarget);
+        ::link(linked.c_str(), other.c_str());
+        ByteString outcome;
+        bool told = false;
+        if (window) {
+            const WindowRun linkedRun = RunWindow(dir / "in36.txt", linked);
+            outcome = Outcome(linkedRun);
+            told = linkedRun.boxes.size() == 1 &&
+                   linkedRun.boxes[0].first == Message("在存取 %1 时磁盘已满。", linked);
+        } else {
+            const ProgramRun cli = RunProgram(
+                ZIQIAO_CLI_PATH,
+                ProgramCall{{"-s", "--force", "--keep-links", "-o", linked, dir / "in36.txt"},
+                            {},
+                            O_WRONLY,
+                            false,
+                            {},
+                            {}});
+            outcome = cli.Describe() + ": " + cli.err.substr(0, cli.err.find('\n'));
+            told = cli.exited && cli.status == 1 &&
+                   cli.err ==
+                       "ziqiao-cli: " + linked + ": cannot write: " + std::strerror(ENOSPC) + "\n";
+        }
+        const bool kept = ReadFile(linked) == kOldTarget && ReadFile(other) == kOldTarget;
+        const bool alone = NamesIn(small.Path()).size() == 2;
+        Record({"target with another hard link, on a disk with room for the text once",
+                window ? "window" : "ziqiao-cli", outcome, "unchanged",
+                ByteString(kept ? "both names untouched" : "CUT SHORT") +
+                    (alone ? "" : ", A FILE LEFT BESIDE IT"),
+                told && kept && alone ? MatrixRow::Pass : MatrixRow::Fail});
+    }
 }
 
 // Memory running out in each phase of the run. Under an address-space cap
@@ -612,15 +705,17 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
             t.boxes.shown.clear();
             t.boxes.shown.reserve(4);
             allocation::FailNth(nth);
-            ziqiao::DispatchCommand([&] { core.OnConvert(); });
+            bool converted = false;
+            ziqiao::DispatchCommand(
+                [&] { converted = core.RunConversion() == ziqiao::RunOutcome::Converted; });
             const std::int64_t asked = allocation::Disarm();
-            fields = Encode(core, t.boxes, asked);
+            fields = Encode(core, converted, t.boxes, asked);
         }));
     };
     const WindowRun counted = runFailing(0);
     ASSERT_TRUE(counted.failure.empty()) << counted.failure;
-    ASSERT_EQ(counted.boxes.size(), 1u);
-    ASSERT_EQ(counted.boxes[0].first, ziqiao::kConvertedText);
+    ASSERT_EQ(counted.converted, "converted");
+    ASSERT_TRUE(counted.boxes.empty());
     ASSERT_EQ(ReadFile(dir / "out.txt"), complete);
     const std::int64_t total = counted.allocations;
     ASSERT_GT(total, 0);
@@ -1364,9 +1459,10 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         Check(c.fault, c.prepare(dir));
     }
 
-    // SIGQUIT and SIGTERM mid-run, once the temporary file is there: killed
-    // by it, and neither output nor temporary file.
-    for (const int signal : {SIGQUIT, SIGTERM}) {
+    // SIGQUIT, SIGTERM, SIGUSR1 and SIGKILL mid-run, once the temporary file
+    // is there: killed by it, and neither output nor temporary file (after
+    // SIGKILL because the temporary has no name yet).
+    for (const int signal : {SIGQUIT, SIGTERM, SIGUSR1, SIGKILL}) {
         Fresh();
         Usual();
         ::mkfifo((dir / "fifo").c_str(), 0644);
@@ -1378,7 +1474,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
             const ByteString text = Big5Text(1536 * 1024);
             if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
             for (int i = 0; i < 2000 && !seen; ++i) {
-                seen = !TemporaryFilesIn(dir.path()).empty();
+                seen = TemporariesOf(pid, dir.path()) > 0;
                 if (!seen) ::usleep(1000);
             }
             ::kill(pid, signal);
@@ -1396,7 +1492,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
         const bool kept = ReadFile(dir / "out.txt") == kOldTarget;
         const auto left = TemporaryFilesIn(dir.path());
         Record(
-            {ByteString(signal == SIGQUIT ? "SIGQUIT" : "SIGTERM") +
+            {"SIG" + ByteString(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?") +
                  " mid-run, with the temporary file written",
              "ziqiao-cli", run.Describe() + (seen ? "" : "; NO TEMPORARY FILE SEEN"), "-",
              ByteString(kept ? "untouched" : "CHANGED") + (left.empty() ? "" : "; LEFT " + left[0]),
@@ -1423,7 +1519,7 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
             const ByteString text = Big5Text(1536 * 1024);
             if (fd >= 0 && ::write(fd, text.data(), text.size() - 1000) < 0) ADD_FAILURE();
             for (int i = 0; i < 2000 && !seen; ++i) {
-                seen = TemporaryFilesIn(dir / "out").size() == 3;
+                seen = TemporariesOf(pid, dir / "out") == 3;
                 if (!seen) ::usleep(1000);
             }
             ::kill(pid, SIGTERM);
@@ -1500,6 +1596,69 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
                 "owner " + std::to_string(st.st_uid) + ", group " + std::to_string(st.st_gid),
                 run.exited && run.status == 0 && grouped ? MatrixRow::Pass : MatrixRow::Fail});
     }
+}
+
+// A target its owner made read-only is refused, as cp refuses it, unless
+// --force; and a batch keeps within the descriptors the process may have.
+TEST_F(CommandLineMatrix, CommandLineProtectedTargetsAndFewDescriptors) {
+    if (::geteuid() != 0) {
+        Skip("-o onto a read-only target", "ziqiao-cli", "needs root (run as nobody)");
+    } else {
+        for (const bool force : {false, true}) {
+            Fresh();
+            ::chmod(dir.path().c_str(), 0755);
+            const ByteString shared = dir / "shared";
+            ::mkdir(shared.c_str(), 0777);
+            ::chmod(shared.c_str(), 0777);
+            WriteFile(shared + "/in.txt", Big5Text(300));
+            WriteFile(shared + "/ro.txt", kOldTarget);
+            ::chown((shared + "/ro.txt").c_str(), kNobody, kNobody);
+            ::chmod((shared + "/ro.txt").c_str(), 0444);
+            // A copy nobody can reach, wherever the build tree is.
+            const ByteString program = shared + "/ziqiao-cli";
+            std::filesystem::copy_file(kCli, program);
+            ::chmod(program.c_str(), 0755);
+            std::vector<ByteString> args = {"-s", "--window-format", "-o", shared + "/ro.txt",
+                                            shared + "/in.txt"};
+            if (force) args.insert(args.begin(), "--force");
+            const ProgramRun run =
+                RunProgram(program, Call(args, [] {
+                               if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+                           }));
+            const bool kept = ReadFile(shared + "/ro.txt") == kOldTarget;
+            const ByteString said =
+                run.err.empty() ? "" : ": " + run.err.substr(0, run.err.size() - 1);
+            const bool right =
+                force ? run.exited && run.status == 0 && !kept
+                      : run.exited && run.status == 1 && kept &&
+                            run.err == "ziqiao-cli: " + shared +
+                                           "/ro.txt: cannot write: Permission denied\n";
+            Record({force ? "-o onto a read-only target of one's own, --force: replaced"
+                          : "-o onto a read-only target of one's own: refused",
+                    "ziqiao-cli", run.Describe() + ReplaceAll(said, "\n", " / "), "unchanged",
+                    kept ? "untouched" : "replaced", right ? MatrixRow::Pass : MatrixRow::Fail});
+        }
+    }
+
+    // 200 files into a folder, 40 descriptors in all.
+    Fresh();
+    ::mkdir((dir / "out").c_str(), 0755);
+    std::vector<ByteString> args = {"-s", "--force", "-q", "-d", dir / "out"};
+    for (int i = 0; i < 200; ++i) {
+        const ByteString name = dir / (std::to_string(i) + ".txt");
+        WriteFile(name, Big5Text(300));
+        args.push_back(name);
+    }
+    const ProgramRun run = RunProgram(kCli, Call(args, [] {
+                                          const rlimit few{40, 40};
+                                          ::setrlimit(RLIMIT_NOFILE, &few);
+                                      }));
+    const std::size_t written = NamesIn(dir / "out").size();
+    Record({"200 files in a batch under ulimit -n 40", "ziqiao-cli",
+            run.Describe() + (run.err.empty() ? "" : ": " + run.err.substr(0, 200)), "-",
+            std::to_string(written) + " of 200 written",
+            run.exited && run.status == 0 && written == 200 && run.err.empty() ? MatrixRow::Pass
+                                                                               : MatrixRow::Fail});
 }
 
 // The source under another program's hands while it is read, and a read

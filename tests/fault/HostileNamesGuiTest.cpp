@@ -13,10 +13,10 @@
 #include <QListView>
 #include <QTimer>
 
-#include "platform/ScopedService.h"
-#include "platform/WinApp.h"
-#include "platform/qt/FileDialog.h"
-#include "platform/qt/Shell.h"
+#include "framework/ScopedService.h"
+#include "framework/WinApp.h"
+#include "framework/qt/FileDialog.h"
+#include "framework/qt/Shell.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestApp.h"

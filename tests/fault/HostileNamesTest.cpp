@@ -8,10 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
@@ -71,12 +72,14 @@ protected:
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         t.boxes.shown.clear();
-        ziqiao::DispatchCommand([this] { core.OnConvert(); });
+        outcome.reset();
+        ziqiao::DispatchCommand([this] { outcome = core.RunConversion(); });
     }
 
     TempDir dir;
     TestTables t;
     CConverterCore core;
+    std::optional<ziqiao::RunOutcome> outcome;  // none where the run failed
 };
 
 TEST_P(HostileNameTest, WindowRunConvertsUnderTheName) {
@@ -87,8 +90,8 @@ TEST_P(HostileNameTest, WindowRunConvertsUnderTheName) {
     WriteFile(source, Big5Source());
 
     RunWindow(source, target);
-    ASSERT_EQ(t.boxes.shown.size(), 1u);
-    EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
+    EXPECT_EQ(outcome, ziqiao::RunOutcome::Converted);
+    EXPECT_TRUE(t.boxes.shown.empty());
     EXPECT_EQ(ReadFile(target),
               ziqiao::testing::ReferenceRun(t.tables.big5ToGb, Big5Source(), true));
     EXPECT_EQ(NamesIn(dir / name), (std::set<ByteString>{name, name + ".out"}));
@@ -99,6 +102,7 @@ TEST_P(HostileNameTest, WindowRunConvertsUnderTheName) {
 TEST_P(HostileNameTest, WindowReportNamesThePathUnchanged) {
     const ByteString& name = GetParam().name;
     RunWindow(dir / name, dir / "out.txt");
+    EXPECT_EQ(outcome, std::nullopt);
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].text, "没有找到 " + dir / name + "。");
     EXPECT_FALSE(Exists(dir / "out.txt"));

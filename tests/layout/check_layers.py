@@ -2,7 +2,8 @@
 """Fails on any include of ours that runs against the layers.
 
 Each folder may include only its own headers and those of the layers below
-it; a file of tests/, fuzz/ or bench/ may include anything.
+it; a file of tests/, fuzz/ or bench/ may include anything. The layers
+without a window neither include the window's framework nor use its names.
 """
 import pathlib
 import re
@@ -11,27 +12,38 @@ import sys
 # The folder of a file, and the folders it may include from.
 ALLOWED = {
     "convert": {"convert"},
+    # The system layer: files, failure causes, memory, resources.
     "platform": {"platform"},
-    # The backends, side by side: each sees the shared layer and itself.
     "platform/posix": {"platform/posix", "platform"},
     "platform/win32": {"platform/win32", "platform"},
-    "platform/qt": {"platform/qt", "platform"},
-    "platform/win32ui": {"platform/win32ui", "platform/win32", "platform"},
-    # The window layer's neutral headers name the backend the build chose.
-    "platform/window": {"platform/window", "platform/qt", "platform/win32ui", "platform"},
+    # The window framework above it, its backends side by side: each sees
+    # the shared framework, the system layer and itself.
+    "framework": {"framework", "platform"},
+    "framework/qt": {"framework/qt", "framework", "platform"},
+    "framework/win32ui": {"framework/win32ui", "framework", "platform/win32", "platform"},
+    # The window's neutral headers name the backend the build chose.
+    "framework/window": {"framework/window", "framework/qt", "framework/win32ui", "framework",
+                         "platform"},
     "resources": {"resources", "platform", "convert"},
     "text": {"text", "convert", "platform"},
-    "app": {"app", "resources", "convert", "platform"},
-    "ui": {"ui", "app", "text", "convert", "platform/window", "platform"},
+    "app": {"app", "resources", "convert", "framework", "platform"},
+    "ui": {"ui", "app", "text", "convert", "framework/window", "framework", "platform"},
     "cli": {"cli", "resources", "text", "convert", "platform"},
     # The command line's calls of each system, beside its own platform backend.
     "cli/posix": {"cli/posix", "cli", "resources", "text", "convert", "platform",
                   "platform/posix"},
     "cli/win32": {"cli/win32", "cli", "resources", "text", "convert", "platform",
                   "platform/win32"},
-    "gui": {"gui", "ui", "app", "resources", "text", "convert", "platform/window", "platform/qt",
-            "platform/win32ui", "platform/win32", "platform"},
+    "gui": {"gui", "ui", "app", "resources", "text", "convert", "framework/window", "framework/qt",
+            "framework/win32ui", "framework", "platform/win32", "platform"},
 }
+# The layers without a window: neither the framework's headers nor its
+# names, whatever declares them.
+WINDOWLESS = ("convert", "platform", "platform/posix", "platform/win32", "resources", "text",
+              "cli", "cli/posix", "cli/win32")
+FRAMEWORK_NAMES = re.compile(
+    r"\b(Afx\w+|CWinApp|CDialog|CFileDialog|CModalWindow|CWaitCursor|CDataExchange|DDX_\w+"
+    r"|ShowMessageBox|MessageBox[AW]?|DispatchCommand|ShellExecute\w*|WinHelp\w*)\b")
 UNCHECKED = ("tests", "fuzz", "bench", "build", "cmake", "debian", "share", "scripts")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
@@ -45,10 +57,18 @@ def layer_of(rel: pathlib.PurePosixPath) -> str | None:
     return None
 
 
+def is_framework(layer: str) -> bool:
+    return layer == "framework" or layer.startswith("framework/")
+
+
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     faults = []
     checked = 0
+    for layer in WINDOWLESS:
+        for allowed in sorted(ALLOWED[layer]):
+            if is_framework(allowed):
+                faults.append(f"the table lets {layer} include {allowed}, the window's framework")
     for path in sorted(root.rglob("*")):
         if path.suffix not in {".h", ".cpp", ".inc"} or not path.is_file():
             continue
@@ -60,7 +80,12 @@ def main() -> int:
             faults.append(f"{rel}: in no known layer")
             continue
         checked += 1
-        for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        text = path.read_text(encoding="utf-8")
+        if layer in WINDOWLESS:
+            for number, line in enumerate(text.splitlines(), 1):
+                if found := FRAMEWORK_NAMES.search(line):
+                    faults.append(f"{rel}:{number}: {layer} names the framework's {found[1]}")
+        for target in INCLUDE.findall(text):
             target_layer = layer_of(pathlib.PurePosixPath(target))
             if target_layer is None:
                 faults.append(f"{rel}: includes \"{target}\", which names no layer")
@@ -71,7 +96,7 @@ def main() -> int:
     if checked == 0:
         print("no sources found under", root)
         return 1
-    print(f"{checked} files, {len(faults)} includes against the layers")
+    print(f"{checked} files, {len(faults)} faults against the layers")
     return 1 if faults else 0
 
 

@@ -1,14 +1,14 @@
-# Compiles the platform headers together with <windows.h>, in both orders,
-# with the mingw-w64 cross compiler: a Windows build of the platform layer
-# has to include both. Run in script mode:
+# Compiles the headers of the system layer and of the window framework
+# together with <windows.h>, in both orders, with the mingw-w64 cross
+# compiler: a Windows build of either has to include both. Run in script mode:
 #   cmake -DCXX=<compiler or empty> -DSOURCE_DIR=<repository> -DWORK=<folder>
 #         -P CheckWindowsHeaders.cmake
 #
-# Left out: the headers of platform/qt/ that include Qt's own, directly or
-# through another platform header (today Dialog.h, DialogUnits.h,
+# Left out: the headers of framework/qt/ that include Qt's own, directly or
+# through another header of ours (today Dialog.h, DialogUnits.h,
 # FileDialog.h, QtMessageBox.h, Shell.h and WaitCursor.h). There is no Qt
 # built for Windows to compile them against; the Windows names they use come
-# from platform/WinNames.h, which is checked.
+# from framework/WinNames.h, which is checked.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,7 +18,8 @@ if(NOT CXX)
   return()
 endif()
 
-file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/qt/*.h)
+file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/framework/*.h
+     ${SOURCE_DIR}/framework/qt/*.h)
 list(SORT headers)
 
 # Which headers need Qt, following the project's own includes.
@@ -64,9 +65,9 @@ file(WRITE ${WORK}/sdk_first.cpp "#include <windows.h>\n${ours}")
 file(WRITE ${WORK}/ours_first.cpp "${ours}#include <windows.h>\n")
 set(sources ${WORK}/sdk_first.cpp ${WORK}/ours_first.cpp)
 
-# Our values of the Windows names (what platform/WinNames.h declares where
+# Our values of the Windows names (what framework/WinNames.h declares where
 # there is no <windows.h>) against the SDK's.
-file(STRINGS ${SOURCE_DIR}/platform/WinNames.h definitions
+file(STRINGS ${SOURCE_DIR}/framework/WinNames.h definitions
      REGEX "^ +[A-Z][A-Z0-9_]* = (0x[0-9A-Fa-f]+|[0-9]+),")
 set(values "#include <windows.h>\n")
 foreach(d IN LISTS definitions)
@@ -77,11 +78,11 @@ foreach(d IN LISTS definitions)
     "static_assert(static_cast<unsigned long>(${id}) == ${value}ul, \"${id} is ${value} here\");\n")
 endforeach()
 # Every name there, so that a value written otherwise is not left unchecked.
-file(STRINGS ${SOURCE_DIR}/platform/WinNames.h names REGEX "^ +[A-Z][A-Z0-9_]* =")
+file(STRINGS ${SOURCE_DIR}/framework/WinNames.h names REGEX "^ +[A-Z][A-Z0-9_]* =")
 list(LENGTH definitions value_count)
 list(LENGTH names name_count)
 if(value_count EQUAL 0 OR NOT value_count EQUAL name_count)
-  message(FATAL_ERROR "platform/WinNames.h: ${value_count} of ${name_count} values "
+  message(FATAL_ERROR "framework/WinNames.h: ${value_count} of ${name_count} values "
                       "are plain numbers that this check can compare")
 endif()
 file(WRITE ${WORK}/values.cpp "${values}")

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tests/support/FailingCalls.h"
 #include "tests/support/FileHelpers.h"
 
 namespace {
@@ -58,6 +59,77 @@ TEST(StdioFileTest, AFailedCloseIsReported) {
             << c.what << ": a temporary file left behind";
     }
 }
+
+// The window's file under each call failing as the system would: the
+// failure is raised with its cause, a replaced target keeps its old
+// contents and nothing is left beside it. A read past the buffer (a
+// request larger than it goes to the file directly) that fails is an error,
+// not the end of the file.
+TEST(StdioFileTest, AFailedCallIsRaisedAndTheTargetKept) {
+    const struct {
+        const char* call;
+        int err;
+    } cases[] = {
+        {"write", ENOSPC}, {"fsync", EIO}, {"close", EIO}, {"rename", EACCES}, {"read", EIO}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const ByteString path = dir / "file.txt";
+        const ByteString old(200 * 1024, 'o');
+        WriteFile(path, old);
+        const ByteString call = c.call;
+        ziqiao::SystemCalls calls = ziqiao::testing::FailingCall(call, c.err);
+        // The first read fills the buffer; the second, past it, fails.
+        if (call == "read")
+            calls.read = [err = c.err, real = calls.read, reads = 0](
+                             int fd, void* buffer, std::size_t n) mutable -> ssize_t {
+                if (++reads != 2) return real(fd, buffer, n);
+                errno = err;
+                return -1;
+            };
+        try {
+            if (call == "read") {
+                CStdioFile file(path, CStdioFile::modeRead | CStdioFile::typeBinary, calls);
+                ByteString got(old.size() + 1, '\0');
+                file.Read(got.data(), 10);
+                file.Read(got.data(), got.size());
+            } else {
+                CStdioFile file(path, kWrite | CStdioFile::modeReplace, calls);
+                const ByteString text(100 * 1024, 'n');
+                file.Write(text.data(), text.size());
+                file.Close();
+            }
+            ADD_FAILURE() << c.call << ": the failure went unreported";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, c.err) << c.call;
+            EXPECT_EQ(e.m_strFileName, path) << c.call;
+        }
+        EXPECT_EQ(ReadFile(path), old) << c.call;
+        EXPECT_EQ(dir.Names().size(), 1u) << c.call << ": a temporary file left behind";
+    }
+}
+
+#ifndef _WIN32  // there the unshared hold keeps another program from replacing it
+// Another program replaces the target (an editor's save) while the window
+// writes it: its file stands, the run fails, nothing is left beside it.
+TEST(StdioFileTest, ATargetReplacedMeanwhileIsLeftAsItIs) {
+    TempDir dir;
+    const ByteString path = dir / "out.txt";
+    WriteFile(path, "old");
+    try {
+        CStdioFile file(path, kWrite | CStdioFile::modeReplace);
+        file.Write("new", 3);
+        WriteFile(dir / "saved.txt", "another program's text");
+        std::filesystem::rename(FsPath(dir / "saved.txt"), FsPath(path));
+        file.Close();
+        ADD_FAILURE() << "the other program's file was replaced";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, ziqiao::kTargetChanged);
+        EXPECT_EQ(e.m_strFileName, path);
+    }
+    EXPECT_EQ(ReadFile(path), "another program's text");
+    EXPECT_EQ(dir.Names(), std::vector<ByteString>{"out.txt"});
+}
+#endif
 
 #ifndef _WIN32
 // A new file's rights on Windows come from its folder, not from a mode.

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/ByteString.h"
@@ -55,4 +57,21 @@ inline ProcessRun RunProcess(const ByteString& program, std::vector<ByteString> 
     }
     ::close(out);
     return run;
+}
+
+// The temporary files that process `pid` is writing in `folder`: those
+// named there, and the unnamed ones it holds open (Linux shows them as
+// "FOLDER/#INODE (deleted)").
+inline std::size_t TemporariesOf(pid_t pid, const ByteString& folder) {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().filename().native().starts_with(".ziqiao-")) ++count;
+    const ByteString unnamed = std::filesystem::canonical(folder, ec).native() + "/#";
+    const ByteString fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        const ByteString target = std::filesystem::read_symlink(entry.path(), ec).native();
+        if (!ec && target.starts_with(unnamed) && target.ends_with(" (deleted)")) ++count;
+    }
+    return count;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ConverterApp.h"
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 #include "resources/LinkedTables.h"
 
 // An application object holding the program's own linked-in tables, with

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 
 // The program's own linked-in tables, found as start-up finds them, with

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "convert/PairScan.h"
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 #include "resources/LinkedTables.h"
 #include "text/ConverterCore.h"
 

@@ -4,8 +4,9 @@
 #include <sys/xattr.h>
 
 #include <cstdlib>
+#include <optional>
 
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "resources/posix/ExecutableResources.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
@@ -27,23 +28,21 @@ protected:
     // Runs the conversion as the window's command dispatch does.
     void Run() {
         t.boxes.shown.clear();
-        ziqiao::DispatchCommand([this] { core.OnConvert(); });
+        outcome.reset();
+        ziqiao::DispatchCommand([this] { outcome = core.RunConversion(); });
     }
     ByteString Convert(const ByteString& bytes, ConversionDirection direction = ToSimplified) {
         WriteFile(dir / "in.txt", bytes);
         Choose(dir / "in.txt", dir / "out.txt");
         core.m_nDirection = direction;
         Run();
-        EXPECT_EQ(t.boxes.shown.size(), 1u);
-        if (!t.boxes.shown.empty()) {
-            EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
-            EXPECT_EQ(t.boxes.shown[0].type, MB_OK | MB_ICONEXCLAMATION);
-            EXPECT_EQ(t.boxes.shown[0].caption, "ziqiao");
-        }
+        EXPECT_EQ(outcome, ziqiao::RunOutcome::Converted);
+        EXPECT_TRUE(t.boxes.shown.empty());
         return ReadFile(dir / "out.txt");
     }
     // The one box of a failed run: its text and icon.
     void ExpectFailure(const ByteString& text, unsigned type = MB_OK | MB_ICONSTOP) {
+        EXPECT_EQ(outcome, std::nullopt) << "a failure leaves as an exception";
         ASSERT_EQ(t.boxes.shown.size(), 1u) << "expected exactly the failure report";
         EXPECT_EQ(t.boxes.shown[0].text, text);
         EXPECT_EQ(t.boxes.shown[0].type, type);
@@ -52,6 +51,7 @@ protected:
     TempDir dir;
     TestTables t;
     CConverterCore core;
+    std::optional<ziqiao::RunOutcome> outcome;  // none where the run failed
 };
 
 struct RunCase {
@@ -179,14 +179,14 @@ TEST_F(ConversionRunTest, NothingChosenTouchesNoFile) {
         Choose(source, target);
         core.m_strText = "kept";
         Run();
-        ExpectFailure(ziqiao::kChooseFilesText, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(outcome, ziqiao::RunOutcome::FilesNotChosen);
+        EXPECT_TRUE(t.boxes.shown.empty());
         EXPECT_FALSE(Exists(dir / "out.txt"));
         EXPECT_EQ(core.m_strText, "kept");
     }
 }
 
 TEST_F(ConversionRunTest, MissingTableOpensNoFile) {
-    ziqiao::RecordingMessageBox boxes;
     const ziqiao::ResourceModule onlyGb{*ziqiao::ExecutableResources().Find("GBTOBIG", RT_RCDATA)};
     const ziqiao::ConversionTables tables = ziqiao::FindTables(&onlyGb).tables;
     ASSERT_EQ(tables.big5ToGb, nullptr);
@@ -196,15 +196,15 @@ TEST_F(ConversionRunTest, MissingTableOpensNoFile) {
     Choose(dir / "in.txt", dir / "out.txt");
     {
         LockHolder held(dir / "in.txt");  // opening the source would fail with a report
-        ziqiao::DispatchCommand([this] { core.OnConvert(); });
+        Run();
     }
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, ziqiao::kMissingBig5ToGbText);
-    EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(outcome, ziqiao::RunOutcome::TableMissing);
+    EXPECT_TRUE(t.boxes.shown.empty());
     EXPECT_FALSE(Exists(dir / "out.txt"));
 
     core.m_nDirection = ToTraditional;  // the other table is there
-    ziqiao::DispatchCommand([this] { core.OnConvert(); });
+    Run();
+    EXPECT_EQ(outcome, ziqiao::RunOutcome::Converted);
     EXPECT_EQ(ReadFile(dir / "out.txt"), "x\r\n");
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/WindowReference.h"
 #include "text/ConverterCore.h"
@@ -29,9 +29,10 @@ TEST_P(WindowFixtureTest, TheRunWritesTheFixture) {
     core.m_strSourcePath = core.m_strSourceShown = data + GetParam().source;
     core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
     core.m_nDirection = GetParam().direction;
-    ziqiao::DispatchCommand([&core] { core.OnConvert(); });
-    ASSERT_EQ(app.boxes.shown.size(), 1u);
-    EXPECT_EQ(app.boxes.shown[0].text, ziqiao::kConvertedText);
+    ziqiao::RunOutcome outcome{};
+    ziqiao::DispatchCommand([&] { outcome = core.RunConversion(); });
+    EXPECT_TRUE(app.boxes.shown.empty());
+    ASSERT_EQ(outcome, ziqiao::RunOutcome::Converted);
     const ByteString expected = ReadFile(data + GetParam().expected);
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(ReadFile(dir / "out.txt") == expected) << GetParam().expected;

@@ -17,8 +17,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "platform/ScopedService.h"
-#include "platform/qt/Help.h"
+#include "framework/ScopedService.h"
+#include "framework/qt/Help.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"
@@ -479,6 +479,39 @@ TEST_F(ConverterWindow, AFailedRunIsReportedAndTheWindowStaysOpen) {
     EXPECT_NE(env.boxes.shown[0].text.find("missing.txt"), ByteString::npos)
         << env.boxes.shown[0].text;
     EXPECT_FALSE(Exists(dir / "out.txt"));
+}
+
+// The run says how it ended; the window tells it, each way in its own box.
+TEST_F(ConverterWindow, EachWayARunEndsIsToldInItsBox) {
+    TempDir dir;
+    WriteFile(dir / "in.txt", "x");
+    const ziqiao::ConversionTables both{env.app.GetBig5ToGbTable(), env.app.GetGbToBig5Table()};
+    const struct {
+        const char* name;
+        bool chosen;
+        ConversionDirection direction;
+        ziqiao::ConversionTables tables;
+        ByteString text;
+    } cases[] = {
+        {"nothing chosen", false, ToSimplified, both, ziqiao::kChooseFilesText},
+        {"no BIGTOGB", true, ToSimplified, {nullptr, both.gbToBig5}, ziqiao::kMissingBig5ToGbText},
+        {"no GBTOBIG", true, ToTraditional, {both.big5ToGb, nullptr}, ziqiao::kMissingGbToBig5Text},
+        {"converted", true, ToSimplified, both, ziqiao::kConvertedText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.boxes.shown.clear();
+        dlg.SetTables(c.tables);
+        dlg.m_strSourcePath = dlg.m_strSourceShown = c.chosen ? dir / "in.txt" : ByteString();
+        dlg.m_strTargetPath = dlg.m_strTargetShown = c.chosen ? dir / "out.txt" : ByteString();
+        dlg.m_nDirection = c.direction;
+        dlg.OnConvert();
+        ASSERT_EQ(env.boxes.shown.size(), 1u);
+        EXPECT_EQ(env.boxes.shown[0].text, c.text);
+        EXPECT_EQ(env.boxes.shown[0].type, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(env.boxes.shown[0].caption, "ziqiao");
+        EXPECT_EQ(Exists(dir / "out.txt"), c.text == ziqiao::kConvertedText);
+    }
 }
 
 class HelpKey : public ConverterWindow {

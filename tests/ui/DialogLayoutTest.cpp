@@ -14,7 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "platform/qt/DialogUnits.h"
+#include "framework/qt/DialogUnits.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AboutDlg.h"

@@ -16,10 +16,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "platform/qt/Help.h"
-#include "platform/qt/QtMessageBox.h"
-#include "platform/qt/Translations.h"
-#include "platform/qt/WaitCursor.h"
+#include "framework/qt/Help.h"
+#include "framework/qt/QtMessageBox.h"
+#include "framework/qt/Translations.h"
+#include "framework/qt/WaitCursor.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"

@@ -11,11 +11,11 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "framework/ScopedService.h"
+#include "framework/qt/Dialog.h"
+#include "framework/qt/FileDialog.h"
+#include "framework/qt/Shell.h"
 #include "platform/ByteString.h"
-#include "platform/ScopedService.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/FileDialog.h"
-#include "platform/qt/Shell.h"
 
 // Answers the window's file dialogs from a queue and records what each asked
 // for. Installed for its lifetime.

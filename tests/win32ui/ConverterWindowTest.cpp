@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/ConverterApp.h"
-#include "platform/win32ui/Help.h"
-#include "platform/win32ui/Shell.h"
-#include "platform/win32ui/Win32MessageBox.h"
+#include "framework/win32ui/Help.h"
+#include "framework/win32ui/Shell.h"
+#include "framework/win32ui/Win32MessageBox.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/win32ui/DialogDriver.h"
 #include "text/ConverterCore.h"

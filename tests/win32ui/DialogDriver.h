@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/WinNames.h"
+#include "framework/WinNames.h"
 #include "platform/win32/Utf16.h"
 
 // Drives modal windows from inside the test's own thread: a thread timer,

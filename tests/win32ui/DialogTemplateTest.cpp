@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "framework/win32ui/Dialog.h"
 #include "platform/win32/Utf16.h"
-#include "platform/win32ui/Dialog.h"
 #include "ui/Resource.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/win32ui/FileDialog.h"
-#include "platform/win32ui/Help.h"
+#include "framework/win32ui/FileDialog.h"
+#include "framework/win32ui/Help.h"
 #include "ui/ConverterDlg.h"
 
 namespace {

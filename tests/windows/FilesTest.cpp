@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "framework/WinApp.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileIdentity.h"
 #include "platform/StdioFile.h"
-#include "platform/WinApp.h"
 #include "platform/win32/Utf16.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestTables.h"
@@ -120,7 +120,7 @@ TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
         core.m_strSourcePath = core.m_strSourceShown = c.source;
         core.m_strTargetPath = core.m_strTargetShown = c.target;
         t.boxes.shown.clear();
-        ziqiao::DispatchCommand([&core] { core.OnConvert(); });
+        ziqiao::DispatchCommand([&core] { core.RunConversion(); });
         ByteString text = c.text;
         text.replace(text.find("%1"), 2, c.named);
         ASSERT_EQ(t.boxes.shown.size(), 1u);
@@ -155,9 +155,10 @@ TEST(WindowsFiles, TheRunWritesItsBytesUntranslated) {
         core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
         core.m_nDirection = c.direction;
         t.boxes.shown.clear();
-        ziqiao::DispatchCommand([&core] { core.OnConvert(); });
-        ASSERT_EQ(t.boxes.shown.size(), 1u);
-        EXPECT_EQ(t.boxes.shown[0].text, ziqiao::kConvertedText);
+        ziqiao::RunOutcome outcome{};
+        ziqiao::DispatchCommand([&] { outcome = core.RunConversion(); });
+        EXPECT_TRUE(t.boxes.shown.empty());
+        ASSERT_EQ(outcome, ziqiao::RunOutcome::Converted);
         const ByteString written = ReadFile(dir / "out.txt");
         const ByteString expected = ziqiao::cli::test::WindowOutput(c.source, c.direction);
         EXPECT_EQ(written.size(), expected.size());

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/ConverterApp.h"
-#include "platform/MessageBox.h"
+#include "framework/MessageBox.h"
 #include "platform/win32/Utf16.h"
 #include "resources/LinkedTables.h"
 #include "tests/support/FileHelpers.h"

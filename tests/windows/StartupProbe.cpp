@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/ConverterApp.h"
-#include "platform/WinApp.h"
+#include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
 
 CConverterApp theApp;

@@ -1,0 +1,8 @@
+#pragma once
+
+// The window backend the build chose: the real Win32 one, or the Qt one.
+#ifdef ZIQIAO_WINDOW_WIN32
+#include "framework/win32ui/Dialog.h"
+#else
+#include "framework/qt/Dialog.h"
+#endif
