@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -245,7 +246,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     // A large file or pipe without a report goes through the threads; the
     // rest, which they would gain nothing on, through one. A pipe that
     // filled the prefix is taken to be large.
-    const std::uint64_t size = st.Regular() ? st.size : kThreadedFrom;
+    const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
     const unsigned jobs = job.threads > 1 && (st.Regular() || pipe)
                               ? ConvertersFor(size, job.threads, m_options.jobs != 0)
                               : 1;
