@@ -477,9 +477,10 @@ unsigned IdleProcessors() {
 
 unsigned ConvertersFor(std::uint64_t size, unsigned jobs, bool asked) {
     constexpr std::uint64_t kEach = 1 << 20;  // bytes at least for each converter
+    if (asked) return std::max(jobs, 1u);
     if (jobs <= 1 || size < kThreadedFrom) return 1;
     const auto byWork = static_cast<unsigned>(std::min<std::uint64_t>(size / kEach, jobs));
-    return std::clamp(asked ? byWork : std::min(byWork, IdleProcessors()), 1u, jobs);
+    return std::clamp(std::min(byWork, IdleProcessors()), 1u, jobs);
 }
 
 }  // namespace ziqiao::cli

@@ -130,10 +130,10 @@ unsigned DefaultJobs();
 inline constexpr std::uint64_t kThreadedFrom = 4 << 20;
 
 // The converter threads worth starting for an input of `size` bytes, at
-// most `jobs`; 1 says one thread does it all, with no hand-off. From
-// kThreadedFrom on, one a MiB and,
-// unless `jobs` was asked for, no more than the processors idle now: on a
-// busy machine each hand-off would wait for one.
+// most `jobs`; 1 says one thread does it all, with no hand-off. `jobs`
+// asked for are taken as they are; otherwise, from kThreadedFrom on, one a
+// MiB and no more than the processors idle now: on a busy machine each
+// hand-off would wait for one.
 unsigned ConvertersFor(std::uint64_t size, unsigned jobs, bool asked);
 
 }  // namespace ziqiao::cli

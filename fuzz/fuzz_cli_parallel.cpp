@@ -174,8 +174,7 @@ Said RunProgram(const std::vector<ByteString>& args, const ByteString& input) {
 // threads (unless the start check refuses it, on both alike).
 void CompareThreadCounts(bool simplified, bool raw, const ByteString& source, std::size_t extra) {
     if (source.empty()) return;
-    const std::size_t size =
-        std::max<std::size_t>(ziqiao::kCheckedPrefix, ziqiao::cli::kThreadedFrom) + 1 + extra;
+    const std::size_t size = ziqiao::kCheckedPrefix + 1 + extra;
     ByteString input;
     input.reserve(size);
     while (input.size() < size) input += source.substr(0, size - input.size());

@@ -231,7 +231,7 @@ TEST(ParallelConverterWords, TheListsHoldOnlyPairs) {
 TEST(ParallelConverterPipes, APipeConvertsAsAFile) {
     ByteString source;
     const ByteString line = "\xA4\x40\xB0\xEA\tx\xF9\xD6\r\n\xA1\x40 ";
-    while (source.size() < kThreadedFrom + 3'000'000) source += line;
+    while (source.size() < 3'000'000) source += line;
     source += "\x80\n" + line;  // a place that is not BIG5, near the end
     for (const char* form : {"--raw", "--window-format"}) {
         const CliResult file = RunWith({"-s", form, "-j", "1"}, source);
@@ -300,8 +300,7 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
     const ByteString line = simplified ? "\xA4\x40\xB0\xEA\tx\xF9\xD6\r\n\xA1\x40 \xA4"
                                        : "\xB9\xFA\xCC\xE5\tx\xD8\xAD\r\n\xA1\xA1 \xB0";
     std::mt19937 random(5);
-    while (source.size() < kThreadedFrom + 1'000'000)
-        source += line.substr(0, 1 + random() % line.size());
+    while (source.size() < 3'000'000) source += line.substr(0, 1 + random() % line.size());
     const char* direction = simplified ? "-s" : "-t";
     for (const char* form : {"--window-format", "--raw"}) {
         const CliResult one = RunWith({direction, form, "-j", "1"}, source);
@@ -320,7 +319,7 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
 TEST(ParallelConverterCheck, ThreadCountsChangeNothingTheCheckSays) {
     constexpr std::size_t kPiece = ParallelConverter::kDefaultPiece;
     // Past the checked prefix, the last byte below 0xA1 of a piece.
-    const ByteString before((kThreadedFrom / kPiece + 1) * kPiece - 1, 'a');
+    const ByteString before(5 * kPiece - 1, 'a');
     const ByteString lines = ByteString(kPiece, 'b') + "\n\n";
     struct Case {
         const char* direction;
