@@ -4,7 +4,7 @@
 #include "resources/LinkedTables.h"
 
 namespace {
-class EmptyMainWindow final : public CModalWindow {
+class EmptyMainWindow final : public ziqiao::ModalWindow {
 public:
     int DoModal() override { return IDCANCEL; }
 };
@@ -29,7 +29,7 @@ bool CConverterApp::InitInstance() {
     // Three-dimensional control drawing is the platform's own here: nothing to switch on.
     LoadTables();
 
-    std::unique_ptr<CModalWindow> dlg =
+    std::unique_ptr<ziqiao::ModalWindow> dlg =
         m_createMainWindow ? m_createMainWindow() : std::make_unique<EmptyMainWindow>();
     m_pMainWnd = dlg.get();
     dlg->DoModal();

@@ -11,7 +11,7 @@
 // process and runs the main window.
 class CConverterApp : public CWinApp {
 public:
-    using MainWindowFactory = std::function<std::unique_ptr<CModalWindow>()>;
+    using MainWindowFactory = std::function<std::unique_ptr<ziqiao::ModalWindow>()>;
 
     CConverterApp() = default;
 
@@ -36,7 +36,7 @@ public:
     HGLOBAL m_hBig5ToGbData = nullptr;
     ConversionTable m_pGbToBig5Table = nullptr;
     ConversionTable m_pBig5ToGbTable = nullptr;
-    CModalWindow* m_pMainWnd = nullptr;
+    ziqiao::ModalWindow* m_pMainWnd = nullptr;
 
 private:
     MainWindowFactory m_createMainWindow;

@@ -20,6 +20,8 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/FixedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "text/ConverterCore.h"
 
 namespace {
@@ -43,7 +45,7 @@ Tables& GetTables() {
 }
 
 void BM_SplitLines(benchmark::State& state) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.m_strText = Slurp(ZIQIAO_CORPUS_BIG5) + "\n";
     for (auto _ : state) benchmark::DoNotOptimize(core.SplitLines());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * core.GetTextLength());
@@ -52,8 +54,8 @@ BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
 template <bool Simplified>
 void BM_Convert(benchmark::State& state) {
-    CConverterCore core;
-    core.SetTables(GetTables().tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(GetTables().tables));
     core.m_strText = Slurp(Simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB) + "\n";
     core.m_nLineCount = core.SplitLines();
     const LineList original = core.m_lines;
@@ -171,8 +173,8 @@ void BM_WholeRun(benchmark::State& state) {
     const ByteString target = ByteString(source) + ".out";
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        CConverterCore core;
-        core.SetTables(tables);
+        ziqiao::ConverterCore core;
+        core.SetTableSource(FixedTables(tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         ziqiao::DispatchCommand([&] { core.RunConversion(); });

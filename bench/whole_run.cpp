@@ -17,6 +17,8 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/FixedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "text/ConverterCore.h"
 
 int main(int argc, char** argv) {
@@ -42,8 +44,8 @@ int main(int argc, char** argv) {
 
     bool converted = false;
     {
-        CConverterCore core;
-        core.SetTables(tables);
+        ziqiao::ConverterCore core;
+        core.SetTableSource(FixedTables(tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         core.m_nDirection = simplified ? ToSimplified : ToTraditional;

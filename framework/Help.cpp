@@ -1,5 +1,7 @@
 #include "framework/Help.h"
 
+#include <utility>
+
 #include "framework/WinApp.h"
 
 namespace ziqiao {
@@ -7,11 +9,7 @@ namespace {
 HelpService* g_service = nullptr;
 }
 
-HelpService* SetHelpService(HelpService* service) {
-    HelpService* previous = g_service;
-    g_service = service;
-    return previous;
-}
+HelpService* SetHelpService(HelpService* service) { return std::exchange(g_service, service); }
 
 void ShowHelp() {
     if (g_service != nullptr)

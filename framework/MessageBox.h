@@ -30,12 +30,11 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service);
 // Shows the box through the current service, or writes it to standard error.
 int ShowMessageBox(const MessageBoxRequest& request);
 
-// Records every box and answers IDOK; installed for its lifetime.
-class RecordingMessageBox final : public MessageBoxService {
+// The window's real modal message boxes, owned by the active window, each
+// backend's in its own way. Installs itself for its lifetime.
+class SystemMessageBox final : public MessageBoxService {
 public:
     int Show(const MessageBoxRequest& request) override;
-
-    std::vector<MessageBoxRequest> shown;
 
 private:
     ScopedService<&SetMessageBoxService> m_installed{this};

@@ -60,9 +60,13 @@ void DispatchCommand(const std::function<void()>& handler, bool fromMenuCommand 
 
 }  // namespace ziqiao
 
+namespace ziqiao {
+
 // A window that runs modally: the main window that start-up runs.
-class CModalWindow {
+class ModalWindow {
 public:
-    virtual ~CModalWindow() = default;
+    virtual ~ModalWindow() = default;
     virtual int DoModal() = 0;
 };
+
+}  // namespace ziqiao

@@ -7,6 +7,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 
 // The program's tables, copied into heap blocks of exactly their size so
 // that AddressSanitizer catches any read past an end; message boxes are

@@ -14,6 +14,7 @@
 
 #include "cli/InputCheck.h"
 #include "fuzz/FuzzTables.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 #include "text/StreamConverter.h"
@@ -64,8 +65,8 @@ Streamed Stream(ConversionTable table, ConversionDirection direction, LineForm f
 
 // The window's run without files: its own split, converters and join.
 ByteString CoreOutput(const ByteString& source, bool simplified) {
-    CConverterCore core;
-    core.SetTables(Tables().both);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(Tables().both));
     core.m_strText = source + "\n";
     core.m_nLineCount = core.SplitLines();
     if (simplified)

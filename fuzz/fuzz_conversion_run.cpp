@@ -9,6 +9,7 @@
 
 #include "framework/WinApp.h"
 #include "fuzz/FuzzTables.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.write(source.data(), static_cast<std::streamsize>(source.size()));
     }
 
-    CConverterCore core;
-    core.SetTables(tables.both);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(tables.both));
     core.m_strSourcePath = core.m_strSourceShown = in;
     core.m_strTargetPath = core.m_strTargetShown = out;
     core.m_nDirection = simplified ? ToSimplified : ToTraditional;

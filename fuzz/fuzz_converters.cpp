@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzTables.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 
@@ -11,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     FuzzTables& tables = Tables();
     const bool simplified = (data[0] & 1) != 0;
-    CConverterCore core;
-    core.SetTables(Tables().both);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(Tables().both));
     LineList original;
     Line line;
     for (std::size_t i = 1; i < size; ++i) {

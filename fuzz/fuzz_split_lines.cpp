@@ -7,7 +7,7 @@
 #include "text/ConverterCore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.m_strText.assign(reinterpret_cast<const char*>(data), size);
     const std::int64_t count = core.SplitLines();
     FUZZ_CHECK(count == static_cast<std::int64_t>(core.m_lines.size()));

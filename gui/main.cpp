@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "app/ConverterApp.h"
+#include "framework/MessageBox.h"
 #include "framework/qt/Help.h"
-#include "framework/qt/QtMessageBox.h"
 #include "framework/qt/Translations.h"
 #include "ui/ConverterDlg.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(ZIQIAO_APP_ID));
     ziqiao::LoadQtTranslations(application);
 
-    ziqiao::QtMessageBox messageBoxes;
+    ziqiao::SystemMessageBox messageBoxes;
     ziqiao::HtmlHelp help(ZIQIAO_DATA_FROM_BIN);
     theApp.SetMainWindowFactory([] { return std::make_unique<CConverterDlg>(); });
     return ziqiao::RunApplication(theApp, ziqiao::ExecutablePath(argv[0]),

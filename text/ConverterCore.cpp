@@ -104,7 +104,7 @@ std::int64_t SplitInPlace(std::shared_ptr<TextBlock> text, const SplitSize& size
 
 }  // namespace
 
-std::int64_t CConverterCore::SplitLines() {
+std::int64_t ziqiao::ConverterCore::SplitLines() {
     m_lines.clear();
     if (m_strText.empty()) return 0;
     // A copy to cut up: the text buffer stays as it is.
@@ -133,12 +133,12 @@ void ConvertLines(LineList& lines, std::int64_t count, ConversionTable table, Sc
 }
 }  // namespace
 
-void CConverterCore::Convert(ConversionDirection direction) {
+void ziqiao::ConverterCore::Convert(ConversionDirection direction) {
     const ziqiao::DirectionRules& rules = ziqiao::RulesOf(direction);
     ConvertLines(m_lines, GetLineCount(), GetTables().*rules.table, rules.convertLine);
 }
 
-ziqiao::RunOutcome CConverterCore::RunConversion() {
+ziqiao::RunOutcome ziqiao::ConverterCore::RunConversion() {
     if (m_strTargetPath.empty() || m_strSourcePath.empty())
         return ziqiao::RunOutcome::FilesNotChosen;
     // A direction whose table start-up could not obtain opens no file.
@@ -158,7 +158,7 @@ ziqiao::RunOutcome CConverterCore::RunConversion() {
     return ziqiao::RunOutcome::Converted;
 }
 
-void CConverterCore::ReadSource(CStdioFile& source) {
+void ziqiao::ConverterCore::ReadSource(CStdioFile& source) {
     // Every byte of it, and a line feed. One read takes a regular file
     // whole; a device is read until it ends.
     ziqiao::TextBlock& text = m_strText.Fill();
@@ -182,7 +182,7 @@ void CConverterCore::ReadSource(CStdioFile& source) {
     m_strText.Sync();
 }
 
-void CConverterCore::BuildLines() {
+void ziqiao::ConverterCore::BuildLines() {
     // The text is split in its own block: it is not needed again, and the
     // lines then cost no second copy of it.
     m_lines.clear();
@@ -200,7 +200,7 @@ void CConverterCore::BuildLines() {
     Convert(Direction());
 }
 
-void CConverterCore::WriteTarget() {
+void ziqiao::ConverterCore::WriteTarget() {
     // The target, replaced only once all of it is written. Its failures
     // are reported like the source's: the source closes as the run
     // unwinds, and the dispatch shows the report.

@@ -17,17 +17,16 @@ enum class RunOutcome {
     FilesNotChosen,  // a path is missing: nothing was opened
     TableMissing,    // start-up could not obtain the direction's table
 };
-}  // namespace ziqiao
 
 // The conversion state and work of the main window, without the window:
 // the chosen paths and direction, the text buffer and its lines, the line
 // converters and the conversion run. The window derives from it.
-class CConverterCore {
+class ConverterCore {
 public:
-    CConverterCore() = default;
-    virtual ~CConverterCore() = default;
-    CConverterCore(const CConverterCore&) = delete;
-    CConverterCore& operator=(const CConverterCore&) = delete;
+    ConverterCore() = default;
+    virtual ~ConverterCore() = default;
+    ConverterCore(const ConverterCore&) = delete;
+    ConverterCore& operator=(const ConverterCore&) = delete;
 
     // Rebuilds m_lines from m_strText: a tab becomes eight blanks, the text
     // is cut at each line feed, and a carriage return directly before a line
@@ -41,9 +40,6 @@ public:
     // of each conversion; without one there are none.
     using TableSource = std::function<ziqiao::ConversionTables()>;
     void SetTableSource(TableSource source) { m_tableSource = std::move(source); }
-    void SetTables(ziqiao::ConversionTables tables) {
-        m_tableSource = [tables] { return tables; };
-    }
     ziqiao::ConversionTables GetTables() const {
         return m_tableSource ? m_tableSource() : ziqiao::ConversionTables{};
     }
@@ -86,3 +82,5 @@ public:
 private:
     TableSource m_tableSource;
 };
+
+}  // namespace ziqiao

@@ -1,8 +1,8 @@
 #include "ui/ConverterDlg.h"
 
 #include "app/ConverterApp.h"
+#include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
-#include "framework/window/FileDialog.h"
 #include "framework/window/Shell.h"
 #include "framework/window/WaitCursor.h"
 #include "ui/AboutDlg.h"

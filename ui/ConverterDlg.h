@@ -3,8 +3,8 @@
 #include "framework/window/Dialog.h"
 #include "text/ConverterCore.h"
 
-// The main window: the window side of the conversion state in CConverterCore.
-class CConverterDlg final : public CDialog, public CConverterCore {
+// The main window: the window side of the conversion state in ziqiao::ConverterCore.
+class CConverterDlg final : public CDialog, public ziqiao::ConverterCore {
 public:
     explicit CConverterDlg(ziqiao::WindowHandle parent = nullptr);
 

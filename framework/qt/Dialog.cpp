@@ -193,7 +193,7 @@ void CMenu::AppendMenu(unsigned flags, unsigned id, const ByteString& text) {
 }
 
 void DDX_Text(CDataExchange& dx, int id, const ByteString& value) {
-    auto* edit = qobject_cast<QLineEdit*>(dx.m_pDlgWnd->GetDlgItem(id));
+    auto* edit = qobject_cast<QLineEdit*>(static_cast<CDialog*>(dx.m_pDlgWnd)->GetDlgItem(id));
     if (edit == nullptr) return;
     edit->setText(
         QFile::decodeName(QByteArray(value.data(), static_cast<qsizetype>(value.size()))));
@@ -201,7 +201,7 @@ void DDX_Text(CDataExchange& dx, int id, const ByteString& value) {
 }
 
 void DDX_Radio(CDataExchange& dx, int firstId, int value) {
-    const auto& controls = dx.m_pDlgWnd->Controls();
+    const auto& controls = static_cast<CDialog*>(dx.m_pDlgWnd)->Controls();
     const auto first =
         std::find_if(controls.begin(), controls.end(),
                      [firstId](const DialogControl& c) { return c.tmpl->id == firstId; });
@@ -220,7 +220,7 @@ void DDX_Radio(CDataExchange& dx, int firstId, int value) {
 }
 
 CDialog::CDialog(const ziqiao::DialogTemplate& tmpl, QWidget* parent)
-    : QDialog(parent), m_template(tmpl) {
+    : QDialog(parent), ziqiao::DialogBase(tmpl) {
     setObjectName(QString::fromUtf8(tmpl.objectName));
     setWindowTitle(QString::fromUtf8(tmpl.caption));
 
@@ -292,22 +292,6 @@ QWidget* CDialog::GetDlgItem(int id) const {
     return nullptr;
 }
 
-void CDialog::UpdateData() {
-    CDataExchange dx(*this);
-    DoDataExchange(dx);
-}
-
-void CDialog::DoDataExchange(CDataExchange& /*dx*/) {}
-
-bool CDialog::OnInitDialog() {
-    UpdateData();
-    return true;
-}
-
-void CDialog::OnOK() { EndDialog(IDOK); }
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
 void CDialog::OnSysCommand(unsigned nID, long /*lParam*/) {
     switch (nID & 0xFFF0) {
         case SC_CLOSE:
@@ -319,31 +303,6 @@ void CDialog::OnSysCommand(unsigned nID, long /*lParam*/) {
         default:
             break;
     }
-}
-
-bool CDialog::OnCmdMsg(int id) {
-    switch (id) {
-        case IDOK:
-            OnOK();
-            return true;
-        case IDCANCEL:
-            OnCancel();
-            return true;
-        case ID_HELP:
-            // No dialog handles it: it goes on to the application's help.
-            ziqiao::ShowHelp();
-            return true;
-        default:
-            return false;
-    }
-}
-
-void CDialog::SendCommand(int id) {
-    ziqiao::DispatchCommand([this, id] { OnCmdMsg(id); });
-}
-
-void CDialog::SendSysCommand(unsigned nID) {
-    ziqiao::DispatchCommand([this, nID] { OnSysCommand(nID, 0); }, true);
 }
 
 CMenu* CDialog::GetSystemMenu(bool revert) {

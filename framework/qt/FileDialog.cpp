@@ -12,8 +12,6 @@
 namespace ziqiao {
 namespace {
 
-FileDialogService* g_service = nullptr;
-
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -68,15 +66,10 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
     return result;
 }
 
-FileDialogService* SetFileDialogService(FileDialogService* service) {
-    FileDialogService* previous = g_service;
-    g_service = service;
-    return previous;
-}
-
 FileDialogService& CurrentFileDialogService() {
     static QtFileDialog qt;
-    return g_service != nullptr ? *g_service : qt;
+    FileDialogService* installed = InstalledFileDialogService();
+    return installed != nullptr ? *installed : qt;
 }
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
@@ -90,7 +83,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
                            : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & OFN_OVERWRITEPROMPT) == 0);
     dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
-    const QStringList filters = QtNameFilters(request.filters);
+    const QStringList filters = QtNameFilters(ParseFileFilter(request.filter));
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(request.selectedFilter, filters.first()));
@@ -111,20 +104,3 @@ std::optional<ByteString> QtFileDialog::Run(const FileDialogRequest& request) {
 }
 
 }  // namespace ziqiao
-
-CFileDialog::CFileDialog(bool openFileDialog, const char* defExt, const char* fileName,
-                         unsigned flags, const char* filter, QWidget* parent) {
-    m_request.open = openFileDialog;
-    m_request.flags = flags;
-    m_request.defaultExtension = defExt != nullptr ? defExt : "";
-    m_request.initialName = fileName != nullptr ? fileName : "";
-    if (filter != nullptr) m_request.filters = ziqiao::ParseFileFilter(filter);
-    m_request.owner = parent;
-}
-
-int CFileDialog::DoModal() {
-    std::optional<ByteString> path = ziqiao::CurrentFileDialogService().Run(m_request);
-    if (!path) return IDCANCEL;
-    m_path = std::move(*path);
-    return IDOK;
-}

@@ -6,11 +6,11 @@
 
 #include <QStringList>
 
+#include "framework/FileDialog.h"
 #include "framework/WinNames.h"
 #include "platform/ByteString.h"
 
 class QFileDialog;
-class QWidget;
 
 // The file dialog flags (OFN_*) are the platform's; the window asks for none.
 
@@ -31,27 +31,6 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text);
 // platform the text comes from, not only names with a dot.
 QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 
-struct FileDialogRequest {
-    bool open = true;
-    unsigned flags = 0;
-    ByteString defaultExtension;  // without the dot; empty for none
-    ByteString initialName;
-    std::vector<FileFilter> filters;
-    int selectedFilter = 0;  // index into filters
-    QWidget* owner = nullptr;
-};
-
-// Runs an open or save dialog: the chosen full path, or nothing for a cancel.
-class FileDialogService {
-public:
-    virtual ~FileDialogService() = default;
-    virtual std::optional<ByteString> Run(const FileDialogRequest& request) = 0;
-};
-
-// Installs `service` (null: Qt's dialog) and returns the previous one.
-FileDialogService* SetFileDialogService(FileDialogService* service);
-FileDialogService& CurrentFileDialogService();
-
 // Qt's own file dialog, the same on every desktop: an open dialog that
 // accepts a name that does not exist, a save dialog that adds the default
 // extension to a name typed without one and replaces a file without asking,
@@ -64,20 +43,3 @@ public:
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 }  // namespace ziqiao
-
-// The framework's file dialog wrapper, over the installed service.
-class CFileDialog {
-public:
-    explicit CFileDialog(bool openFileDialog, const char* defExt = nullptr,
-                         const char* fileName = nullptr, unsigned flags = 0,
-                         const char* filter = nullptr, QWidget* parent = nullptr);
-
-    // IDOK with a chosen file, IDCANCEL otherwise.
-    int DoModal();
-    ByteString GetPathName() const { return m_path; }
-
-    ziqiao::FileDialogRequest m_request;
-
-private:
-    ByteString m_path;
-};

@@ -22,7 +22,7 @@ QMessageBox::Icon MessageBoxIcon(unsigned type) {
     }
 }
 
-int QtMessageBox::Show(const MessageBoxRequest& request) {
+int SystemMessageBox::Show(const MessageBoxRequest& request) {
     QWidget* owner = ActiveOwner();
     QMessageBox box(
         MessageBoxIcon(request.type),

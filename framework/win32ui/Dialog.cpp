@@ -141,7 +141,7 @@ void CMenu::AppendMenu(unsigned flags, unsigned id, const ByteString& text) {
 }
 
 void DDX_Text(CDataExchange& dx, int id, const ByteString& value) {
-    const HWND edit = dx.m_pDlgWnd->GetDlgItem(id);
+    const HWND edit = static_cast<CDialog*>(dx.m_pDlgWnd)->GetDlgItem(id);
     if (edit == nullptr) return;
     SetWindowTextW(edit, Utf16(value).c_str());
     SendMessageW(edit, EM_SETSEL, 0, 0);
@@ -156,7 +156,7 @@ void DDX_Radio(CDataExchange& dx, int firstId, int value) {
     int number = 0;
     for (auto c = it; c != controls.end() && (c == it || (c->style & WS_GROUP) == 0); ++c) {
         if (!ziqiao::IsRadioButton(*c)) continue;
-        const HWND radio = dx.m_pDlgWnd->GetDlgItem(c->id);
+        const HWND radio = static_cast<CDialog*>(dx.m_pDlgWnd)->GetDlgItem(c->id);
         if (radio != nullptr)
             SendMessageW(radio, BM_SETCHECK, number == value ? BST_CHECKED : BST_UNCHECKED, 0);
         ++number;
@@ -164,7 +164,7 @@ void DDX_Radio(CDataExchange& dx, int firstId, int value) {
 }
 
 CDialog::CDialog(const ziqiao::DialogTemplate& tmpl, HWND parent)
-    : m_template(tmpl), m_hWndParent(parent) {}
+    : ziqiao::DialogBase(tmpl), m_hWndParent(parent) {}
 
 CDialog::~CDialog() = default;
 
@@ -203,48 +203,7 @@ HWND CDialog::GetDlgItem(int id) const {
     return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, id) : nullptr;
 }
 
-void CDialog::UpdateData() {
-    CDataExchange dx(*this);
-    DoDataExchange(dx);
-}
-
-void CDialog::DoDataExchange(CDataExchange& /*dx*/) {}
-
-bool CDialog::OnInitDialog() {
-    UpdateData();
-    return true;
-}
-
-void CDialog::OnOK() { EndDialog(IDOK); }
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
 void CDialog::OnSysCommand(unsigned /*nID*/, long /*lParam*/) { m_leftToSystem = true; }
-
-bool CDialog::OnCmdMsg(int id) {
-    switch (id) {
-        case IDOK:
-            OnOK();
-            return true;
-        case IDCANCEL:
-            OnCancel();
-            return true;
-        case ID_HELP:
-            // No dialog handles it: it goes on to the application's help.
-            ziqiao::ShowHelp();
-            return true;
-        default:
-            return false;
-    }
-}
-
-void CDialog::SendCommand(int id) {
-    ziqiao::DispatchCommand([this, id] { OnCmdMsg(id); });
-}
-
-void CDialog::SendSysCommand(unsigned nID) {
-    ziqiao::DispatchCommand([this, nID] { OnSysCommand(nID, 0); }, true);
-}
 
 CMenu* CDialog::GetSystemMenu(bool revert) {
     if ((m_template.style & WS_SYSMENU) == 0 || m_hWnd == nullptr) return nullptr;

@@ -9,7 +9,6 @@
 
 namespace ziqiao {
 namespace {
-FileDialogService* g_service = nullptr;
 
 // Long paths (\\?\...) fit too.
 constexpr std::size_t kPathBufferSize = 32768;
@@ -28,15 +27,10 @@ std::wstring CommonDialogFilter(std::string_view text) {
     return filter;
 }
 
-FileDialogService* SetFileDialogService(FileDialogService* service) {
-    FileDialogService* previous = g_service;
-    g_service = service;
-    return previous;
-}
-
 FileDialogService& CurrentFileDialogService() {
     static SystemFileDialog system;
-    return g_service != nullptr ? *g_service : system;
+    FileDialogService* installed = InstalledFileDialogService();
+    return installed != nullptr ? *installed : system;
 }
 
 std::optional<ByteString> SystemFileDialog::Run(const FileDialogRequest& request) {
@@ -44,11 +38,12 @@ std::optional<ByteString> SystemFileDialog::Run(const FileDialogRequest& request
     const std::wstring initial = Utf16(request.initialName);
     if (initial.size() < path.size()) initial.copy(path.data(), initial.size());
     const std::wstring extension = Utf16(request.defaultExtension);
+    const std::wstring filter = CommonDialogFilter(request.filter);
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = request.owner != nullptr ? request.owner : ActiveOwner();
-    ofn.lpstrFilter = request.filter.empty() ? nullptr : request.filter.c_str();
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(request.selectedFilter + 1);  // counted from 1
     ofn.lpstrFile = path.data();
     ofn.nMaxFile = static_cast<DWORD>(path.size());
@@ -60,20 +55,3 @@ std::optional<ByteString> SystemFileDialog::Run(const FileDialogRequest& request
 }
 
 }  // namespace ziqiao
-
-CFileDialog::CFileDialog(bool openFileDialog, const char* defExt, const char* fileName,
-                         unsigned flags, const char* filter, HWND parent) {
-    m_request.open = openFileDialog;
-    m_request.flags = flags;
-    m_request.defaultExtension = defExt != nullptr ? defExt : "";
-    m_request.initialName = fileName != nullptr ? fileName : "";
-    if (filter != nullptr) m_request.filter = ziqiao::CommonDialogFilter(filter);
-    m_request.owner = parent;
-}
-
-int CFileDialog::DoModal() {
-    std::optional<ByteString> path = ziqiao::CurrentFileDialogService().Run(m_request);
-    if (!path) return IDCANCEL;
-    m_path = std::move(*path);
-    return IDOK;
-}

@@ -1,11 +1,13 @@
-#include "framework/win32ui/Win32MessageBox.h"
+#include "framework/MessageBox.h"
 
 #include "framework/win32ui/Dialog.h"
 #include "platform/win32/Utf16.h"
 
 namespace ziqiao {
 
-int Win32MessageBox::Show(const MessageBoxRequest& request) {
+// MessageBoxW: the text and caption in UTF-16, the type as given,
+// task-modal where no window owns it.
+int SystemMessageBox::Show(const MessageBoxRequest& request) {
     const HWND owner = ActiveOwner();
     UINT type = request.type;
     if (owner == nullptr && (type & MB_SYSTEMMODAL) == 0) type |= MB_TASKMODAL;

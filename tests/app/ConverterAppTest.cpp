@@ -8,6 +8,7 @@
 #include "resources/posix/ExecutableResources.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
+#include "tests/support/RecordingMessageBox.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const ziqiao::Resource& Linked(const char* name) {
     return *ziqiao::ExecutableResources().Find(name, RT_RCDATA);
 }
 
-class CountingWindow final : public CModalWindow {
+class CountingWindow final : public ziqiao::ModalWindow {
 public:
     explicit CountingWindow(int& runs) : m_runs(runs) {}
     int DoModal() override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/WindowReference.h"
 
 namespace ziqiao::cli::test {
@@ -11,8 +12,8 @@ namespace {
 ByteString WindowRun(const ByteString& source, const ByteString& target,
                      ConversionDirection direction) {
     const WindowApp window;
-    CConverterCore core;
-    core.SetTables(window.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(window.tables));
     core.m_strSourcePath = core.m_strSourceShown = source;
     core.m_strTargetPath = core.m_strTargetShown = target;
     core.m_nDirection = direction;

@@ -21,7 +21,9 @@
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/Process.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
@@ -99,7 +101,7 @@ struct WindowRun {
     ByteString failure;  // how a child ended, if not cleanly
 };
 
-std::vector<ByteString> Encode(const CConverterCore& core, bool converted,
+std::vector<ByteString> Encode(const ziqiao::ConverterCore& core, bool converted,
                                const ziqiao::RecordingMessageBox& boxes, std::int64_t allocations) {
     std::vector<ByteString> fields = {std::to_string(core.GetTextLength()),
                                       std::to_string(core.GetLineCount()),
@@ -158,8 +160,8 @@ protected:
     WindowRun RunWindow(const ByteString& source, const ByteString& target,
                         const std::function<void()>& setup = {},
                         const std::function<void()>& chosen = {}) {
-        CConverterCore core;
-        core.SetTables(t.tables);
+        ziqiao::ConverterCore core;
+        core.SetTableSource(FixedTables(t.tables));
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
         core.m_nLineCount = -1;  // tells whether the split came back
@@ -656,8 +658,8 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     // The converters work in place: converting asks for no memory at all,
     // so memory cannot run out there. Shown by failing every allocation.
     {
-        CConverterCore core;
-        core.SetTables(t.tables);
+        ziqiao::ConverterCore core;
+        core.SetTableSource(FixedTables(t.tables));
         const ByteString source = Big5Text(4096) + ByteString(40, 'x') + "\n" + Big5Text(600);
         core.m_strText = source + "\n";
         core.m_nLineCount = core.SplitLines();
@@ -666,8 +668,8 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
         core.ConvertToTraditional();
         const std::int64_t asked = allocation::Disarm();
 
-        CConverterCore expected;
-        expected.SetTables(t.tables);
+        ziqiao::ConverterCore expected;
+        expected.SetTableSource(FixedTables(t.tables));
         expected.m_strText = source + "\n";
         expected.m_nLineCount = expected.SplitLines();
         bool converted = core.m_nLineCount == expected.m_nLineCount;
@@ -696,8 +698,8 @@ TEST_F(FaultMatrix, WindowRunOutOfMemory) {
     const std::int64_t sourceLines = 1 + std::count(source.begin(), source.end(), '\n');
     auto runFailing = [&](std::int64_t nth) {
         ::unlink((dir / "out.txt").c_str());
-        CConverterCore core;
-        core.SetTables(t.tables);
+        ziqiao::ConverterCore core;
+        core.SetTableSource(FixedTables(t.tables));
         core.m_strSourcePath = core.m_strSourceShown = dir / "in.txt";
         core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
         core.m_nLineCount = -1;

@@ -182,7 +182,7 @@ void ExpectDialogGivesBackTheClickedFile(bool utf8) {
         ziqiao::QtFileDialog qt;
         ziqiao::FileDialogRequest request;
         request.open = true;
-        request.filters = ziqiao::ParseFileFilter(ziqiao::kFileFilter);
+        request.filter = ziqiao::kFileFilter;
         request.selectedFilter = 1;  // 所有文件(*.*)
         const std::optional<ByteString> chosen = qt.Run(request);
         timer.stop();

@@ -16,6 +16,7 @@
 #include "tests/fault/FaultSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
@@ -66,7 +67,7 @@ std::set<ByteString> NamesIn(const ByteString& folder) {
 
 class HostileNameTest : public ::testing::TestWithParam<HostileName> {
 protected:
-    HostileNameTest() { core.SetTables(t.tables); }
+    HostileNameTest() { core.SetTableSource(FixedTables(t.tables)); }
     // Runs the window's command on the chosen names.
     void RunWindow(const ByteString& source, const ByteString& target) {
         core.m_strSourcePath = core.m_strSourceShown = source;
@@ -78,7 +79,7 @@ protected:
 
     TempDir dir;
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     std::optional<ziqiao::RunOutcome> outcome;  // none where the run failed
 };
 

@@ -5,6 +5,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "platform/Exceptions.h"
+#include "tests/support/RecordingMessageBox.h"
 
 namespace {
 

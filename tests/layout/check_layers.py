@@ -42,7 +42,7 @@ ALLOWED = {
 WINDOWLESS = ("convert", "platform", "platform/posix", "platform/win32", "resources", "text",
               "cli", "cli/posix", "cli/win32")
 FRAMEWORK_NAMES = re.compile(
-    r"\b(Afx\w+|CWinApp|CDialog|CFileDialog|CModalWindow|CWaitCursor|CDataExchange|DDX_\w+"
+    r"\b(Afx\w+|CWinApp|CDialog|CFileDialog|ModalWindow|DialogBase|CWaitCursor|CDataExchange|DDX_\w+"
     r"|ShowMessageBox|MessageBox[AW]?|DispatchCommand|ShellExecute\w*|WinHelp\w*)\b")
 UNCHECKED = ("tests", "fuzz", "bench", "build", "cmake", "debian", "share", "scripts")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

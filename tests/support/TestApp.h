@@ -3,6 +3,7 @@
 #include "app/ConverterApp.h"
 #include "framework/MessageBox.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 
 // An application object holding the program's own linked-in tables, with
 // every message box recorded instead of shown.

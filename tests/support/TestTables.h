@@ -3,6 +3,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 
 // The program's own linked-in tables, found as start-up finds them, with
 // every message box recorded instead of shown. A plain application base is

@@ -3,6 +3,8 @@
 #include "convert/PairScan.h"
 #include "framework/MessageBox.h"
 #include "resources/LinkedTables.h"
+#include "tests/support/FixedTables.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "text/ConverterCore.h"
 
 namespace ziqiao::cli::test {
@@ -22,8 +24,8 @@ struct WindowApp {
 // with its added line feed, split, converted and joined with CR LF.
 inline ByteString WindowOutput(const ByteString& source, ConversionDirection direction) {
     const WindowApp window;
-    CConverterCore core;
-    core.SetTables(window.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(window.tables));
     core.m_strText = source + "\n";
     core.m_nLineCount = core.SplitLines();
     if (direction == ToSimplified)

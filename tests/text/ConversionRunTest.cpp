@@ -10,6 +10,7 @@
 #include "resources/posix/ExecutableResources.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestTables.h"
 #include "text/ConverterCore.h"
@@ -20,7 +21,7 @@ using ziqiao::MessageBoxRequest;
 
 class ConversionRunTest : public ::testing::Test {
 protected:
-    ConversionRunTest() { core.SetTables(t.tables); }
+    ConversionRunTest() { core.SetTableSource(FixedTables(t.tables)); }
     void Choose(const ByteString& source, const ByteString& target) {
         core.m_strSourcePath = core.m_strSourceShown = source;
         core.m_strTargetPath = core.m_strTargetShown = target;
@@ -50,7 +51,7 @@ protected:
 
     TempDir dir;
     TestTables t;
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     std::optional<ziqiao::RunOutcome> outcome;  // none where the run failed
 };
 
@@ -190,7 +191,7 @@ TEST_F(ConversionRunTest, MissingTableOpensNoFile) {
     const ziqiao::ResourceModule onlyGb{*ziqiao::ExecutableResources().Find("GBTOBIG", RT_RCDATA)};
     const ziqiao::ConversionTables tables = ziqiao::FindTables(&onlyGb).tables;
     ASSERT_EQ(tables.big5ToGb, nullptr);
-    core.SetTables(tables);
+    core.SetTableSource(FixedTables(tables));
 
     WriteFile(dir / "in.txt", "x");
     Choose(dir / "in.txt", dir / "out.txt");

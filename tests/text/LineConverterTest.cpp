@@ -4,6 +4,7 @@
 
 #include "convert/PairScan.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/Lines.h"
 #include "tests/support/ReferenceScan.h"
 #include "tests/support/TestTables.h"
@@ -21,8 +22,8 @@ void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ByteString> ConvertOne(ConversionDirection direction, const ByteString& line) {
     TestTables t;
-    CConverterCore core;
-    core.SetTables(t.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(t.tables));
     core.m_lines = MakeLines({line});
     core.m_nLineCount = 1;
     if (direction == ToSimplified)
@@ -92,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
     TestTables t;
-    CConverterCore core;
-    core.SetTables(t.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(t.tables));
     const ByteString guo = Bytes({0xB0, 0xEA});
     core.m_lines = MakeLines({guo, "", guo + "x", guo});
     core.m_nLineCount = 3;  // the fourth line is not counted
@@ -111,8 +112,8 @@ TEST(LineConvertersTest, ConvertOnlyCountedLinesAndKeepLengths) {
 // of the direction but ToSimplified converts to traditional.
 TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
     TestTables t;
-    CConverterCore core;
-    core.SetTables(t.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(t.tables));
     core.m_nDirection = ToSimplified;
     core.m_strText = Bytes({0xB0, 0xEA}) + "\tb\r\n" + Bytes({0xBB, 0x4F}) + "\n";
     core.BuildLines();
@@ -131,8 +132,8 @@ TEST(LineConvertersTest, BuildingAloneSplitsAndConvertsInTheChosenDirection) {
 }
 
 TEST(LineConvertersTest, MissingTableIsNeverRead) {
-    CConverterCore core;
-    core.SetTables(ziqiao::ConversionTables{});  // both missing
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(ziqiao::ConversionTables{}));  // both missing
     core.m_lines = MakeLines({Bytes({0xB0, 0xEA}), Bytes({0xB9, 0xFA})});
     core.m_nLineCount = 2;
     core.ConvertToSimplified();

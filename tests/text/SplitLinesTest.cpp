@@ -17,7 +17,7 @@ class SplitLinesTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLinesTest, CutsAtLineFeedsAndExpandsTabs) {
     const SplitCase& c = GetParam();
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     core.m_strText = c.text;
     const std::int64_t count = core.SplitLines();
     EXPECT_EQ(count, static_cast<std::int64_t>(c.lines.size()));
@@ -57,7 +57,7 @@ namespace {
 // Many lines, so that lines are found through the index and from one
 // another: read backwards, in order and by iteration, all must agree.
 TEST(SplitLinesIndexTest, EveryLineFoundInAnyOrder) {
-    CConverterCore core;
+    ziqiao::ConverterCore core;
     std::vector<ByteString> expected;
     ByteString text;
     for (int i = 0; i < 300; ++i) {

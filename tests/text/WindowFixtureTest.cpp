@@ -2,6 +2,7 @@
 
 #include "framework/WinApp.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/WindowReference.h"
 #include "text/ConverterCore.h"
 
@@ -24,8 +25,8 @@ TEST_P(WindowFixtureTest, TheRunWritesTheFixture) {
     const ByteString data = ZIQIAO_TEST_DATA_DIR "/";
     const ziqiao::cli::test::WindowApp app;
     TempDir dir;
-    CConverterCore core;
-    core.SetTables(app.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(app.tables));
     core.m_strSourcePath = core.m_strSourceShown = data + GetParam().source;
     core.m_strTargetPath = core.m_strTargetShown = dir / "out.txt";
     core.m_nDirection = GetParam().direction;

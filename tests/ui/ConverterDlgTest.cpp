@@ -20,6 +20,7 @@
 #include "framework/ScopedService.h"
 #include "framework/qt/Help.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AboutDlg.h"
@@ -208,10 +209,11 @@ TEST_F(ConverterWindow, ChoosingASourceShowsItAndEmptiesTheBuffer) {
     EXPECT_EQ(request.flags, 0u);
     EXPECT_EQ(request.defaultExtension, "");
     EXPECT_EQ(request.initialName, "");
-    ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_EQ(request.filters[0].name, Q("文本文件(*.txt)"));
-    EXPECT_EQ(request.filters[0].patterns, QStringList{Q("*.txt")});
-    EXPECT_EQ(request.filters[1].name, Q("所有文件(*.*)"));
+    const std::vector<ziqiao::FileFilter> filters = ziqiao::ParseFileFilter(request.filter);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].name, Q("文本文件(*.txt)"));
+    EXPECT_EQ(filters[0].patterns, QStringList{Q("*.txt")});
+    EXPECT_EQ(filters[1].name, Q("所有文件(*.*)"));
     EXPECT_EQ(request.selectedFilter, 0);
 
     EXPECT_EQ(dlg.m_strSourcePath, "/data/来源 文件.txt");
@@ -251,7 +253,7 @@ TEST_F(ConverterWindow, ChoosingATargetKeepsTheBufferAndTheChosenDirection) {
     EXPECT_FALSE(files.requests[0].open);
     EXPECT_EQ(files.requests[0].defaultExtension, "txt");
     EXPECT_EQ(files.requests[0].flags, 0u);
-    EXPECT_EQ(files.requests[0].filters.size(), 2u);
+    EXPECT_EQ(files.requests[0].filter, ziqiao::kFileFilter);
     EXPECT_EQ(dlg.m_strTargetPath, "/data/结果.txt");
     EXPECT_EQ(dlg.m_strTargetShown, "/data/结果.txt");
     EXPECT_EQ(Edit("IDC_TARGET_PATH")->text(), Q("/data/结果.txt"));
@@ -501,7 +503,7 @@ TEST_F(ConverterWindow, EachWayARunEndsIsToldInItsBox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         env.boxes.shown.clear();
-        dlg.SetTables(c.tables);
+        dlg.SetTableSource(FixedTables(c.tables));
         dlg.m_strSourcePath = dlg.m_strSourceShown = c.chosen ? dir / "in.txt" : ByteString();
         dlg.m_strTargetPath = dlg.m_strTargetShown = c.chosen ? dir / "out.txt" : ByteString();
         dlg.m_nDirection = c.direction;

@@ -203,7 +203,7 @@ TEST(MessageBoxIcon, TheTypeNamesTheIcon) {
 
 TEST(QtMessageBoxTest, ShowsTextCaptionIconAndAnOkButtonOverTheActiveWindow) {
     TestApp env;
-    ziqiao::QtMessageBox real;  // installed over the recorder
+    ziqiao::SystemMessageBox real;  // installed over the recorder
     CConverterDlg dlg;
     struct Seen {
         QString title, text;
@@ -248,7 +248,7 @@ TEST(QtMessageBoxTest, ShowsTextCaptionIconAndAnOkButtonOverTheActiveWindow) {
 
 TEST(QtMessageBoxTest, MemoryReportsAreApplicationModal) {
     TestApp env;
-    ziqiao::QtMessageBox real;
+    ziqiao::SystemMessageBox real;
     CConverterDlg dlg;
     Qt::WindowModality modality = Qt::NonModal;
     QMessageBox::Icon icon = QMessageBox::NoIcon;

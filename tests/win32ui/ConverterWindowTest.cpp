@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/ConverterApp.h"
+#include "framework/MessageBox.h"
 #include "framework/win32ui/Help.h"
 #include "framework/win32ui/Shell.h"
-#include "framework/win32ui/Win32MessageBox.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/win32ui/DialogDriver.h"
 #include "text/ConverterCore.h"
@@ -19,7 +19,7 @@ CConverterApp theApp;
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ziqiao::RunApplication(theApp, ziqiao::ExecutablePath(argv[0]), ziqiao::ExecutableModule());
-    ziqiao::Win32MessageBox messageBoxes;
+    ziqiao::SystemMessageBox messageBoxes;
     return RUN_ALL_TESTS();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/StdioFile.h"
 #include "platform/win32/Utf16.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/FixedTables.h"
 #include "tests/support/TestTables.h"
 #include "tests/support/WindowReference.h"
 #include "tests/windows/FileHolder.h"
@@ -95,8 +96,8 @@ TEST(WindowsFiles, AnOpenFileIsHeldWithoutSharing) {
 TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
     TempDir dir;
     TestTables t;
-    CConverterCore core;
-    core.SetTables(t.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(t.tables));
     WriteFile(dir / "in.txt", "text");
     WriteFile(dir / "held.txt", "keep me");
     std::filesystem::create_directory(FsPath(dir / "folder"));
@@ -138,8 +139,8 @@ TEST(WindowsFiles, TheRunReportsEachFailureByItsCause) {
 TEST(WindowsFiles, TheRunWritesItsBytesUntranslated) {
     TempDir dir;
     TestTables t;
-    CConverterCore core;
-    core.SetTables(t.tables);
+    ziqiao::ConverterCore core;
+    core.SetTableSource(FixedTables(t.tables));
     const struct {
         ConversionDirection direction;
         ByteString source;

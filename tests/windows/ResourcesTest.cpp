@@ -15,6 +15,7 @@
 #include "platform/win32/Utf16.h"
 #include "resources/LinkedTables.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingMessageBox.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(WindowsResources, TablesAreReadOnlyResourcesOfTheProgram) {
     }
 }
 
-class CountingWindow final : public CModalWindow {
+class CountingWindow final : public ziqiao::ModalWindow {
 public:
     explicit CountingWindow(int& runs) : m_runs(runs) {}
     int DoModal() override { return ++m_runs, IDCANCEL; }

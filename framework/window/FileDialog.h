@@ -1,8 +1,0 @@
-#pragma once
-
-// The window backend the build chose: the real Win32 one, or the Qt one.
-#ifdef ZIQIAO_WINDOW_WIN32
-#include "framework/win32ui/FileDialog.h"
-#else
-#include "framework/qt/FileDialog.h"
-#endif
