@@ -267,6 +267,21 @@ TEST(ParallelConverterPipes, APipeConvertsAsAFile) {
 }
 #endif
 
+// The default's converters: one thread below the size threads pay from,
+// above it no more than one a MiB nor than the jobs; converters asked for
+// with -j are taken as asked.
+TEST(ParallelConverterJobs, ConvertersByTheInputsSizeAndWhatWasAsked) {
+    EXPECT_EQ(ConvertersFor(kThreadedFrom - 1, 8, false), 1u);
+    EXPECT_EQ(ConvertersFor(std::uint64_t{1} << 40, 1, false), 1u);
+    EXPECT_EQ(ConvertersFor(std::uint64_t{1} << 20, 5, true), 5u);
+    EXPECT_EQ(ConvertersFor(0, 3, true), 3u);
+    for (const std::uint64_t mib : {4u, 6u, 100u}) {
+        const unsigned n = ConvertersFor(mib << 20, 8, false);
+        EXPECT_GE(n, 1u) << mib;
+        EXPECT_LE(n, std::min<std::uint64_t>(mib, 8)) << mib;
+    }
+}
+
 // After a failed read, what was read before it is written as one thread
 // writes it, and the failure reaches the caller.
 TEST_P(ParallelConverterTest, AFailedReadEndsAfterWhatWasRead) {
