@@ -122,15 +122,16 @@ def tools_for(cli, source, out, simplified, opencc):
     d = "-s" if simplified else "-t"
     b, o = sh_quote(source), sh_quote(out)
     src, dst = ("BIG5", "EUC-CN") if simplified else ("EUC-CN", "BIG5")
+    c = f"{d} --chars"
     tools = [
         (f"ziqiao-cli {d}", f"{cli} {d} {b} > {o}"),
-        (f"ziqiao-cli {d} --force", f"{cli} {d} --force {b} > {o}"),
         (f"ziqiao-cli {d} -j 1", f"{cli} {d} -j 1 {b} > {o}"),
+        (f"ziqiao-cli {c}", f"{cli} {c} {b} > {o}"),
+        (f"ziqiao-cli {c} --force", f"{cli} {c} --force {b} > {o}"),
+        (f"ziqiao-cli {c} -j 1", f"{cli} {c} -j 1 {b} > {o}"),
         (f"ziqiao-cli {d} --window-format", f"{cli} {d} --window-format {b} > {o}"),
-        (f"ziqiao-cli {d} --words", f"{cli} {d} --words {b} > {o}"),
-        (f"ziqiao-cli {d} --words -j 1", f"{cli} {d} --words -j 1 {b} > {o}"),
-        (f"ziqiao-cli {d} -o FILE", f"{cli} {d} -o {o} {b}"),
-        (f"cat | ziqiao-cli {d} | cat", f"cat {b} | {cli} {d} | cat > {o}"),
+        (f"ziqiao-cli {c} -o FILE", f"{cli} {c} -o {o} {b}"),
+        (f"cat | ziqiao-cli {c} | cat", f"cat {b} | {cli} {c} | cat > {o}"),
     ]
     if shutil.which("iconv"):
         tools.append(("iconv -c", f"iconv -f {src} -t {dst} -c {b} > {o}"))
@@ -230,33 +231,48 @@ def run(args, work):
               f"{e['peak']:9.1f}")
     print("(-o FILE is set against dd conv=fsync: both sync the file they wrote.)")
 
-    print("\nTargets:")
+    print("\nTargets (the check, the threads and the pipes by characters, the default by words):")
 
     def target(label, ratio, goal, at_most=False):
         met = ratio <= goal if at_most else ratio >= goal
-        print(f"  {label:58} {ratio:6.2f}  {'met' if met else 'NOT met'}")
+        print(f"  {label:62} {ratio:6.2f}  {'met' if met else 'NOT met'}")
 
     for kind in ("real", "hanzi", "ascii"):
         for direction, d in (("BIG5 > GB2312", "-s"), ("GB2312 > BIG5", "-t")):
+            c = f"{d} --chars"
             f = {name: figures.get((kind, direction, name)) for name in (
-                f"ziqiao-cli {d}", f"ziqiao-cli {d} --force", f"ziqiao-cli {d} -j 1",
-                f"ziqiao-cli {d} --words", "iconv -c", f"cat | ziqiao-cli {d} | cat")}
-            ours, iconv = f[f"ziqiao-cli {d}"], f["iconv -c"]
+                f"ziqiao-cli {d}", f"ziqiao-cli {d} -j 1", f"ziqiao-cli {c}",
+                f"ziqiao-cli {c} --force", f"ziqiao-cli {c} -j 1", "iconv -c",
+                f"cat | ziqiao-cli {c} | cat")}
+            chars, words, iconv = f[f"ziqiao-cli {c}"], f[f"ziqiao-cli {d}"], f["iconv -c"]
             where = f"{kind}, {direction}:"
-            target(f"{where} time of {d} / time of {d} --force <= 1.15",
-                   f[f"ziqiao-cli {d} --force"]["speed"] / ours["speed"], 1.15, at_most=True)
+            target(f"{where} time of {c} / of {c} --force <= 1.15",
+                   f[f"ziqiao-cli {c} --force"]["speed"] / chars["speed"], 1.15, at_most=True)
+            target(f"{where} {c} / {c} -j 1 >= 1 (never slower)",
+                   chars["speed"] / f[f"ziqiao-cli {c} -j 1"]["speed"], 1.0)
             target(f"{where} {d} / {d} -j 1 >= 1 (never slower)",
-                   ours["speed"] / f[f"ziqiao-cli {d} -j 1"]["speed"], 1.0)
+                   words["speed"] / f[f"ziqiao-cli {d} -j 1"]["speed"], 1.0)
             target(f"{where} pipes / file >= 0.8",
-                   f[f"cat | ziqiao-cli {d} | cat"]["speed"] / ours["speed"], 0.8)
+                   f[f"cat | ziqiao-cli {c} | cat"]["speed"] / chars["speed"], 0.8)
             if iconv and not iconv["note"]:
-                target(f"{where} {d} >= 2 x iconv", ours["speed"] / iconv["speed"], 2.0)
+                target(f"{where} {c} >= 2 x iconv", chars["speed"] / iconv["speed"], 2.0)
                 if kind == "hanzi" and d == "-t":
-                    target(f"{where} -t >= 3 x iconv", ours["speed"] / iconv["speed"], 3.0)
+                    target(f"{where} {c} >= 3 x iconv", chars["speed"] / iconv["speed"], 3.0)
                 if kind == "real":
-                    target(f"{where} {d} --words >= 2 x iconv",
-                           f[f"ziqiao-cli {d} --words"]["speed"] / iconv["speed"], 2.0)
-            target(f"{where} {d} peak <= 16 MiB", ours["peak"], 16, at_most=True)
+                    target(f"{where} {d} (words) >= 2 x iconv",
+                           words["speed"] / iconv["speed"], 2.0)
+            for e, name in ((words, d), (chars, c)):
+                target(f"{where} {name} peak <= 16 MiB", e["peak"], 16, at_most=True)
+
+    print("\nTargets of the previous round (real text):")
+    for direction, d in (("BIG5 > GB2312", "-s"), ("GB2312 > BIG5", "-t")):
+        iconv = figures.get(("real", direction, "iconv -c"))
+        dd = figures[("real", direction, "dd bs=256K")]
+        for name in (f"ziqiao-cli {d} --window-format", f"ziqiao-cli {d} --chars"):
+            ours = figures[("real", direction, name)]
+            if iconv:
+                target(f"{name} >= 4 x iconv", ours["speed"] / iconv["speed"], 4.0)
+            target(f"{name} >= 0.5 x dd", ours["speed"] / dd["speed"], 0.5)
 
     if not args.memory:
         return

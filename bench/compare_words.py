@@ -139,7 +139,7 @@ def main():
             pipeline = (f"iconv -f {source} -t utf-8 {q(corpus)} | opencc -c {config} | "
                         f"iconv -f utf-8 -t {output} -c > {q(out)}")
             words = f"{q(args.cli)} {flag} --words --raw -q -o {q(out)} {q(corpus)}"
-            chars = f"{q(args.cli)} {flag} --raw -q -o {q(out)} {q(corpus)}"
+            chars = f"{q(args.cli)} {flag} --chars -q -o {q(out)} {q(corpus)}"
             t_pipe = timed(pipeline, args.runs, out)
             t_words = timed(words, args.runs, out)
             t_chars = timed(chars, args.runs, out)

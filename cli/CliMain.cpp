@@ -7,14 +7,19 @@
 
 #include "cli/CliOptions.h"
 #include "cli/FileConversion.h"
+#include "cli/LinkResolution.h"
 #include "cli/Messages.h"
 #include "cli/Outcomes.h"
 #include "cli/ParallelConverter.h"
+#include "cli/QuotedName.h"
 #include "cli/RunPlan.h"
 #include "cli/Scheduler.h"
+#include "cli/System.h"
+#include "cli/UserWords.h"
 #include "cli/WordTables.h"
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
+#include "platform/UniqueFd.h"
 #include "platform/WriteAll.h"
 #include "resources/LinkedTables.h"
 
@@ -54,6 +59,22 @@ int ConvertAll(const CliOptions& options, const CliStreams& streams, const Syste
     }
     converter.Flush();
     return outcomes.Finish();
+}
+
+// The whole of a named file: 0, or the errno of the failure.
+int ReadWhole(const SystemCalls& calls, const ByteString& path, ByteString& text) {
+    const ResolvedPath resolved = ResolveLinks(path);
+    if (resolved.error != 0) return resolved.error;
+    int err = 0;
+    const UniqueFd fd = OpenInput(resolved, InputHold{}, err);
+    if (!fd) return err;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = calls.read(fd.get(), buffer, sizeof buffer);
+        if (n == 0) return 0;
+        if (n < 0 && errno != EINTR) return errno;
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 // Gives 0, or the errno of the failure.
@@ -102,7 +123,32 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
 
     try {
         std::optional<WordConverter> words;
-        if (options.words) words.emplace(WordsOf(options.direction), table, options.direction);
+        // The forms a reader of the output set writes, unless asked for others.
+        const Region region = options.region.value_or(DefaultRegion(
+            RulesOf(options.direction).direction == ToTraditional ? "big5" : "gb2312"));
+        const std::span<const std::uint16_t> builtIn =
+            WordsOf(options.direction, region, options.phrases);
+        std::vector<std::uint16_t> merged;
+        for (const ByteString& dict : options.dicts) {
+            ByteString text;
+            if (const int err = ReadWhole(calls, dict, text); err != 0) {
+                WriteText(calls, streams.err,
+                          ByteString(kProgram) + ": " + QuotedName(dict) + ": " + _("cannot open") +
+                              ": " + SystemCause(err) + "\n");
+                return kFileFailed;
+            }
+            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction);
+            if (!user.error.empty()) {
+                WriteText(calls, streams.err, ByteString(kProgram) + ": " + user.error + "\n");
+                return kUsage;
+            }
+            for (const ByteString& note : user.notes)
+                if (!options.quiet)
+                    WriteText(calls, streams.err, ByteString(kProgram) + ": " + note + "\n");
+            merged = MergeWords(merged.empty() ? builtIn : merged, user.words);
+        }
+        if (options.words)
+            words.emplace(merged.empty() ? builtIn : merged, table, options.direction);
         return ConvertAll(options, streams, calls, table, words ? &*words : nullptr);
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");

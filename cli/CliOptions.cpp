@@ -19,6 +19,10 @@ enum LongValue : int {
     kToSimplified = 256,
     kToTraditional,
     kWords,
+    kChars,
+    kRegion,
+    kPhrases,
+    kDict,
     kOutput,
     kOutputDir,
     kInPlace,
@@ -42,6 +46,10 @@ constexpr option kLongOptions[] = {
     {"to-simplified", no_argument, nullptr, kToSimplified},
     {"to-traditional", no_argument, nullptr, kToTraditional},
     {"words", no_argument, nullptr, kWords},
+    {"chars", no_argument, nullptr, kChars},
+    {"region", required_argument, nullptr, kRegion},
+    {"phrases", no_argument, nullptr, kPhrases},
+    {"dict", required_argument, nullptr, kDict},
     {"output", required_argument, nullptr, kOutput},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"in-place", no_argument, nullptr, kInPlace},
@@ -161,7 +169,20 @@ private:
             case 'j':
                 return Jobs(shown, optarg);
             case kWords:
-                m_options.words = true;
+                return Script(true);
+            case kChars:
+                return Script(false);
+            case kDict:
+                if (*optarg == '\0') return Fail("option '--dict' needs a non-empty value");
+                m_options.dicts.emplace_back(optarg);
+                return;
+            case kPhrases:
+                m_options.phrases = true;
+                return;
+            case kRegion:
+                m_options.region = RegionNamed(optarg);
+                if (!m_options.region)
+                    return Fail("option '--region' takes tw, hk, cn or standard");
                 return;
             case kInPlace:
                 m_options.inPlace = true;
@@ -173,12 +194,15 @@ private:
             case kKeepLinks:
                 m_options.keepLinks = true;
                 return;
-            case kReport:
-                if (optarg != nullptr && ByteString(optarg) != "all")
+            case kReport: {
+                // "--report=" as zsh completes it is --report.
+                const ByteString value = optarg != nullptr ? optarg : "";
+                if (!value.empty() && value != "all")
                     return Fail("option '--report' takes no value but 'all'");
                 m_options.report = true;
-                m_options.reportAll = m_options.reportAll || optarg != nullptr;
+                m_options.reportAll = m_options.reportAll || value == "all";
                 return;
+            }
             case kStrict:
                 m_options.strict = true;
                 return;
@@ -239,6 +263,11 @@ private:
         m_options.raw = raw;
     }
 
+    void Script(bool words) {
+        if (m_words && *m_words != words) Fail("choose one: --words or --chars");
+        m_words = words;
+    }
+
     void Jobs(const ByteString& shown, std::string_view value) {
         unsigned jobs = 0;
         for (char c : value) {
@@ -258,6 +287,22 @@ private:
         if (!m_direction)
             return Fail("no direction: give -s (to simplified) or -t (to traditional)");
         o.direction = *m_direction;
+        // The window's bytes come from its tables alone.
+        if (!o.raw) {
+            if (m_words == true)
+                return Fail("--window-format converts character by character: no --words with it");
+            o.words = false;
+        } else if (m_words) {
+            o.words = *m_words;
+        }
+        if (o.region && !o.words)
+            return Fail("--region chooses the forms of words: not with --chars or --window-format");
+        if (!o.dicts.empty() && !o.words)
+            return Fail("--dict adds words: not with --chars or --window-format");
+        if (o.phrases && !o.words)
+            return Fail("--phrases converts words: not with --chars or --window-format");
+        if (o.phrases && o.region && *o.region != Region::Taiwan)
+            return Fail("--phrases is Taiwan's vocabulary: --region=tw or none");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -286,6 +331,7 @@ private:
     CliOptions m_options;
     std::optional<ConversionDirection> m_direction;
     std::optional<bool> m_raw;
+    std::optional<bool> m_words;
     bool m_help = false;
     bool m_version = false;
     ByteString m_error;
@@ -297,7 +343,8 @@ ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(
 
 ByteString HelpText() {
     return R"(Usage: ziqiao-cli -s|-t [OPTION]... [INPUT]...
-Converts plain-text Chinese files between BIG5 and GB2312 through the code
+Converts plain-text Chinese files between BIG5 and GB2312 by words, as a
+reader of the other script writes them, or with --chars through the code
 tables of the ziqiao window. Only the code pairs change: line ends, tabs and
 the end of the file stay as they are, unless --window-format is given. With
 no INPUT, or where INPUT is -, reads standard input; writes standard output
@@ -309,18 +356,33 @@ Direction (one is needed):
   -t, --to-traditional   GB2312 to BIG5
 
 Conversion:
-      --words            by words, with OpenCC's phrase and character data
-                         (头发 -> 頭髮, 後來 -> 后来), not character by
-                         character as the window does; still BIG5 and GB2312
-                         bytes, and what the output set lacks is still lost
+      --words            the default: by words, with OpenCC's phrase and
+                         character data (头发 -> 頭髮, 後來 -> 后来); what
+                         the output set lacks is still lost
+      --chars            character by character through the code tables,
+                         as the window converts: a character that both sets
+                         hold stays itself (头发 -> 頭發, 後來 -> 後来)
+      --region=REGION    whose forms the words write: tw (Taiwan: 才 秘 吃),
+                         hk (Hong Kong), cn (the mainland) or standard
+                         (OpenCC's standard forms: 纔 祕 喫); by default the
+                         output set's reader's, tw for BIG5, cn for GB2312
+      --phrases          Taiwan's vocabulary too (OpenCC's s2twp and tw2sp):
+                         软件 <-> 軟體, 网络 <-> 網路; where a word's length
+                         would change (内存 <-> 記憶體) it stays as it is
+      --dict=FILE        your own words over the others (may be repeated,
+                         the last first): OpenCC's text form, one word, a
+                         tab and its replacement a line, UTF-8, '#' for a
+                         comment; with -t the words are simplified, with -s
+                         traditional; a malformed line is an error (status
+                         2), a word the sets cannot hold is named and left out
 
 Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
   -d, --output-dir=DIR   write each input to DIR under its own name
       --in-place         replace each input by its conversion
-      --window-format    write exactly what the window writes: tabs as
-                         eight blanks, every line ended by CR LF, and a line
-                         end added after the last line
+      --window-format    write exactly what the window writes: by
+                         characters (--chars), tabs as eight blanks, every
+                         line ended by CR LF, a line end after the last line
       --raw              the default, by name: the code pairs only
   -r, --recursive        convert the files below each input folder: with -d,
                          into a tree of the same names under DIR/FOLDER;
@@ -372,11 +434,17 @@ Speed:
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
 
-Exit status: 0 done; 1 an input or output failed; 2 wrong usage; 3 characters
-were lost under --strict; 4 an input was refused as suspicious, or was not
-clean source text: a file it was to replace is left as it was, standard
-output has it converted. With several inputs, the first of 1, 4, 3 that
-applies to any of them.
+Exit status:
+  0  done; with -r also where links, FIFOs, sockets or devices below a folder
+     were named and skipped, as asked
+  1  an input or output failed: a file not read, written or replaced, or a
+     folder not walked
+  2  wrong usage
+  3  characters were lost under --strict
+  4  an input was refused as suspicious, or was not clean source text: a
+     file it was to replace is left as it was, standard output has it
+     converted
+With several inputs, the first of 1, 4, 3 that applies to any of them.
 )";
 }
 

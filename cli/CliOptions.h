@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/WordTables.h"
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
 
@@ -21,8 +22,11 @@ struct CliOptions {
     bool inPlace = false;
     bool keepLinks = false;  // write into a replaced file rather than rename over it
     bool report = false;
-    bool reportAll = false;  // --report=all: also the forms that depend on the word
-    bool words = false;      // --words: convert by OpenCC's words
+    bool reportAll = false;         // --report=all: also the forms that depend on the word
+    bool words = true;              // by OpenCC's words; --chars: through the code tables alone
+    std::optional<Region> region;   // --region; else the output set's
+    bool phrases = false;           // --phrases: Taiwan's vocabulary too
+    std::vector<ByteString> dicts;  // --dict FILE: the user's words, the last over the others
     bool strict = false;
     bool quiet = false;
     bool force = false;

@@ -303,6 +303,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         }
     }
     if (!parallel) sink->Write(converter.Finish());
+    // A word held back to the end is seen only now.
+    if (report) report->Flush();
     progress.Clear();
     if (check) {
         check->Finish();

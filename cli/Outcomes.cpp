@@ -68,8 +68,9 @@ void Outcomes::Note(int status) {
 
 int Outcomes::Finish() {
     if (const std::uint64_t skipped = m_skipped; skipped > 0)
-        Say(ByteString(kProgram) + ": " + std::to_string(skipped) +
-            (skipped == 1 ? " file" : " files") + " skipped\n");
+        Say(ByteString(kProgram) + ": " +
+            Format(_("%s file skipped", "%s files skipped", skipped), std::to_string(skipped)) +
+            "\n");
     if (m_failed) return kFileFailed;
     if (m_refused) return kSuspicious;
     return m_lost ? kCharactersLost : kSuccess;

@@ -69,10 +69,10 @@ void Tree(const CliOptions& options, const ByteString& root, std::deque<PlannedI
                 items.emplace_back(entry.path, target, true, true);
                 break;
             case TreeEntry::Kind::Skipped:
+                // Skipped as asked: named, and no failure.
                 outcomes.Say(ByteString(kProgram) + ": " + QuotedName(entry.path) + ": " +
                              entry.why + "\n");
                 outcomes.Skipped();
-                said.status = kFileFailed;
                 break;
             case TreeEntry::Kind::Failed:
                 outcomes.SayFileError(ErrnoException(entry.error, entry.path), Doing::Open);

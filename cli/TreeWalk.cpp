@@ -4,6 +4,7 @@
 
 #include "cli/FileIdentity.h"
 #include "cli/LinkResolution.h"
+#include "cli/Messages.h"
 #include "cli/System.h"
 #include "platform/FileAttributes.h"
 
@@ -50,7 +51,8 @@ private:
         if (link) {
             if (!m_follow) {
                 m_out.push_back({TreeEntry::Kind::Skipped, path, relative,
-                                 "a symbolic link, not followed (--follow-links follows it)", 0});
+                                 _("a symbolic link, not followed (--follow-links follows it)"),
+                                 0});
                 return;
             }
             if (const int err = FollowedStatusOf(path, st); err != 0) {
@@ -63,14 +65,14 @@ private:
         } else if (st.Folder()) {
             if (std::find(m_open.begin(), m_open.end(), st.identity) != m_open.end()) {
                 m_out.push_back({TreeEntry::Kind::Skipped, path, relative,
-                                 "a link to a folder that holds it, not followed again", 0});
+                                 _("a link to a folder that holds it, not followed again"), 0});
                 return;
             }
             m_out.push_back({TreeEntry::Kind::Folder, path, relative, {}, 0});
             Folder(path, relative, st.identity);
         } else {
             m_out.push_back(
-                {TreeEntry::Kind::Skipped, path, relative, "not a regular file, skipped", 0});
+                {TreeEntry::Kind::Skipped, path, relative, _("not a regular file, skipped"), 0});
         }
     }
 

@@ -154,6 +154,44 @@ constexpr SetReading kReadings[] = {
     {&ShapeAs<kBig5Pairs>, &IsBig5Text, Suspicion::AlreadyBig5},
 };
 
+// Text too short for its structure to tell which set it is in: every
+// GB2312 pair is a BIG5 pair too. Its reading tells: GB2312 text is mostly
+// GB2312's level-1 hanzi, which read as BIG5 fall mostly outside BIG5's
+// common hanzi (中文 as 皕 and a rare one); BIG5 text is mostly BIG5's common
+// hanzi, which read as GB2312 fall mostly outside level 1 (中文 as kana).
+// Real text is never mostly outside its own set's common hanzi, and both
+// must hold at once. GB2312's rows of Greek, Cyrillic, pinyin and box
+// drawing are BIG5's common hanzi too, and GB2312 text holds runs of them
+// (tables drawn in boxes): they count for neither.
+bool ShortReadingIsOther(std::span<const unsigned char> s, ConversionDirection d) {
+    const PairShape gb = ShapeAs<kGb2312Pairs>(s, true);
+    if (!gb.wellFormed || gb.pairs >= kEnoughPairs) return false;
+    const auto big5Common = [](unsigned code) { return code >= 0xA440 && code <= 0xC67E; };
+    const auto big5Hanzi = [&](unsigned code) {
+        return big5Common(code) || (code >= 0xC940 && code <= 0xF9D5);
+    };
+    const auto gbLevel1 = [](unsigned code) { return code >= 0xB0A1 && code <= 0xD7F9; };
+    const auto gbHanzi = [](unsigned code) { return code >= 0xB0A1; };
+    // The hanzi of the reading the source set gives, and of them how many
+    // are common in it and how many in the other set.
+    std::size_t hanzi = 0, own = 0, other = 0;
+    for (std::size_t j = 0; j + 1 < s.size();) {
+        if (s[j] < 0x80) {
+            ++j;
+            continue;
+        }
+        const unsigned code = static_cast<unsigned>(s[j]) << 8 | s[j + 1];
+        j += 2;
+        if (!(d == ToSimplified ? gbHanzi(code)
+                                : big5Hanzi(code) && (code < 0xA600 || code >= 0xAA00)))
+            continue;
+        ++hanzi;
+        own += static_cast<std::size_t>(d == ToSimplified ? big5Common(code) : gbLevel1(code));
+        other += static_cast<std::size_t>(d == ToSimplified ? gbLevel1(code) : big5Common(code));
+    }
+    return hanzi >= 2 && 4 * other >= 3 * hanzi && 2 * own < hanzi;
+}
+
 bool StartsWith(std::span<const unsigned char> s, std::initializer_list<unsigned char> prefix) {
     if (s.size() < prefix.size()) return false;
     std::size_t i = 0;
@@ -183,6 +221,7 @@ Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
         return Suspicion::Utf8;
 
     if (other.isTextOf(other.shape(sample, whole))) return other.already;
+    if (ShortReadingIsOther(sample, d)) return other.already;
     return Suspicion::None;
 }
 

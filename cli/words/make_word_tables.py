@@ -14,9 +14,14 @@ BIG5 has that; an entry the output set still cannot write in full is left to
 the shorter words and the code tables, as text OpenCC does not know is. A phrase wins over a
 character entry with the same key, as in OpenCC's dictionary group.
 
+The same entries in Unicode scalar values, for text of any set: to
+simplified TSPhrases + TSCharacters, to traditional STPhrases + STCharacters
+(OpenCC's t2s and s2t), every entry whose value is as long as its key.
+
 The output is a C++ fragment: one array of 16-bit codes per direction, each
 entry as its length n, n source codes, n output codes, sorted by the source
-codes. It is generated into the build tree and never committed.
+codes; then one array of scalar values per direction in the same form. It
+is generated into the build tree and never committed.
 """
 
 import argparse
@@ -29,6 +34,12 @@ DIRECTIONS = [
     # name, phrase dictionary, character dictionary, variants, source set, output set
     ("kToSimplifiedWords", "TSPhrases", "TSCharacters", None, "big5", "gb2312"),
     ("kToTraditionalWords", "STPhrases", "STCharacters", "TWVariants", "gb2312", "big5"),
+]
+
+SCALAR_DIRECTIONS = [
+    # name, phrase dictionary, character dictionary
+    ("kToSimplifiedScalars", "TSPhrases", "TSCharacters"),
+    ("kToTraditionalScalars", "STPhrases", "STCharacters"),
 ]
 
 # The hanzi ranges of each source set, as the code tables read them.
@@ -100,6 +111,167 @@ def table(opencc_dict, data_dir, phrases, characters, variants, source, output, 
     return sorted(chosen.items())
 
 
+def scalar_table(opencc_dict, data_dir, phrases, characters, scratch):
+    chosen = {}
+    for name in (characters, phrases):
+        for key, value in export(opencc_dict, data_dir, name, scratch):
+            if len(key) == len(value):
+                chosen[key] = value
+    return sorted(chosen.items(), key=lambda e: [ord(c) for c in e[0]])
+
+
+def max_match(text, entries, longest):
+    """`text` converted by the longest entry at each place, as OpenCC does."""
+    out, i = [], 0
+    while i < len(text):
+        for n in range(min(longest, len(text) - i), 0, -1):
+            if text[i:i + n] in entries:
+                out.append(entries[text[i:i + n]])
+                i += n
+                break
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def region_overlays(opencc_dict, data_dir, scratch, base):
+    """The entries of each region that differ from the standard lists `base`
+    (by direction name, key codes -> value codes), in the same codes:
+
+      to traditional, tw and hk: s2tw and s2hk, OpenCC's s2t followed by the
+        region's variants (TWVariants, HKVariants), where the output set
+        holds the region's form;
+      to simplified, tw and hk: tw2s and hk2s, the region's forms read back
+        to the standard ones (its RevPhrases, then Rev) before t2s.
+    """
+    def load(name):
+        return dict(export(opencc_dict, data_dir, name, scratch))
+
+    s2t = {**load("STCharacters"), **load("STPhrases")}
+    t2s = {**load("TSCharacters"), **load("TSPhrases")}
+    t2s_longest = max(len(k) for k in t2s)
+    def differing(chosen, base_name, key, source, value, output):
+        """Takes the entry where both sets hold it and it is not the base's."""
+        keys, values = codes_of(key, source), codes_of(value, output)
+        if keys is None or values is None or not all(is_hanzi(c, source) for c in keys):
+            return
+        if base[base_name].get(tuple(keys)) != values:
+            chosen[tuple(keys)] = values
+
+    overlays = {}
+    for region, variants, rev_phrases, rev in (
+            ("Tw", "TWVariants", "TWVariantsRevPhrases", "TWVariantsRev"),
+            ("Hk", "HKVariants", "HKVariantsRevPhrases", "HKVariantsRev")):
+        forms = load(variants)
+        forms_longest = max(len(k) for k in forms)
+        # To traditional: each value through the region's variants, where
+        # BIG5 can write the result; else the standard entry stands.
+        chosen = {}
+        for key, value in s2t.items():
+            if len(key) != len(value):
+                continue
+            regional = max_match(value, forms, forms_longest)
+            if regional != value and len(regional) == len(value):
+                differing(chosen, "kToTraditionalWords", key, "gb2312", regional, "big5")
+        overlays["kToTraditionalWords" + region] = sorted(chosen.items())
+        # To simplified: the region's own forms as keys too.
+        back = {**load(rev), **load(rev_phrases)}
+        back_longest = max(len(k) for k in back)
+        chosen = {}
+        candidates = dict(back)
+        for key in t2s:
+            regional = max_match(key, forms, forms_longest)
+            if regional != key and len(regional) == len(key):
+                candidates[regional] = key
+        for key in candidates:
+            standard = max_match(key, back, back_longest)
+            value = max_match(standard, t2s, t2s_longest)
+            if len(value) == len(key):
+                differing(chosen, "kToSimplifiedWords", key, "big5", value, "gb2312")
+        overlays["kToSimplifiedWords" + region] = sorted(chosen.items())
+
+    # Taiwan's vocabulary (s2twp, tw2sp): TWPhrases over what s2t writes, so
+    # keyed by the simplified text s2t writes it from (软件 for 軟件 -> 軟體);
+    # TWPhrasesRev before t2s. Only phrases as long as their replacement:
+    # words convert in place, so 内存 -> 記憶體 is left out, written as s2tw
+    # writes it, so that no shorter phrase inside it applies (字符串 stays
+    # 字符串, not 字元串).
+    s2t_longest = max(len(k) for k in s2t)
+    tw = load("TWVariants")
+    tw_longest = max(len(k) for k in tw)
+    chosen = {}
+    for key, value in load("TWPhrases").items():
+        simplified = max_match(key, t2s, t2s_longest)
+        if max_match(simplified, s2t, s2t_longest) != key:
+            continue
+        if len(value) != len(key):
+            value = key
+        keys = codes_of(simplified, "gb2312")
+        values = codes_of(max_match(value, tw, tw_longest), "big5")
+        if keys is not None and values is not None:
+            chosen[tuple(keys)] = values
+    overlays["kToTraditionalWordsTwPhrases"] = sorted(chosen.items())
+    chosen = {}
+    back = {**load("TWVariantsRev"), **load("TWVariantsRevPhrases")}
+    back_longest = max(len(k) for k in back)
+    for key, value in load("TWPhrasesRev").items():
+        simplified = max_match(value, t2s, t2s_longest)
+        if len(simplified) != len(key):
+            simplified = max_match(max_match(key, back, back_longest), t2s, t2s_longest)
+        keys, values = codes_of(key, "big5"), codes_of(simplified, "gb2312")
+        if keys is not None and values is not None:
+            chosen[tuple(keys)] = values
+    overlays["kToSimplifiedWordsTwPhrases"] = sorted(chosen.items())
+    return overlays
+
+
+def encoded_array(name, entries):
+    words = []
+    for keys, values in entries:
+        words.append(", ".join(["%d" % len(keys)] + ["0x%04X" % c for c in keys] +
+                               ["0x%04X" % c for c in values]))
+    # An empty overlay still needs one element for C++; length 0 ends it.
+    return "constexpr std::uint16_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words) or "0")
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LAST_LOSSES = os.path.join(HERE, "last_losses.txt")
+
+
+def last_losses():
+    """The hand list beside this script: BIG5 text -> GB2312 text, by codes."""
+    entries = {}
+    with open(LAST_LOSSES, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) != 3 or not parts[2].startswith("# "):
+                sys.exit("%s:%d: not BIG5 text, tab, GB2312 text, tab, # reason" % (LAST_LOSSES, number))
+            keys, values = codes_of(parts[0], "big5"), codes_of(parts[1], "gb2312")
+            if keys is None or values is None or len(keys) != len(values):
+                sys.exit("%s:%d: not two texts of the same length in BIG5 and GB2312"
+                         % (LAST_LOSSES, number))
+            entries[tuple(keys)] = values
+    return entries
+
+
+def code_of_scalars(encoding):
+    """(scalar, code) of every double-byte character of the set that the
+    word lists can hold, by scalar: what a user's word list is written in."""
+    pairs = {}
+    for lead in range(0xA1, 0xFF):
+        for trail in range(0x40, 0xFF):
+            try:
+                ch = bytes([lead, trail]).decode(encoding)
+            except UnicodeDecodeError:
+                continue
+            if len(ch) == 1 and (lead << 8 | trail) >= 0xA140:
+                pairs.setdefault(ord(ch), lead << 8 | trail)
+    return sorted(pairs.items())
+
+
 def package_version():
     try:
         return subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libopencc-data"],
@@ -122,14 +294,30 @@ def main():
         % package_version()
     ]
     with tempfile.TemporaryDirectory() as scratch:
+        base = {}
         for name, phrases, characters, variants, source, output in DIRECTIONS:
             entries = table(args.opencc_dict, args.data_dir, phrases, characters, variants,
                             source, output, scratch)
-            words = []
-            for keys, values in entries:
-                words.append(", ".join(["%d" % len(keys)] + ["0x%04X" % c for c in keys] +
-                                       ["0x%04X" % c for c in values]))
-            parts.append("constexpr std::uint16_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words)))
+            if name == "kToSimplifiedWords":
+                entries = sorted({**dict(entries), **last_losses()}.items())
+            base[name] = dict(entries)
+            parts.append(encoded_array(name, entries))
+            print("%s: %d entries" % (name, len(entries)), file=sys.stderr)
+        for name, entries in region_overlays(args.opencc_dict, args.data_dir, scratch,
+                                             base).items():
+            parts.append(encoded_array(name, entries))
+            print("%s: %d entries over the standard ones" % (name, len(entries)),
+                  file=sys.stderr)
+        for name, encoding in (("kBig5OfScalar", "big5"), ("kGb2312OfScalar", "gb2312")):
+            pairs = code_of_scalars(encoding)
+            parts.append("constexpr std::uint32_t %s[] = {\n%s,\n};\n" % (
+                name, ",\n".join("0x%X, 0x%04X" % p for p in pairs)))
+            print("%s: %d characters" % (name, len(pairs)), file=sys.stderr)
+        for name, phrases, characters in SCALAR_DIRECTIONS:
+            entries = scalar_table(args.opencc_dict, args.data_dir, phrases, characters, scratch)
+            words = [", ".join(["%d" % len(k)] + ["0x%X" % ord(c) for c in k + v])
+                     for k, v in entries]
+            parts.append("constexpr char32_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words)))
             print("%s: %d entries" % (name, len(entries)), file=sys.stderr)
 
     text = "".join(parts)

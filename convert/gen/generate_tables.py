@@ -652,6 +652,20 @@ def build_gb_to_big5(data, big5_to_gb, symbols, vertical, additions, choices, no
     return table, counts
 
 
+def read_back_additions(data, big5_to_gb, gb_to_big5, counts):
+    """Rule 7: an addition (0xF9D6..0xF9FE, outside the BIG5 reading) that
+    GBTOBIG writes reads back to the character it came from, so that the
+    program's own output converts back."""
+    for gb_code, big5_code in sorted(gb_to_big5.items()):
+        if big5_code in data.big5 or not 0xF9D6 <= big5_code <= 0xF9FE:
+            continue
+        if big5_to_gb[big5_code] != GB_FILLER:
+            raise DataError(f"GBTOBIG writes {hexcode(big5_code)} for two characters")
+        big5_to_gb[big5_code] = gb_code
+        counts.subtract(["rule 2"])
+        counts.add("rule 7")
+
+
 def unihan_traditional(data, code, forms, big5_to_gb):
     """Of several Unihan forms: those BIGTOGB maps back to the code, the most
     frequent by kFrequency, of equals the lower BIG5 code."""
@@ -772,6 +786,7 @@ def report(big5_counts, gb_counts, candidates, notes):
     print(f"  rules 4 and 5                               {b['rule 4'] + b['rule 5']:6,}")
     print(f"  rule 6, no counterpart (filler)             {b['rule 6']:6,}"
           f"  ({b['rule 6 hanzi']:,} hanzi, {b['rule 6 symbols']:,} symbols)")
+    print(f"  rule 7, an addition GBTOBIG writes          {b['rule 7']:6,}")
     print(f"  filler entries, rules 2 and 6               {b['rule 2'] + b['rule 6']:6,}")
     print("GBTOBIG (8,272 entries; 7,445 GB2312 characters):")
     for kind in ("hanzi", "symbols"):
@@ -836,6 +851,7 @@ def main(argv=None):
         gb_to_big5, gb_counts = build_gb_to_big5(data, big5_to_gb, symbols_to_big5,
                                                  vertical, additions,
                                                  traditional_choices, notes)
+        read_back_additions(data, big5_to_gb, gb_to_big5, big5_counts)
         for name, listed, table in (("symbols_to_gb.txt", symbols_to_gb, big5_to_gb),
                                     ("vertical_forms.txt", vertical, big5_to_gb),
                                     ("symbols_to_big5.txt", symbols_to_big5, gb_to_big5),

@@ -6,7 +6,7 @@ _ziqiao_cli()
     _init_completion -s || return
 
     case $prev in
-        -o | --output)
+        -o | --output | --dict)
             _filedir
             return
             ;;
@@ -26,6 +26,10 @@ _ziqiao_cli()
         COMPREPLY=($(compgen -W 'all' -- "$cur"))
         return
     fi
+    if [[ $prev == --region ]]; then
+        COMPREPLY=($(compgen -W 'tw hk cn standard' -- "$cur"))
+        return
+    fi
 
     $split && return
 
@@ -33,7 +37,7 @@ _ziqiao_cli()
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
             -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
             --follow-links --keep-links --no-sync --report --report=all --strict
-            --words
+            --words --chars --region= --phrases --dict=
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

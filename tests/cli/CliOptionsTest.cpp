@@ -16,7 +16,7 @@ ByteString Switches(const CliOptions& o) {
                                     {o.inPlace, "in-place"},
                                     {o.report, "report"},
                                     {o.reportAll, "report=all"},
-                                    {o.words, "words"},
+                                    {!o.words, "chars"},
                                     {o.strict, "strict"},
                                     {o.quiet, "quiet"},
                                     {o.force, "force"},
@@ -49,30 +49,41 @@ TEST(CliOptions, AcceptedSpellings) {
          {},
          {},
          "report strict quiet force"},
-        {{"-s", "--window-format"}, ToSimplified, {}, {}, {}, "window-format"},
+        {{"-s", "--window-format"}, ToSimplified, {}, {}, {}, "window-format chars"},
         {{"-s", "--raw", "--raw"}, ToSimplified, {}, {}, {}, ""},
-        {{"-s", "--window-format", "--window-format"}, ToSimplified, {}, {}, {}, "window-format"},
+        {{"-s", "--window-format", "--window-format"},
+         ToSimplified,
+         {},
+         {},
+         {},
+         "window-format chars"},
+        {{"-s", "--chars", "--window-format"}, ToSimplified, {}, {}, {}, "window-format chars"},
+        {{"-s", "--chars", "--chars"}, ToSimplified, {}, {}, {}, "chars"},
+        {{"-t", "--words", "--wo"}, ToTraditional, {}, {}, {}, ""},
+        {{"-t", "--ch"}, ToTraditional, {}, {}, {}, "chars"},
         // Standard output by name, for any number of inputs.
         {{"-s", "-o", "-", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, ""},
         {{"-s", "--output=-"}, ToSimplified, {}, {}, {}, ""},
         {{"-s", "-o", "./-", "a"}, ToSimplified, {"a"}, "./-", {}, ""},
         // Long options shortened to a prefix of one only.
         {{"--to-s", "--in", "--keep", "a"}, ToSimplified, {"a"}, {}, {}, "in-place keep-links"},
-        {{"-t", "--wi", "--wo", "--rep=all", "--st", "--q", "--for"},
+        {{"-t", "--wi", "--rep=all", "--st", "--q", "--for"},
          ToTraditional,
          {},
          {},
          {},
-         "window-format report report=all words strict quiet force"},
+         "window-format report report=all chars strict quiet force"},
         {{"-s", "--ra", "--output", "o", "i"}, ToSimplified, {"i"}, "o", {}, ""},
         // A whole name is that option, though it begins another.
         {{"--to-t", "--output=o", "i"}, ToTraditional, {"i"}, "o", {}, ""},
         {{"-s", "--output-d=d", "i"}, ToSimplified, {"i"}, {}, "d", ""},
         // Options after the inputs, and "-" as an input.
         {{"a", "-s", "-", "--report"}, ToSimplified, {"a", "-"}, {}, {}, "report"},
+        {{"-s", "--report="}, ToSimplified, {}, {}, {}, "report"},
+        {{"-t", "--region=tw", "--region", "hk"}, ToTraditional, {}, {}, {}, ""},
         {{"a", "-t", "--", "-s", "b"}, ToTraditional, {"a", "-s", "b"}, {}, {}, ""},
         {{"-s", "--quiet"}, ToSimplified, {}, {}, {}, "quiet"},
-        {{"-t", "--words", "--report=all"}, ToTraditional, {}, {}, {}, "report report=all words"},
+        {{"-t", "--words", "--report=all"}, ToTraditional, {}, {}, {}, "report report=all"},
         {{"-s", "--in-place", "a", "b"}, ToSimplified, {"a", "b"}, {}, {}, "in-place"},
         {{"-s", "--in-place", "--keep-links", "a"},
          ToSimplified,
@@ -123,6 +134,21 @@ TEST(CliOptions, JobsAndVerbose) {
     EXPECT_TRUE(Parse({"--vers", "--verb"}).options->verbose);
 }
 
+TEST(CliOptions, RegionsByNameAndByOutputSet) {
+    EXPECT_FALSE(Parse({"-t"}).options->region.has_value());
+    EXPECT_EQ(Parse({"-t", "--region=tw"}).options->region, Region::Taiwan);
+    EXPECT_EQ(Parse({"-t", "--region", "hk"}).options->region, Region::HongKong);
+    EXPECT_EQ(Parse({"-s", "--reg=cn"}).options->region, Region::Mainland);
+    EXPECT_EQ(Parse({"-s", "--region=tw", "--region=standard"}).options->region, Region::Standard);
+    const std::pair<const char*, Region> sets[] = {
+        {"big5", Region::Taiwan},         {"cp950", Region::Taiwan},
+        {"big5-hkscs", Region::HongKong}, {"gb2312", Region::Mainland},
+        {"gbk", Region::Mainland},        {"gb18030", Region::Mainland},
+        {"utf-8", Region::Standard},      {"utf-16", Region::Standard},
+    };
+    for (const auto& [set, region] : sets) EXPECT_EQ(DefaultRegion(set), region) << set;
+}
+
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(Parse({"--help"}).options->action, CliOptions::Action::Help);
     EXPECT_EQ(Parse({"-h", "--bogus"}).options->action, CliOptions::Action::Help);
@@ -149,6 +175,19 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"-s", "--raw=yes"}, "option '--raw' takes no value"},
         {{"-s", "--report=lost"}, "option '--report' takes no value but 'all'"},
         {{"-s", "--words=t2s"}, "option '--words' takes no value"},
+        {{"-s", "--chars=yes"}, "option '--chars' takes no value"},
+        {{"-t", "--region=fr"}, "option '--region' takes tw, hk, cn or standard"},
+        {{"-t", "--region="}, "option '--region' takes tw, hk, cn or standard"},
+        {{"-t", "--region"}, "option '--region' needs a value"},
+        {{"-t", "--region=tw", "--chars"}, "not with --chars or --window-format"},
+        {{"-t", "--phrases", "--chars"}, "not with --chars or --window-format"},
+        {{"-t", "--phrases", "--region=hk"}, "--phrases is Taiwan's vocabulary"},
+        {{"-s", "--region=cn", "--ph"}, "--phrases is Taiwan's vocabulary"},
+        {{"-t", "--window-format", "--reg=hk"}, "not with --chars or --window-format"},
+        {{"-s", "--words", "--chars"}, "choose one: --words or --chars"},
+        {{"-s", "--chars", "--wo"}, "choose one: --words or --chars"},
+        {{"-s", "--words", "--window-format"}, "no --words with it"},
+        {{"-s", "--window-format", "--words"}, "no --words with it"},
         {{"-s", "-o"}, "option '-o' needs a value"},
         {{"-s", "--output"}, "option '--output' needs a value"},
         {{"-s", "--output="}, "needs a non-empty value"},
@@ -176,7 +215,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"--to-simplified=x"}, "option '--to-simplified' takes no value"},
         {{"-s", "--quiet=x"}, "option '--quiet' takes no value"},
         {{"-s", "--r"},
-         "option '--r' is ambiguous; possibilities: '--raw' '--report' '--recursive'"},
+         "option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' '--recursive'"},
         {{"-s", "--ver"}, "option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
         {{"-s", "--out=x"},
          "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},

@@ -33,18 +33,23 @@ inline ByteString Encoded(const ByteString& utf8, const char* set) {
     return out;
 }
 #else
-inline ByteString Encoded(const ByteString& utf8, const char* set) {
-    const iconv_t cd = ::iconv_open(set, "UTF-8");
+// `text` from one set into another, through glibc's iconv.
+inline ByteString Recoded(const ByteString& text, const char* from, const char* to) {
+    const iconv_t cd = ::iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for the set");
-    ByteString in = utf8, out(4 * utf8.size() + 4, '\0');
+    ByteString in = text, out(4 * text.size() + 4, '\0');
     char* inp = in.data();
     char* outp = out.data();
     std::size_t inLeft = in.size(), outLeft = out.size();
     const std::size_t r = ::iconv(cd, &inp, &inLeft, &outp, &outLeft);
     ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("not in the set: " + utf8);
+    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("not in the set: " + text);
     out.resize(out.size() - outLeft);
     return out;
+}
+
+inline ByteString Encoded(const ByteString& utf8, const char* set) {
+    return Recoded(utf8, "UTF-8", set);
 }
 #endif
 

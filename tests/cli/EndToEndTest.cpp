@@ -82,10 +82,10 @@ TEST(EndToEnd, VersionHelpAndUsage) {
     // The option reader's own words would come before these: it has none.
     const Finished ambiguous = Spawn({"-s", "--r"});
     EXPECT_EQ(ambiguous.status, 2);
-    EXPECT_EQ(
-        ambiguous.err,
-        "ziqiao-cli: option '--r' is ambiguous; possibilities: '--raw' '--report' '--recursive'\n"
-        "Try 'ziqiao-cli --help' for more information.\n");
+    EXPECT_EQ(ambiguous.err,
+              "ziqiao-cli: option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' "
+              "'--recursive'\n"
+              "Try 'ziqiao-cli --help' for more information.\n");
     const Finished missing = Spawn({"-s", "-j"});
     EXPECT_EQ(missing.err,
               "ziqiao-cli: option '-j' needs a value\n"
@@ -125,20 +125,25 @@ private:
 TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
     TempDir dir;
     WriteFile(dir / "a.txt", "text");
+    const ByteString tree = dir / "tree";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../a.txt", (tree + "/link").c_str()), 0);
     struct Case {
         const char* locale;
-        ByteString cannotOpen, noFolder, outputIsInput, tryHelp;
+        ByteString cannotOpen, noFolder, outputIsInput, tryHelp, link, skipped;
     };
     const Case cases[] = {
         {"C", "cannot open", "no folder to write it in",
          "the output is this input; --in-place converts it in place",
-         "Try 'ziqiao-cli --help' for more information."},
+         "Try 'ziqiao-cli --help' for more information.",
+         "a symbolic link, not followed (--follow-links follows it)", "1 file skipped"},
         {"zh_CN.UTF-8", "无法打开", "要写入的文件夹不存在",
-         "输出就是此输入；--in-place 可原地转换它",
-         "请尝试执行“ziqiao-cli --help”来获取更多信息。"},
+         "输出就是此输入；--in-place 可原地转换它", "请尝试执行“ziqiao-cli --help”来获取更多信息。",
+         "符号链接，未跟随（--follow-links 会跟随）", "跳过了 1 个文件"},
         {"zh_TW.UTF-8", "無法開啟", "要寫入的資料夾不存在",
          "輸出就是此輸入；--in-place 可原地轉換它",
-         "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。"},
+         "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。",
+         "符號連結，未跟隨（--follow-links 會跟隨）", "略過了 1 個檔案"},
     };
     for (const Case& c : cases) {
         const InLocale locale(c.locale);
@@ -162,6 +167,10 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
             << c.locale;
         const Finished usage = Spawn({"--to-nowhere"});
         EXPECT_TRUE(usage.err.ends_with("\n" + c.tryHelp + "\n")) << c.locale << ": " << usage.err;
+        // The folder mode's.
+        EXPECT_EQ(Spawn({"-s", "-r", "--in-place", tree}).err,
+                  "ziqiao-cli: " + tree + "/link: " + c.link + "\nziqiao-cli: " + c.skipped + "\n")
+            << c.locale;
     }
     // The system's words differ by language, or the test proves nothing.
     EXPECT_NE(InLocale("C").Cause(ENOENT), InLocale("zh_CN.UTF-8").Cause(ENOENT));
@@ -169,7 +178,7 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
 
 TEST(EndToEnd, FilterFromStandardInput) {
     const ByteString big5 = Sample("taohuayuan-big5.txt");
-    const Finished r = Spawn({"-s", "-q"}, big5);
+    const Finished r = Spawn({"-s", "--chars", "-q"}, big5);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, RawOutput(big5, ToSimplified));
     EXPECT_EQ(r.err, "");  // and no progress line: standard error is no terminal
@@ -211,7 +220,7 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
     TempDir dir;
     const ByteString gb = Sample("taohuayuan-gb2312.txt");
     WriteFile(dir / "a.txt", gb);
-    const Finished inPlace = Spawn({"-t", "-q", "--in-place", dir / "a.txt"});
+    const Finished inPlace = Spawn({"-t", "--chars", "-q", "--in-place", dir / "a.txt"});
     EXPECT_EQ(inPlace.status, 0) << inPlace.err;
     EXPECT_EQ(ReadFile(dir / "a.txt"), RawOutput(gb, ToTraditional));
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
@@ -249,7 +258,7 @@ TEST(EndToEnd, ReadersShareTheSourceAWriterHasItAlone) {
         TempDir dir;
         WriteFile(dir / "a.txt", gb);
         LockHolder held(dir / "a.txt", c.held);
-        std::vector<ByteString> args = {"-t", "-q", dir / "a.txt"};
+        std::vector<ByteString> args = {"-t", "--chars", "-q", dir / "a.txt"};
         if (c.inPlace) args.insert(args.begin() + 2, "--in-place");
         const Finished run = Spawn(args);
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;

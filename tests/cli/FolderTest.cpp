@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -62,8 +64,9 @@ TEST(Folders, RecreatesTheTreeAsSingleFileRunsWouldAndSkipsWhatIsNotRegular) {
     ASSERT_EQ(::mkfifo((dir / "src/sub/fifo").c_str(), 0644), 0);
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
 
+    // Skipped as asked: named, and the status is still success.
     const CliResult r = RunWith({"-s", "-r", "-d", dir / "out", dir / "src"});
-    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.status, kSuccess);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "ziqiao-cli: " + dir / "src/link" +
                          ": a symbolic link, not followed (--follow-links follows it)\n"
@@ -83,6 +86,40 @@ TEST(Folders, RecreatesTheTreeAsSingleFileRunsWouldAndSkipsWhatIsNotRegular) {
     EXPECT_EQ(Tree(dir / "out"), expected);
 }
 
+// What -r skips as asked is named and changes nothing; a file below that
+// could not be converted still makes the status 1.
+TEST(Folders, SkippedEntriesKeepTheStatusAFailedFileDoesNot) {
+    for (const bool failing : {false, true}) {
+        TempDir dir;
+        MakeSource(dir);
+        ASSERT_EQ(::symlink("a.txt", (dir / "src/link").c_str()), 0);
+        ASSERT_EQ(::mkfifo((dir / "src/fifo").c_str(), 0644), 0);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(sock, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const ByteString socketPath = dir / "src/sub/socket";
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        // A folder where the converted a.txt is to go: that file fails.
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+        if (failing) {
+            ASSERT_EQ(::mkdir((dir / "out/src").c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir((dir / "out/src/a.txt").c_str(), 0755), 0);
+        }
+
+        const CliResult r = RunWith({"-s", "-r", "-d", dir / "out", dir / "src"});
+        ::close(sock);
+        EXPECT_EQ(r.status, failing ? kFileFailed : kSuccess) << r.err;
+        for (const char* skipped : {"src/fifo", "src/link", "src/sub/socket"})
+            EXPECT_TRUE(Contains(r.err, "ziqiao-cli: " + dir / skipped + ": ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("ziqiao-cli: 3 files skipped\n")) << r.err;
+        EXPECT_EQ(Contains(r.err, dir / "out/src/a.txt"), failing) << r.err;
+        EXPECT_EQ(ReadFile(dir / "out/src/sub/deeper/c.txt"), "plain\n");
+    }
+}
+
 TEST(Folders, FollowsLinksOnlyWhenAskedAndNeverRoundALoop) {
     TempDir dir;
     MakeSource(dir);
@@ -91,7 +128,7 @@ TEST(Folders, FollowsLinksOnlyWhenAskedAndNeverRoundALoop) {
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
 
     const CliResult r = RunWith({"-s", "-r", "--follow-links", "-d", dir / "out", dir / "src"});
-    EXPECT_EQ(r.status, kFileFailed);
+    EXPECT_EQ(r.status, kSuccess);
     EXPECT_EQ(r.err, "ziqiao-cli: " + dir / "src/sub/up" +
                          ": a link to a folder that holds it, not followed again\n"
                          "ziqiao-cli: 1 file skipped\n");
@@ -421,7 +458,7 @@ TEST(Folders, FilesAtOnceWriteWhatOneAfterAnotherWrites) {
         trees[k] = Tree(out);
     }
     EXPECT_EQ(runs[1].status, runs[0].status);
-    EXPECT_EQ(runs[0].status, kFileFailed);  // the link
+    EXPECT_EQ(runs[0].status, kSuspicious);  // the refused ones; the link is only named
     ByteString said = runs[1].err;
     for (std::size_t at; (at = said.find(dir / "out4")) != ByteString::npos;)
         said.replace(at, (dir / "out4").size(), dir / "out1");

@@ -317,7 +317,8 @@ TEST_P(ParallelConverterTest, ThreadCountsChangeNothingTheProgramWritesOrSays) {
     std::mt19937 random(5);
     while (source.size() < 3'000'000) source += line.substr(0, 1 + random() % line.size());
     const char* direction = simplified ? "-s" : "-t";
-    for (const char* form : {"--window-format", "--raw"}) {
+    // Characters, so that the threads are used.
+    for (const char* form : {"--window-format", "--chars"}) {
         const CliResult one = RunWith({direction, form, "-j", "1"}, source);
         EXPECT_NE(one.err, "");  // there are losses to tell of
         for (const char* jobs : {"2", "5", "8"}) {
@@ -350,9 +351,9 @@ TEST(ParallelConverterCheck, ThreadCountsChangeNothingTheCheckSays) {
         {"-t", before + "\xA4\x40" + lines + "\xA4\x40\xA4\xA4"},  // clean BIG5
     };
     for (const Case& c : cases) {
-        const CliResult one = RunWith({c.direction, "-j", "1"}, c.text);
+        const CliResult one = RunWith({c.direction, "--chars", "-j", "1"}, c.text);
         EXPECT_NE(one.err.find("not clean"), ByteString::npos) << one.err;
-        const CliResult many = RunWith({c.direction, "-j", "4"}, c.text);
+        const CliResult many = RunWith({c.direction, "--chars", "-j", "4"}, c.text);
         EXPECT_EQ(many.status, one.status);
         EXPECT_TRUE(many.out == one.out);
         EXPECT_EQ(many.err, one.err);

@@ -15,6 +15,7 @@
 #include "convert/PairScan.h"
 #include "convert/TraditionalCandidates.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/cli/Encoded.h"
 #include "tests/support/WindowReference.h"
 
 namespace ziqiao::cli::test {
@@ -506,6 +507,35 @@ TEST(RunCli, SuspiciousInputIsRefusedUnlessForced) {
     const CliResult forced = RunWith({"-s", "-q", "--force", "-o", dir / "out", dir / "u.txt"});
     EXPECT_EQ(forced.status, kSuccess);
     EXPECT_EQ(ReadFile(dir / "out"), RawOutput(utf8, ToSimplified));
+}
+
+// A few hanzi in the wrong set: refused by their reading, or, where they
+// break the source set, by the whole-input check; nothing written.
+TEST(RunCli, ShortTextInTheWrongSetIsRefused) {
+    const struct {
+        const char* direction;
+        const char* text;
+        const char* set;
+        const char* reason;
+    } cases[] = {
+        {"-s", "这是一个测试", "GB2312", "looks like GB2312 already, not BIG5"},
+        {"-s", "中文", "GB2312", "looks like GB2312 already, not BIG5"},
+        {"-t", "中文", "BIG5", "looks like BIG5 already, not GB2312"},
+        {"-t", "這是一個測試", "BIG5", "not clean GB2312"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.txt", Encoded(c.text, c.set));
+        const CliResult r = RunWith({c.direction, "-o", dir / "out", dir / "a.txt"});
+        EXPECT_EQ(r.status, kSuspicious) << c.text;
+        EXPECT_NE(r.err.find(c.reason), ByteString::npos) << c.text << ": " << r.err;
+        EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"}) << c.text;
+        const CliResult forced = RunWith({c.direction, "--force", dir / "a.txt"});
+        EXPECT_EQ(forced.status, kSuccess) << c.text << ": " << forced.err;
+    }
+    // Its own set, as short: converted.
+    EXPECT_EQ(RunWith({"-t"}, Encoded("中文", "GB2312")).out, Encoded("中文", "BIG5"));
+    EXPECT_EQ(RunWith({"-s"}, Encoded("中文", "BIG5")).out, Encoded("中文", "GB2312"));
 }
 
 TEST(RunCli, StatusOfSeveralInputsIsTheFirstOfFailedRefusedLost) {

@@ -40,14 +40,167 @@ TEST(Words, EachWordBothWays) {
     }
     // Characters that both sets hold, and which the tables keep as they are.
     EXPECT_EQ(RunWith({"-s", "--words", "--raw"}, Big5("台灣")).out, Gb("台湾"));
-    EXPECT_EQ(RunWith({"-t", "--raw"}, Gb("后来")).out, Big5("后來"));
+    EXPECT_EQ(RunWith({"-t", "--chars"}, Gb("后来")).out, Big5("后來"));
+    EXPECT_EQ(RunWith({"-s", "--chars"}, Big5("後來")).out, Gb("後来"));
+}
+
+// Words are the default; the window's form is the tables' alone.
+TEST(Words, TheDefaultIsWordsAndTheWindowFormIsCharacters) {
+    const ByteString gb = Gb("头发、计算机、后来\n");
+    const ByteString words = Big5("頭髮、計算機、後來\n");
+    const ByteString chars = Big5("頭發、計算机、后來\n");
+    const struct {
+        std::vector<ByteString> args;
+        ByteString out;
+    } cases[] = {
+        {{"-t"}, words},
+        {{"-t", "--words"}, words},
+        {{"-t", "--wo", "--words"}, words},
+        {{"-t", "--chars"}, chars},
+        {{"-t", "--window-format"}, Big5("頭發、計算机、后來\r\n\r\n")},
+        {{"-t", "--chars", "--window-format"}, Big5("頭發、計算机、后來\r\n\r\n")},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunWith(c.args, gb);
+        EXPECT_EQ(r.status, kSuccess) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(RunWith({"-s"}, Big5("頭髮、計算機、後來")).out, Gb("头发、计算机、后来"));
+    const CliResult both = RunWith({"-t", "--words", "--window-format"}, gb);
+    EXPECT_EQ(both.status, kUsage);
+    EXPECT_EQ(both.out, "");
+}
+
+// The forms each region writes, as OpenCC's s2tw, s2hk, s2t and tw2s, hk2s,
+// t2s write them where BIG5 and GB2312 hold them; by default the output
+// set's region.
+TEST(Words, EachRegionWritesItsOwnForms) {
+    const struct {
+        const char* direction;
+        const char* region;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"-t", nullptr, "才秘核吃，台湾，为什么，里面", "才秘核吃，臺灣，為什麼，裡面"},
+        {"-t", "tw", "才秘核吃，台湾，为什么，里面", "才秘核吃，臺灣，為什麼，裡面"},
+        // OpenCC's standard 爲 and 裏 are not BIG5: Taiwan's forms stand in.
+        {"-t", "standard", "才秘核吃，台湾，为什么，里面", "才祕核喫，臺灣，為什麼，裡面"},
+        {"-t", "cn", "秘吃", "祕喫"},
+        {"-t", "hk", "才秘核吃，台湾", "才秘核吃，台灣"},
+        {"-s", nullptr, "為什麼裡面", "为什么里面"},
+        {"-s", "tw", "為什麼裡面", "为什么里面"},
+        {"-s", "hk", "為什麼", "为什么"},
+        // Taiwan writes 么 for what the standard forms write 幺.
+        {"-s", "tw", "么", "幺"},
+        {"-s", nullptr, "么", "么"},
+        {"-s", "hk", "七星巖", "七星岩"},
+        // Taiwan's vocabulary, where the word keeps its length.
+        {"-t --phrases", nullptr, "软件，网络，内存", "軟體，網路，內存"},
+        {"-s --phrases", nullptr, "軟體，網路，記憶體", "软件，网络，记忆体"},
+        {"-s --phrases", "tw", "軟體", "软件"},
+    };
+    for (const auto& c : cases) {
+        const ByteString direction = ByteString(c.direction).substr(0, 2);
+        std::vector<ByteString> args = {direction};
+        if (ByteString(c.direction).ends_with("--phrases")) args.push_back("--phrases");
+        if (c.region != nullptr) args.push_back(ByteString("--region=") + c.region);
+        const bool toBig5 = direction == "-t";
+        const CliResult r = RunWith(args, toBig5 ? Gb(c.in) : Big5(c.in));
+        EXPECT_EQ(r.status, kSuccess) << c.in << " " << (c.region ? c.region : "");
+        EXPECT_EQ(r.out, toBig5 ? Big5(c.out) : Gb(c.out))
+            << c.in << " " << (c.region ? c.region : "");
+    }
+}
+
+// What GB2312 lacks and OpenCC keeps, as a mainland reader writes it, in
+// every region; the window's tables still lose them.
+TEST(Words, TheLastLossesAreWrittenAsAReaderWrites) {
+    const struct {
+        const char* big5;
+        const char* gb;
+    } cases[] = {
+        {"祇有", "只有"}, {"英吋", "英寸"}, {"12吋", "12寸"}, {"暱稱", "昵称"},
+        {"玆", "兹"},     {"囉嗦", "罗嗦"}, {"峇里", "巴厘"}, {"谿", "溪"},
+        {"貍", "狸"},     {"劄", "札"},     {"扞", "捍"},
+    };
+    for (const auto& c : cases) {
+        for (const char* region : {"cn", "tw", "hk"}) {
+            const CliResult r = RunWith({"-s", ByteString("--region=") + region}, Big5(c.big5));
+            EXPECT_EQ(r.out, Gb(c.gb)) << c.big5 << " " << region;
+            EXPECT_EQ(r.err, "") << c.big5 << " " << region;
+        }
+        EXPECT_NE(RunWith({"-s", "--chars", "-q"}, Big5(c.big5)).out, Gb(c.gb)) << c.big5;
+    }
+}
+
+// A user's words in OpenCC's text form go over the built-in ones; what the
+// sets cannot hold is named once and left out; a malformed line stops the run.
+TEST(Words, UserWordsGoOverTheBuiltInOnes) {
+    TempDir dir;
+    WriteFile(dir / "mine.txt",
+              "# my words\r\n"
+              "软件\t軟體\n"
+              "\n"
+              "打印机\t印表機 打印機\n"
+              "内存\t記憶體\n"
+              "𠮷野\t吉野\n"
+              "头发\t頭髮絲\n");
+    WriteFile(dir / "later.txt", "软件\t软體\n你好\t妳好");
+    const ByteString mine = dir / "mine.txt", later = dir / "later.txt";
+    const CliResult r = RunWith({"-t", "--dict", mine}, Gb("软件，打印机，内存，你好"));
+    EXPECT_EQ(r.status, kSuccess);
+    EXPECT_EQ(r.out, Big5("軟體，印表機，內存，你好"));
+    const ByteString length =
+        ": a replacement of another length: left out (words convert in place)";
+    EXPECT_EQ(r.err, "ziqiao-cli: " + mine + ":5" + length + "\nziqiao-cli: " + mine +
+                         ":6: 𠮷野 is no text of GB2312: left out\nziqiao-cli: " + mine + ":7" +
+                         length + "\n");
+    // The last file over the first; BIG5 has no 软.
+    const CliResult both =
+        RunWith({"-t", "-q", "--dict", mine, "--dict=" + later}, Gb("软件，你好"));
+    EXPECT_EQ(both.out, Big5("軟體，妳好"));
+    EXPECT_EQ(both.err, "");
+    // To simplified, traditional words.
+    WriteFile(dir / "s.txt", "軟體\t软件\n");
+    EXPECT_EQ(RunWith({"-s", "--dict", dir / "s.txt"}, Big5("軟體")).out, Gb("软件"));
+
+    const struct {
+        const char* text;
+        const char* error;
+    } malformed[] = {
+        {"软件 軟體\n", ":1: not a word, a tab and its replacement"},
+        {"# fine\n软件\t\n", ":2: not a word, a tab and its replacement"},
+        {"\t軟體\n", ":1: not a word, a tab and its replacement"},
+        {"\xC8\xED\t\xDC\x9B\n", ":1: not UTF-8"},
+    };
+    for (const auto& m : malformed) {
+        WriteFile(dir / "bad.txt", m.text);
+        const CliResult bad = RunWith({"-t", "--dict", dir / "bad.txt"}, Gb("软件"));
+        EXPECT_EQ(bad.status, kUsage) << m.text;
+        EXPECT_EQ(bad.out, "") << m.text;
+        EXPECT_EQ(bad.err, "ziqiao-cli: " + dir / "bad.txt" + m.error + "\n") << m.text;
+    }
+    EXPECT_EQ(RunWith({"-t", "--dict", dir / "none.txt"}, Gb("软件")).status, kFileFailed);
+    EXPECT_EQ(RunWith({"-t", "--chars", "--dict", mine}).status, kUsage);
+}
+
+TEST(Words, MergedListsTakeTheOverlaysWords) {
+    const std::vector<std::uint16_t> base = {1, 0xB0A1, 0xA440,  //
+                                             2, 0xB0A1, 0xB0A2, 0xA441, 0xA442, 1, 0xB0A3, 0xA443};
+    const std::vector<std::uint16_t> overlay = {2, 0xB0A1, 0xB0A2, 0xA444, 0xA445,  //
+                                                1, 0xB0A2, 0xA446, 0};
+    EXPECT_EQ(MergeWords(base, overlay),
+              (std::vector<std::uint16_t>{1, 0xB0A1, 0xA440, 2, 0xB0A1, 0xB0A2, 0xA444, 0xA445, 1,
+                                          0xB0A2, 0xA446, 1, 0xB0A3, 0xA443}));
+    EXPECT_EQ(MergeWords(base, std::vector<std::uint16_t>{0}), base);
+    EXPECT_EQ(MergeWords({}, base), base);
 }
 
 TEST(Words, LossesAreCountedReportedAndStrict) {
     TempDir dir;
     const ByteString source = Big5("頭髮") + kLostBig5 + "\n" + kLostBig5 + Big5("發展");
     WriteFile(dir / "a.txt", source);
-    const CliResult r = RunWith({"-s", "--words", "--window-format", "--report", dir / "a.txt"});
+    const CliResult r = RunWith({"-s", "--report", dir / "a.txt"});
     EXPECT_EQ(r.status, kSuccess);
     const ByteString p = dir / "a.txt";
     // The lost code as the terminal shows it: unset here, the locale is C on
@@ -59,7 +212,7 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
 #endif
     EXPECT_EQ(r.err, p + ":1:5: " + lost + " -> filler\n" + p + ":2:1: " + lost + " -> filler\n" +
                          p + ": 2 characters lost to the filler\n");
-    EXPECT_EQ(r.out, Gb("头发") + "\xA1\xA1\r\n\xA1\xA1" + Gb("发展") + "\r\n");
+    EXPECT_EQ(r.out, Gb("头发") + "\xA1\xA1\n\xA1\xA1" + Gb("发展"));
 
     const CliResult strict = RunWith({"-s", "--words", "--strict", "--in-place", p});
     EXPECT_EQ(strict.status, kCharactersLost);

@@ -51,8 +51,9 @@ const NamedEntry kNamedEntries[] = {
     {"C7FD empty", B, 0xC7FD, kGbFiller},
     {"C8FE empty", B, 0xC8FE, kGbFiller},
     {"F9D6 碁, an addition", B, 0xF9D6, kGbFiller},
-    {"F9DA 恒, an addition", B, 0xF9DA, kGbFiller},
-    {"F9FE, an addition", B, 0xF9FE, kGbFiller},
+    {"F9DA 恒, an addition GBTOBIG writes, back to 恒", B, 0xF9DA, 0xBAE3},
+    {"F9FE ▓, an addition GBTOBIG writes for 〓, back to 〓", B, 0xF9FE, 0xA1FE},
+    {"F9FD, an addition GBTOBIG never writes", B, 0xF9FD, kGbFiller},
     {"FA40 user-defined", B, 0xFA40, kGbFiller},
     // BIGTOGB: the character itself where GB2312 has it.
     {"BIG5 ideographic space", B, 0xA140, 0xA1A1},
@@ -309,7 +310,10 @@ TEST_F(ConversionTableTest, EveryBig5ToGbEntryIsAGb2312CodeOrTheFiller) {
         if (trail >= 0x7F && trail <= 0xA0) continue;  // own positions, tested above
         const unsigned entry = Big5ToGb(code);
         if (!InBig5Reading(code)) {
-            if (entry != kGbFiller) findings.Add("empty " + Hex(code) + " -> " + Hex(entry));
+            // The two additions GBTOBIG writes read back; the round trip tests them.
+            const bool readBack = code == 0xF9DA || code == 0xF9FE;
+            if (entry != kGbFiller && !readBack)
+                findings.Add("empty " + Hex(code) + " -> " + Hex(entry));
             continue;
         }
         if (entry >= 0xA6E0 && entry <= 0xA6F5 && GbkCodes().Contains(entry)) {
@@ -365,7 +369,6 @@ TEST_F(ConversionTableTest, EveryGbToBig5EntryIsABig5CodeOrTheFiller) {
 TEST_F(ConversionTableTest, GbHanziComeBackThroughBig5) {
     if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
     const std::set<unsigned> exceptions = {
-        0xBAE3,  // 恒 -> F9DA, an addition that BIGTOGB leaves empty
         0xD7C5,  // 着 -> 著 -> 著, which GB2312 has too
         0xDBE0,  // 坂 -> 阪 -> 阪, which GB2312 has too
         0xDFE5,  // 咤 -> 吒 -> 吒, which GB2312 has too
@@ -407,6 +410,27 @@ TEST_F(ConversionTableTest, GbHanziComeBackThroughBig5) {
     for (unsigned code : exceptions)
         if (!changed.count(code)) report.append(" ").append(Hex(code)).append(" comes back now");
     EXPECT_EQ(report, "");
+}
+
+// Every GB2312 character that GBTOBIG writes as a real code converts back
+// to a character, not the filler: what the program writes to BIG5 is never
+// lost on the way back (which character, for hanzi, the test above pins).
+TEST_F(ConversionTableTest, EveryGb2312CharacterConvertsThereAndBack) {
+    if (!kHaveIconv) GTEST_SKIP() << kNoIconv;
+    Findings lost;
+    std::size_t characters = 0, written = 0;
+    for (unsigned code : GbPositions()) {
+        if (!Gb2312Codes().Contains(code)) continue;
+        ++characters;
+        const unsigned big5 = GbToBig5(code);
+        if (big5 == kBig5Filler) continue;
+        ++written;
+        if (Big5ToGb(big5) == kGbFiller) lost.Add(Hex(code) + " -> " + Hex(big5) + " -> filler");
+    }
+    EXPECT_EQ(characters, 7445u);
+    // The generator's 327 fillers, and the ideographic space, the filler's own code.
+    EXPECT_EQ(written, 7445u - 327u - 1u);
+    EXPECT_EQ(lost.Count(), 0u) << lost.Report();
 }
 
 // BIG5 text converted to GB2312 and back loses the distinctions merged into

@@ -4,9 +4,12 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "convert/PairScan.h"
+#include "tests/cli/Encoded.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TestTables.h"
@@ -120,6 +123,110 @@ TEST(InputCheck, OtherSetNeedsEnoughPairsToTell) {
     big5 += "\xA4\x40";
     EXPECT_EQ(Check(big5, ToTraditional), Suspicion::AlreadyBig5);
 }
+
+// Too short for the pairs to tell, the reading does: a few hanzi in the
+// wrong set are refused, however few.
+TEST(InputCheck, ShortTextInTheOtherSetIsToldByItsReading) {
+    struct Case {
+        const char* text;
+        const char* set;  // the text is written in
+        Suspicion toSimplified, toTraditional;
+    };
+    const Case cases[] = {
+        {"这是一个测试", "GB2312", Suspicion::AlreadyGb2312, Suspicion::None},
+        {"中文", "GB2312", Suspicion::AlreadyGb2312, Suspicion::None},
+        {"中文\n", "GB2312", Suspicion::AlreadyGb2312, Suspicion::None},
+        {"中文 readme", "GB2312", Suspicion::AlreadyGb2312, Suspicion::None},
+        {"中文", "BIG5", Suspicion::None, Suspicion::AlreadyBig5},
+        {"天文 日本", "BIG5", Suspicion::None, Suspicion::AlreadyBig5},
+        // BIG5 with trails below 0xA1 is no GB2312 at all: the whole-input
+        // check refuses it, not this one.
+        {"這是一個測試", "BIG5", Suspicion::None, Suspicion::None},
+        // Read as BIG5 these are common hanzi (A6..A9: Greek, Cyrillic,
+        // pinyin, box drawing in GB2312): no sign of BIG5.
+        {"│表│", "GB2312", Suspicion::None, Suspicion::None},
+        {"αβγ", "GB2312", Suspicion::None, Suspicion::None},
+        // A kana or two of BIG5's reading, the rest GB2312's level 1.
+        {"未來", "BIG5", Suspicion::None, Suspicion::None},
+        // Read as BIG5, GB2312's 你好 are common hanzi too (斕 and 疄 are
+        // not, but two of two are needed): nothing to tell by.
+        {"你好", "GB2312", Suspicion::None, Suspicion::None},
+        // One hanzi is not enough.
+        {"中", "GB2312", Suspicion::None, Suspicion::None},
+        {"中", "BIG5", Suspicion::None, Suspicion::None},
+    };
+    for (const Case& c : cases) {
+        const ByteString text = Encoded(c.text, c.set);
+        EXPECT_EQ(Check(text, ToSimplified), c.toSimplified) << c.text << " in " << c.set;
+        EXPECT_EQ(Check(text, ToTraditional), c.toTraditional) << c.text << " in " << c.set;
+    }
+}
+
+#ifdef ZIQIAO_REAL_CORPUS_DIR
+// Real text cut at line ends, every slice of at least 4 hanzi up to where
+// the pairs prove the set: none is refused in its own direction. Slices of
+// the other set are mostly refused (how many is said).
+TEST(InputCheck, NoSliceOfRealTextIsRefused) {
+    struct Case {
+        const char* file;
+        ConversionDirection own;
+        bool (*hanzi)(unsigned char lead);
+        std::size_t otherInFour;  // of four short slices given the other way, at least refused
+    };
+    // BIG5 given to -t breaks GB2312's structure, which the whole-input check
+    // refuses: this one is left little to tell.
+    const Case cases[] = {
+        {"/real-big5.txt", ToSimplified, [](unsigned char b) { return b >= 0xA4 && b <= 0xF9; }, 0},
+        {"/real-gb2312.txt", ToTraditional, [](unsigned char b) { return b >= 0xB0 && b <= 0xF7; },
+         1},
+    };
+    for (const Case& c : cases) {
+        const ByteString text = ReadFile(ByteString(ZIQIAO_REAL_CORPUS_DIR) + c.file);
+        ASSERT_GT(text.size(), 1'000'000u) << c.file;
+        std::vector<std::size_t> starts{0};
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') starts.push_back(i + 1);
+        std::size_t slices = 0, refusedOwn = 0, shortOnes = 0, refusedOther = 0;
+        ByteString firstRefused;
+        for (std::size_t from = 0; from + 1 < starts.size(); ++from) {
+            std::size_t pairs = 0, hanzi = 0;
+            // Past 48 pairs the pairs tell (a lone line of more stands for
+            // itself); past 2 KB it is no short text.
+            for (std::size_t to = from + 1; to < starts.size() && pairs < 48 &&
+                                            (to == from + 1 || starts[to] - starts[from] <= 2048);
+                 ++to) {
+                const std::size_t before = pairs;
+                for (std::size_t i = starts[to - 1]; i + 1 < starts[to]; ++i) {
+                    const auto b = static_cast<unsigned char>(text[i]);
+                    if (b < 0x80) continue;
+                    ++pairs;
+                    hanzi += static_cast<std::size_t>(c.hanzi(b));
+                    ++i;
+                }
+                // A line of ASCII alone changes nothing the check reads but the length.
+                if (hanzi < 4 || (pairs == before && to != from + 1)) continue;
+                const std::span<const unsigned char> slice =
+                    AsBytes(text).subspan(starts[from], starts[to] - starts[from]);
+                ++slices;
+                if (CheckInput(slice, true, c.own) != Suspicion::None && refusedOwn++ == 0)
+                    firstRefused = text.substr(starts[from], slice.size());
+                if (pairs < 32) {
+                    ++shortOnes;
+                    const ConversionDirection other =
+                        c.own == ToSimplified ? ToTraditional : ToSimplified;
+                    refusedOther +=
+                        static_cast<std::size_t>(CheckInput(slice, true, other) != Suspicion::None);
+                }
+            }
+        }
+        EXPECT_GT(slices, 100'000u) << c.file;
+        EXPECT_EQ(refusedOwn, 0u) << c.file << ", the first: " << firstRefused;
+        EXPECT_GE(refusedOther * 4, shortOnes * c.otherInFour) << c.file;
+        std::printf("%s: %zu slices, none refused; of %zu short ones, %zu refused the other way\n",
+                    c.file + 1, slices, shortOnes, refusedOther);
+    }
+}
+#endif
 
 struct Checked {
     std::uint64_t malformed;
