@@ -247,9 +247,11 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     // rest, which they would gain nothing on, through one. A pipe that
     // filled the prefix is taken to be large.
     const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
-    const unsigned jobs = job.threads > 1 && (st.Regular() || pipe)
-                              ? ConvertersFor(size, job.threads, m_options.jobs != 0)
-                              : 1;
+    // Words cost ten times the pairs' work a byte: their threads pay on a
+    // busy machine too, so they take every job as if asked for.
+    const bool allJobs = m_options.jobs != 0 || m_words != nullptr;
+    const unsigned jobs =
+        job.threads > 1 && (st.Regular() || pipe) ? ConvertersFor(size, job.threads, allJobs) : 1;
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
     if (jobs > 1 && !whole && !report) {
