@@ -1,6 +1,8 @@
 #include "cli/CharacterDisplay.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace ziqiao::cli {
 namespace {
@@ -12,6 +14,28 @@ void AppendCode(ByteString& out, unsigned code) {
 }
 
 }  // namespace
+
+void CharacterDisplay::AppendValue(ByteString& out, char32_t value) {
+    // Through GB18030, which holds every character, as a number.
+    std::string bytes;
+    std::vector<std::uint32_t> lost;
+    {
+        const std::lock_guard lock(m_lock);
+        m_gb18030->Encode(std::u32string_view(&value, 1), true, bytes, lost);
+    }
+    unsigned code = 0;
+    for (char c : bytes) code = code << 8 | static_cast<unsigned char>(c);
+    if (lost.empty() && bytes.size() >= 2) {
+        const ByteString& character = Character(code, CodeSet::Gb18030);
+        if (!character.empty()) {
+            out += character;
+            out += ' ';
+        }
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(value));
+    out += text;
+}
 
 const ByteString& CharacterDisplay::Character(unsigned code, CodeSet set) {
     const auto index = static_cast<std::size_t>(set);

@@ -4,12 +4,13 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "convert/sets/CharacterSet.h"
 #include "platform/ByteString.h"
 
 namespace ziqiao::cli {
 
-// The two sets a code can belong to.
-enum class CodeSet { Big5, Gb2312 };
+// The sets a code can belong to; GB18030 shows any Unicode character.
+enum class CodeSet { Big5, Gb2312, Gb18030 };
 
 // Shows double-byte codes in the terminal's character set, for the report:
 // "遊 0xB943" where the locale can write the character, "0xB943" where not.
@@ -28,17 +29,20 @@ public:
     void Append(ByteString& out, unsigned code, CodeSet set);
     // "遊" or "0xB943".
     void AppendShort(ByteString& out, unsigned code, CodeSet set);
+    // "遊 U+904A" or "U+904A".
+    void AppendValue(ByteString& out, char32_t value);
 
 private:
     // The system's converter from one set into the terminal's.
     struct Converter;
 
     const ByteString& Character(unsigned code, CodeSet set);
-    // The pair as one character of the terminal, or "".
+    // The code (two or four bytes) as one character of the terminal, or "".
     static ByteString Shown(Converter& converter, unsigned code);
 
-    std::unique_ptr<Converter> m_converters[2];  // none where the system has no such conversion
-    std::unordered_map<unsigned, ByteString> m_seen[2];  // by code: the character, or ""
+    std::unique_ptr<Converter> m_converters[3];  // none where the system has no such conversion
+    std::unordered_map<unsigned, ByteString> m_seen[3];  // by code: the character, or ""
+    std::unique_ptr<Encoder> m_gb18030;                  // made in the constructor
     std::mutex m_lock;  // the converters' state and the map, between workers
 };
 

@@ -40,6 +40,8 @@ enum LongValue : int {
     kRecursive,
     kFollowLinks,
     kNoSync,
+    kFrom,
+    kTo,
 };
 
 constexpr option kLongOptions[] = {
@@ -67,6 +69,8 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, kRecursive},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"no-sync", no_argument, nullptr, kNoSync},
+    {"from", required_argument, nullptr, kFrom},
+    {"to", required_argument, nullptr, kTo},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -225,6 +229,10 @@ private:
             case kNoSync:
                 m_options.noSync = true;
                 return;
+            case kFrom:
+                return Set(m_from, shown, optarg);
+            case kTo:
+                return Set(m_to, shown, optarg);
             case ':':
                 // The BSD getopt_long of mingw-w64 says ':' also for a value
                 // given to a long option that takes none.
@@ -249,6 +257,42 @@ private:
         if (*value == '\0') return Fail("option '" + shown + "' needs a non-empty value");
         if (slot) return Fail("option '" + shown + "' given twice");
         slot = value;
+    }
+
+    void Set(std::optional<SetId>& slot, const ByteString& shown, const char* value) {
+        if (slot) return Fail("option '" + shown + "' given twice");
+        if (&slot == &m_from && ByteString(value) == "auto") {
+            m_fromAuto = true;
+            slot = SetId::Utf8;  // until each input says
+            return;
+        }
+        const std::optional<SetId> set = FindSet(value);
+        if (!set)
+            return Fail("option '" + shown + "': unknown set '" + ByteString(value) +
+                        "'; the sets are " + SetNames());
+        slot = set;
+    }
+
+    // The sets, from -s, -t, --from and --to: -s reads BIG5 and writes
+    // GB2312, -t the other way, unless told otherwise; a Unicode input
+    // gives its own encoding back.
+    void Sets() {
+        CliOptions& o = m_options;
+        o.script = m_direction.has_value();
+        const bool simplified = o.direction == ToSimplified;
+        o.from = m_from.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
+        if (m_to)
+            o.to = *m_to;
+        else if (m_from && IsUnicode(*m_from))
+            o.to = *m_from;
+        else
+            o.to = simplified ? SetId::Gb2312 : SetId::Big5;
+        const bool windowPair = o.script && o.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
+                                o.to == (simplified ? SetId::Gb2312 : SetId::Big5);
+        o.throughUnicode = !windowPair || m_fromAuto;
+        o.fromAuto = m_fromAuto;
+        o.toGiven = m_to.has_value();
+        if (m_fromAuto && !m_to) o.to = simplified ? SetId::Gb2312 : SetId::Big5;
     }
 
     void Direction(ConversionDirection direction) {
@@ -284,9 +328,17 @@ private:
 
     void Check() {
         CliOptions& o = m_options;
-        if (!m_direction)
-            return Fail("no direction: give -s (to simplified) or -t (to traditional)");
-        o.direction = *m_direction;
+        if (!m_direction && !(m_from && m_to))
+            return Fail(
+                "no direction: give -s (to simplified) or -t (to traditional), or --from SET "
+                "and --to SET to change the encoding only");
+        if (m_direction) o.direction = *m_direction;
+        Sets();
+        if (o.throughUnicode && !o.raw)
+            return Fail(
+                "--window-format writes the window's BIG5 and GB2312 only: "
+                "not with --from or --to " +
+                ByteString(SetName(o.to)));
         // The window's bytes come from its tables alone.
         if (!o.raw) {
             if (m_words == true)
@@ -303,6 +355,13 @@ private:
             return Fail("--phrases converts words: not with --chars or --window-format");
         if (o.phrases && o.region && *o.region != Region::Taiwan)
             return Fail("--phrases is Taiwan's vocabulary: --region=tw or none");
+        if (o.throughUnicode && o.script && (o.region || o.phrases || !o.dicts.empty()))
+            return Fail("--region, --phrases and --dict with --from/--to " +
+                        ByteString(o.fromAuto ? "auto"
+                                   : o.from == SetId::Big5 || o.from == SetId::Gb2312
+                                       ? SetName(o.to)
+                                       : SetName(o.from)) +
+                        " are not yet supported");
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
@@ -331,6 +390,8 @@ private:
     CliOptions m_options;
     std::optional<ConversionDirection> m_direction;
     std::optional<bool> m_raw;
+    std::optional<SetId> m_from, m_to;
+    bool m_fromAuto = false;
     std::optional<bool> m_words;
     bool m_help = false;
     bool m_version = false;
@@ -342,18 +403,37 @@ private:
 ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(args).Run(); }
 
 ByteString HelpText() {
-    return R"(Usage: ziqiao-cli -s|-t [OPTION]... [INPUT]...
-Converts plain-text Chinese files between BIG5 and GB2312 by words, as a
-reader of the other script writes them, or with --chars through the code
-tables of the ziqiao window. Only the code pairs change: line ends, tabs and
-the end of the file stay as they are, unless --window-format is given. With
-no INPUT, or where INPUT is -, reads standard input; writes standard output
-unless told otherwise (-o - names it too). Long options may be shortened to
-any prefix that names one option only (--win for --window-format).
+    return R"(Usage: ziqiao-cli -s|-t [--from SET] [--to SET] [OPTION]... [INPUT]...
+  or:  ziqiao-cli --from SET --to SET [OPTION]... [INPUT]...
+Converts plain-text Chinese files between BIG5 and GB2312, and between any of
+the sets below, by words, as a reader of the other script writes them, or
+with --chars through the code tables of the ziqiao window. Only the
+characters change: line ends, tabs and the end of the file stay as they are,
+unless --window-format is given. With no INPUT, or where INPUT is -, reads
+standard input; writes standard output unless told otherwise (-o - names it
+too). Long options may be shortened to any prefix that names one option only
+(--win for --window-format).
 
-Direction (one is needed):
-  -s, --to-simplified    BIG5 to GB2312
-  -t, --to-traditional   GB2312 to BIG5
+Direction (one is needed, unless --from and --to change the encoding only):
+  -s, --to-simplified    to simplified characters; BIG5 to GB2312 by default
+  -t, --to-traditional   to traditional characters; GB2312 to BIG5 by default
+
+Sets:
+      --from=SET         read the input as SET (default: BIG5 with -s,
+                         GB2312 with -t); auto finds each input's set from
+                         its start (a byte-order mark, UTF-8, then the set
+                         that reads it cleanly and gives common hanzi),
+                         names it, and refuses what no set or two fit
+      --to=SET           write SET (default: GB2312 with -s, BIG5 with -t;
+                         a Unicode --from, its own encoding)
+  SET is one of big5, cp950 (BIG5 with the euro and the ETEN row),
+  big5-hkscs, gb2312, gbk (cp936), gb18030, utf-8, utf-16 (a byte-order mark
+  read and written as iconv does), in any case; iconv's aliases too. Without
+  -s or -t only the encoding changes. What SET cannot write becomes its
+  filler and is reported, naming a wider --to that keeps it. Between
+  other sets than BIG5 and GB2312, -s and -t convert character by character
+  (the window's tables first between the legacy sets, else OpenCC's
+  characters); --window-format and --words take BIG5 and GB2312 only.
 
 Conversion:
       --words            the default: by words, with OpenCC's phrase and

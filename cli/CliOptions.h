@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/WordTables.h"
+#include "convert/sets/CharacterSet.h"
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
 
@@ -35,6 +36,15 @@ struct CliOptions {
     bool followLinks = false;  // -r follows symbolic links below the folders
     bool noSync = false;       // replaced files are not synced to disk
     unsigned jobs = 0;  // processors: files at once, or one file's threads; 0 for all, up to 8
+    // --from and --to: the sets read and written, and whether the script
+    // changes (-s, -t) or only the encoding. Every pair but the window's two
+    // goes through Unicode.
+    SetId from = SetId::Big5;
+    SetId to = SetId::Gb2312;
+    bool script = true;
+    bool throughUnicode = false;
+    bool fromAuto = false;  // --from auto: each input's set found from its start
+    bool toGiven = false;
 };
 
 struct ParsedOptions {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "cli/ReplacingFile.h"
 #include "cli/RunPlan.h"
 #include "convert/Direction.h"
+#include "convert/sets/Detect.h"
 #include "platform/Exceptions.h"
 #include "text/StreamConverter.h"
 
@@ -64,6 +66,70 @@ ByteString ChangedWhileRead(int fd, const FileStatus& before, const ByteString& 
     if (!standardInput && IdentityOfAnyFile(path) != now.identity)
         return _("replaced by another file while it was read");
     return {};
+}
+
+// "reads as gb2312 and as big5 alike (--from auto tried ...); --from SET ..."
+ByteString AutoRefusal(const Detected& detected) {
+    ByteString considered;
+    for (const SetId set : detected.considered) {
+        if (!considered.empty()) considered += ' ';
+        considered += SetName(set);
+    }
+    ByteString text;
+    if (detected.fitting.size() > 1)
+        text = ByteString("reads as ") + SetName(detected.fitting[0]) + " and as " +
+               SetName(detected.fitting[1]) + " alike";
+    else
+        text = "no set reads it cleanly";
+    return text + " (--from auto tried " + considered + "); --from SET converts it as SET";
+}
+
+// "not clean big5: 2 places outside it, the first at line 3, column 7
+// (0xF9D8); 0xF9D8 is code page 950's 裏 U+88CF: --from cp950 converts it"
+ByteString BadCodeText(const PivotConverter& pivot, SetId from) {
+    const std::uint64_t n = pivot.Bad();
+    const SourcePlace place = pivot.FirstBadPlace();
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%0*X", 2 * static_cast<int>(pivot.FirstBadLength()),
+                  pivot.FirstBadCode());
+    ByteString text = ByteString("not clean ") + SetName(from) + ": " + std::to_string(n) +
+                      (n == 1 ? " place" : " places") + " outside it" +
+                      (n == 1 ? ", at line " : ", the first at line ") +
+                      std::to_string(place.line) + ", column " + std::to_string(place.column) +
+                      " (" + code + ")";
+    if (pivot.FirstBadLength() == 2) text += WiderSetNote(pivot.FirstBadCode(), from);
+    return text;
+}
+
+// "; --to gbk keeps 12", or "; --to big5-hkscs keeps 272, --to gb18030 keeps
+// 327": the narrowest wider set that keeps all that was lost, and before it
+// the one of the same family that keeps the most.
+ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
+    if (pivot.Lost() == 0 || IsUnicode(to)) return {};
+    static constexpr SetId kBig5Wider[] = {SetId::Cp950, SetId::Big5Hkscs, SetId::Gb18030};
+    static constexpr SetId kGbWider[] = {SetId::Gbk, SetId::Gb18030};
+    std::span<const SetId> wider = IsTraditionalSet(to) ? std::span<const SetId>(kBig5Wider)
+                                                        : std::span<const SetId>(kGbWider);
+    if (to == SetId::Gbk || to == SetId::Cp950) wider = wider.subspan(1);
+    if (to == SetId::Big5Hkscs || to == SetId::Gb18030) wider = wider.subspan(2);
+    ByteString text;
+    std::optional<SetId> best;
+    std::uint64_t most = 0;
+    for (const SetId set : wider) {
+        const std::uint64_t kept = pivot.KeptBy(set);
+        if (kept < pivot.Lost()) {
+            if (kept > most) {
+                most = kept;
+                best = set;
+            }
+            continue;
+        }
+        if (best) text = ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(most);
+        return text + (text.empty() ? "; " : ", ") + "--to " + SetName(set) + " keeps " +
+               std::to_string(kept);
+    }
+    if (best) text = ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(most);
+    return text;
 }
 
 }  // namespace
@@ -212,6 +278,9 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
 
     std::vector<unsigned char> prefix = ReadPrefix(source, name);
     const bool whole = prefix.size() < kCheckedPrefix;
+    if (m_options.throughUnicode)
+        return ThroughUnicode(input, name, standardInput, source, opened, st, target, prefix, whole,
+                              job);
     if (!m_options.force) {
         const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
         if (suspicion != Suspicion::None) {
@@ -312,6 +381,32 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         check->Finish();
         if (!malformedLines.empty()) m_outcomes.Say(std::exchange(malformedLines, {}));
     }
+    Outcome outcome;
+    outcome.total = total;
+    outcome.lost = parallel ? *parallelLost : converter.Lost();
+    outcome.malformed = check && check->MalformedCount() > 0;
+    if (outcome.malformed) outcome.malformedText = MalformedText(*check, m_options.direction);
+    outcome.counts = LossCounts(outcome.lost, nullptr);
+    // GBK holds a form of every BIG5 character, as a test checks; a source
+    // converted by force may hold other codes, and words take BIG5 and
+    // GB2312 only.
+    if (outcome.lost > 0 && m_options.direction == ToSimplified && check && !outcome.malformed &&
+        m_words == nullptr)
+        outcome.counts += "; --to gbk keeps " + std::to_string(outcome.lost);
+    if (report) {
+        const std::uint64_t wordDependent = report->WordDependent();
+        outcome.reportCounts =
+            LossCounts(outcome.lost,
+                       RulesOf(m_options.direction).formsDependOnWord ? &wordDependent : nullptr);
+    }
+    return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+}
+
+// Keeps or takes back the output, and says what became of the input.
+int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>& sink,
+                            UniqueFd& opened, const FileStatus& st, const ByteString& input,
+                            const ByteString& name, bool standardInput, int source) {
+    const std::uint64_t total = outcome.total;
     if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
         !why.empty()) {
         if (sink->CanTakeBack()) {
@@ -324,20 +419,20 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
                        _("the output holds what was read") + "\n");
         return kFileFailed;
     }
-    const bool malformed = check && check->MalformedCount() > 0;
+    const bool malformed = outcome.malformed;
     if (malformed && sink->CanTakeBack()) {
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       MalformedText(*check, m_options.direction) + "; " +
+                       outcome.malformedText + "; " +
                        Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
                        _("--force converts it anyway") + "\n");
         return kSuspicious;  // the sink goes without replacing anything
     }
 
-    const std::uint64_t lost = parallel ? *parallelLost : converter.Lost();
+    const std::uint64_t lost = outcome.lost;
     const bool strictLoss = m_options.strict && lost > 0;
     if (strictLoss && m_options.inPlace) {
-        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       LossCounts(lost, nullptr) + "; " + _("left as it was (--strict)") + "\n");
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts +
+                       "; " + _("left as it was (--strict)") + "\n");
         return kCharactersLost;  // the sink goes without replacing anything
     }
     const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
@@ -362,25 +457,105 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
             "\n");
     }
 
-    if (report) {
-        const std::uint64_t wordDependent = report->WordDependent();
-        m_outcomes.Say(QuotedName(name) + ": " +
-                       LossCounts(lost, RulesOf(m_options.direction).formsDependOnWord
-                                            ? &wordDependent
-                                            : nullptr) +
-                       "\n");
+    if (m_options.report) {
+        m_outcomes.Say(QuotedName(name) + ": " + outcome.reportCounts + "\n");
     } else if (lost > 0 && !m_options.quiet) {
-        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       LossCounts(lost, nullptr) + "\n");
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts +
+                       "\n");
     }
     if (malformed) {
         // Written already where nothing can be taken back: said at the end.
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       MalformedText(*check, m_options.direction) + "; " +
+                       outcome.malformedText + "; " +
                        _("converted as it came (--force converts it without this)") + "\n");
         return kSuspicious;
     }
     return strictLoss ? kCharactersLost : kSuccess;
+}
+
+// Any other pair of sets: decoded, converted in script if asked, encoded.
+// The decoder is the input check: a file with bytes that are no code of
+// the source set is refused as the window's two sets are.
+int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& name,
+                                  bool standardInput, int source, UniqueFd& opened,
+                                  const FileStatus& st, const std::optional<ByteString>& target,
+                                  std::vector<unsigned char>& prefix, bool whole, FileJob& job) {
+    Progress& progress = job.progress != nullptr ? *job.progress : m_outcomes.MainProgress();
+    SetId from = m_options.from, to = m_options.to;
+    if (m_options.fromAuto) {
+        const Detected detected = DetectSet(prefix, whole);
+        if (!detected.set) {
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                           AutoRefusal(detected) + "\n");
+            return kSuspicious;
+        }
+        from = *detected.set;
+        // A Unicode input gives its own encoding back.
+        if (!m_options.toGiven && IsUnicode(from)) to = from;
+        if (!m_options.quiet)
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": read as " +
+                           SetName(from) + " (--from auto)\n");
+    }
+    std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
+    PivotConverter pivot(from, to, Stage(from, to));
+    std::optional<UnicodeLossReport> report;
+    if (m_options.report) {
+        if (!m_display) m_display.emplace();
+        report.emplace(QuotedName(name), SetName(from), *m_display,
+                       [this](std::string_view lines) { m_outcomes.Say(ByteString(lines)); });
+        pivot.SetObserver(&*report);
+    }
+    progress.Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
+    std::uint64_t total = 0;
+    auto pump = [&](std::span<const unsigned char> piece) {
+        sink->Write(pivot.Convert(piece));
+        if (report) report->Flush();
+        total += piece.size();
+        progress.Update(total);
+    };
+    // In pieces, so that the converter's buffers stay as small as for the rest.
+    for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
+        pump(std::span<const unsigned char>(prefix).subspan(
+            at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
+    prefix = {};
+    std::vector<unsigned char> buffer(StreamConverter::kDefaultPiece);
+    for (;;) {
+        const std::size_t n = Read(source, buffer.data(), buffer.size(), name);
+        if (n == 0) break;
+        pump({buffer.data(), n});
+    }
+    sink->Write(pivot.Finish());
+    if (report) report->Flush();
+    progress.Clear();
+
+    Outcome outcome;
+    outcome.total = total;
+    outcome.lost = pivot.Lost();
+    outcome.malformed = !m_options.force && pivot.Bad() > 0;
+    if (outcome.malformed) outcome.malformedText = BadCodeText(pivot, from);
+    outcome.counts = LossCounts(outcome.lost, nullptr) + WiderSetText(pivot, to);
+    outcome.reportCounts = outcome.counts;
+    return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+}
+
+// The script stage of -s and -t, the same for every file of the run: by
+// words unless --chars.
+ScriptStage* FileConverter::Stage(SetId from, SetId to) {
+    if (!m_options.script) return nullptr;
+    // Between the legacy sets, characters convert as the window's tables
+    // have them; Unicode text gets OpenCC's forms.
+    const bool legacy = !IsUnicode(from) && !IsUnicode(to);
+    const ConversionTable table = legacy ? m_table : nullptr;
+    const std::lock_guard lock(m_shared);
+    std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
+    if (!stage && m_options.words) {
+        stage = std::make_unique<WordsOverCharacters>(ScalarWordsOf(m_options.direction),
+                                                      m_options.direction, to, table);
+    } else if (!stage) {
+        const std::unique_ptr<Encoder> output = MakeEncoder(to);
+        stage = std::make_unique<CharacterStage>(m_options.direction, *output, table);
+    }
+    return stage.get();
 }
 
 // The whole-input check, with a report line for each place under --report.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,9 @@
 #include "cli/System.h"
 #include "convert/PairScan.h"
 #include "convert/WordConverter.h"
+#include "convert/sets/CharacterStage.h"
+#include "convert/sets/Pivot.h"
+#include "convert/sets/WordsOverCharacters.h"
 #include "platform/ByteString.h"
 #include "platform/UniqueFd.h"
 #include "resources/LinkedTables.h"
@@ -50,6 +54,24 @@ public:
     void Flush();
 
 private:
+    // What a conversion found, for its end.
+    struct Outcome {
+        std::uint64_t total = 0;  // bytes read
+        std::uint64_t lost = 0;
+        bool malformed = false;
+        ByteString malformedText;  // "not clean BIG5: ..."
+        ByteString counts;         // "3 characters lost to the filler"
+        ByteString reportCounts;   // the same under --report
+    };
+
+    int Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>& sink, UniqueFd& opened,
+                 const FileStatus& st, const ByteString& input, const ByteString& name,
+                 bool standardInput, int source);
+    int ThroughUnicode(const ByteString& input, const ByteString& name, bool standardInput,
+                       int source, UniqueFd& opened, const FileStatus& st,
+                       const std::optional<ByteString>& target, std::vector<unsigned char>& prefix,
+                       bool whole, FileJob& job);
+    ScriptStage* Stage(SetId from, SetId to);
     int ConvertOrThrow(const ByteString& input, const ByteString& name, bool standardInput,
                        FileJob& job);
     std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,
@@ -82,7 +104,9 @@ private:
     std::optional<FileIdentity> m_outputIdentity;
     std::vector<FileIdentity> m_seen;  // the named inputs so far
     std::optional<CommitBatch> m_batch;
-    std::mutex m_shared;  // the batch and the files seen, between workers
+    // By output set, and whether it is between the legacy sets.
+    std::map<std::pair<SetId, bool>, std::unique_ptr<ScriptStage>> m_stages;
+    std::mutex m_shared;  // the batch, the files seen and the stages, between workers
 };
 
 }  // namespace ziqiao::cli

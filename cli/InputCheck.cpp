@@ -1,7 +1,11 @@
 #include "cli/InputCheck.h"
 
 #include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "cli/CharacterDisplay.h"
 #include "cli/Messages.h"
 #include "convert/Direction.h"
 
@@ -26,6 +30,47 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
     return {};
 }
 
+const char* SetTitle(SetId set) {
+    switch (set) {
+        case SetId::Cp950:
+            return "code page 950";
+        case SetId::Big5Hkscs:
+            return "Big5-HKSCS";
+        case SetId::Gbk:
+            return "GBK";
+        case SetId::Gb18030:
+            return "GB18030";
+        default:
+            return SetName(set);
+    }
+}
+
+ByteString WiderSetNote(unsigned code, SetId from) {
+    static constexpr SetId kBig5Family[] = {SetId::Cp950, SetId::Big5Hkscs};
+    static constexpr SetId kGbFamily[] = {SetId::Gbk, SetId::Gb18030};
+    std::span<const SetId> family;
+    if (from == SetId::Big5 || from == SetId::Cp950) family = kBig5Family;
+    if (from == SetId::Gb2312 || from == SetId::Gbk) family = kGbFamily;
+    const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
+                                    static_cast<unsigned char>(code & 0xFF)};
+    for (const SetId set : family) {
+        if (set == from) continue;
+        std::u32string values;
+        std::vector<BadCode> bad;
+        MakeDecoder(set)->Decode(bytes, true, values, bad);
+        // A private-use character is no reading of a code.
+        if (!bad.empty() || values.empty() || (values[0] >= 0xE000 && values[0] <= 0xF8FF))
+            continue;
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "0x%04X", code);
+        CharacterDisplay display;
+        ByteString text = ByteString("; ") + shown + " is " + SetTitle(set) + "'s ";
+        display.AppendValue(text, values[0]);
+        return text + ": --from " + SetName(set) + " converts it";
+    }
+    return {};
+}
+
 ByteString MalformedText(const SourceCheck& check, ConversionDirection direction) {
     const ByteString set = RulesOf(direction).sourceSet;
     const std::uint64_t n = check.MalformedCount();
@@ -39,6 +84,8 @@ ByteString MalformedText(const SourceCheck& check, ConversionDirection direction
                               : _(", the first at line %s, column %s (%s)"),
                        {std::to_string(first->line), std::to_string(first->column), code});
     }
+    if (const auto& first = check.First(); first && first->pair)
+        text += WiderSetNote(first->code, direction == ToSimplified ? SetId::Big5 : SetId::Gb2312);
     if (check.CleanInOtherSet()) {
         // By direction: the other set, which the source is clean text of.
         const char* const otherClean[] = {_("; it is clean BIG5 text, which -s converts"),

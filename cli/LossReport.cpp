@@ -1,5 +1,7 @@
 #include "cli/LossReport.h"
 
+#include <cstdio>
+
 #include "cli/Messages.h"
 
 namespace ziqiao::cli {
@@ -50,6 +52,38 @@ void LossReport::OnWordDependent(const PairSeen& pair, const TraditionalCandidat
 }
 
 void LossReport::Flush() {
+    if (m_lines.empty()) return;
+    m_emit(m_lines);
+    m_lines.clear();
+}
+
+UnicodeLossReport::UnicodeLossReport(ByteString path, ByteString sourceSet,
+                                     CharacterDisplay& display, Emit emit)
+    : m_path(std::move(path)),
+      m_sourceSet(std::move(sourceSet)),
+      m_display(display),
+      m_emit(std::move(emit)) {}
+
+void UnicodeLossReport::Position(SourcePlace place) {
+    if (m_lines.size() >= kFlushAt) Flush();
+    m_lines +=
+        m_path + ':' + std::to_string(place.line) + ':' + std::to_string(place.column) + ": ";
+}
+
+void UnicodeLossReport::OnLost(SourcePlace place, char32_t value) {
+    Position(place);
+    m_display.AppendValue(m_lines, value);
+    m_lines += " -> filler\n";
+}
+
+void UnicodeLossReport::OnBad(SourcePlace place, std::uint32_t code, unsigned length) {
+    Position(place);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "0x%0*X", 2 * static_cast<int>(length), code);
+    m_lines += ByteString(shown) + " -> not " + m_sourceSet + "\n";
+}
+
+void UnicodeLossReport::Flush() {
     if (m_lines.empty()) return;
     m_emit(m_lines);
     m_lines.clear();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/CharacterDisplay.h"
+#include "convert/sets/Pivot.h"
 #include "platform/ByteString.h"
 #include "text/LossObserver.h"
 #include "text/TextTypes.h"
@@ -37,6 +38,30 @@ private:
 
     ByteString m_path;
     bool m_listWordDependent;
+    CharacterDisplay& m_display;
+    Emit m_emit;
+    ByteString m_lines;
+};
+
+// The --report of an input converted through Unicode: a line for every
+// character the output set could not write, and every code that was no
+// code of the source set:
+//   PATH:LINE:COLUMN: 裏 U+88CF -> filler
+//   PATH:LINE:COLUMN: 0x8140 -> not big5
+class UnicodeLossReport final : public PivotObserver {
+public:
+    using Emit = std::function<void(std::string_view lines)>;
+
+    UnicodeLossReport(ByteString path, ByteString sourceSet, CharacterDisplay& display, Emit emit);
+    void Flush();
+
+private:
+    void OnLost(SourcePlace place, char32_t value) override;
+    void OnBad(SourcePlace place, std::uint32_t code, unsigned length) override;
+    void Position(SourcePlace place);
+
+    ByteString m_path;
+    ByteString m_sourceSet;
     CharacterDisplay& m_display;
     Emit m_emit;
     ByteString m_lines;

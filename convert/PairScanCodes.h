@@ -17,6 +17,12 @@ struct CodeSet {
             codes[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
     }
+    constexpr void Remove(unsigned lead, unsigned from, unsigned to) {
+        for (unsigned t = from; t <= to; ++t) {
+            const unsigned code = lead << 8 | t;
+            codes[code >> 6] &= ~(std::uint64_t{1} << (code & 63));
+        }
+    }
     constexpr unsigned Bit(unsigned lead, unsigned trail) const {
         const unsigned code = lead << 8 | trail;
         return static_cast<unsigned>(codes[code >> 6] >> (code & 63)) & 1;
@@ -24,20 +30,21 @@ struct CodeSet {
     constexpr bool Has(unsigned lead, unsigned trail) const { return Bit(lead, trail) != 0; }
 };
 
-// BIG5 as code page 950 has it, without the user-defined areas: rows
-// 0xA1..0xF9, trails 0x40..0x7E and 0xA1..0xFE, none in 0xA3C0..0xA3FE but
-// the euro sign.
+// BIG5 as the tables read it: rows 0xA1..0xF9, trails 0x40..0x7E and
+// 0xA1..0xFE, none in 0xA3C0..0xA3FE. Not code page 950's euro and ETEN row,
+// nor the user-defined codes after 0xC7FC, which the tables cannot convert;
+// but 0xF9DA and 0xF9FE, which the tables write for 恒 and 〓.
 constexpr CodeSet MakeBig5Codes() {
     CodeSet set;
     for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
         set.Add(lead, 0x40, 0x7E);
-        if (lead == 0xA3) {
-            set.Add(lead, 0xA1, 0xBF);
-            set.Add(lead, 0xE1, 0xE1);
-        } else {
-            set.Add(lead, 0xA1, 0xFE);
-        }
+        set.Add(lead, 0xA1, lead == 0xA3 ? 0xBF : 0xFE);
     }
+    set.Remove(0xC7, 0xFD, 0xFE);
+    set.Remove(0xC8, 0x40, 0x7E);
+    set.Remove(0xC8, 0xA1, 0xFE);
+    set.Remove(0xF9, 0xD6, 0xFD);
+    set.Add(0xF9, 0xDA, 0xDA);
     return set;
 }
 

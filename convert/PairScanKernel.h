@@ -186,10 +186,11 @@ inline std::uint64_t Unsure(const typename Classify::Bytes& b, std::uint64_t sta
     std::uint64_t unsure = atTrail(eq(0xFF), next == 0xFF);
     if constexpr (kBig5) {
         // Rows 0xA1..0xF9; trails 0x40..0x7E and 0xA1..0xFE; none in row
-        // 0xA3 from 0xC0 on but the euro sign.
+        // 0xA3 from 0xC0 on; rows 0xC7, 0xC8 and 0xF9 with gaps.
         if constexpr (!kHighTrails)
             unsure |= atTrail(ge(0x7F) & ~ge(0xA1), next >= 0x7F && next < 0xA1);
-        unsure |= ge(0xFA) | (eq(0xA3) & atTrail(ge(0xC0), next >= 0xC0));
+        unsure |= ge(0xFA) | (eq(0xA3) & atTrail(ge(0xC0), next >= 0xC0)) | eq(0xC7) | eq(0xC8) |
+                  eq(0xF9);
     } else {
         // Rows 0xA1, 0xA3 and 0xB0..0xF7 are full but for 0xD7's end, from
         // 0xFA on; trails 0xA1..0xFE.
@@ -220,9 +221,12 @@ inline bool PairsAreCodes(const typename Classify::Bytes& b, const unsigned char
     constexpr bool kBig5 = Rules::kSourceBig5 != kOther;
     constexpr bool kHighTrails = Rules::kMinTrail >= 0xA1;
     if constexpr (kOther && !Rules::kSourceBig5) {
-        // Every GB2312 code is a BIG5 code but in BIG5's gap in row 0xA3.
+        // Every GB2312 code is a BIG5 code but in BIG5's gap in row 0xA3 and
+        // in its rows 0xC7 and 0xC8.
         const std::uint64_t highAt = (Classify::AtLeast(b, 0xC0) >> 1) | Bit63(next >= 0xC0);
-        return AllCodes<true>(p, starts & Classify::Equal(b, 0xA3) & highAt);
+        const std::uint64_t gaps = (Classify::Equal(b, 0xA3) & highAt) | Classify::Equal(b, 0xC7) |
+                                   Classify::Equal(b, 0xC8);
+        return AllCodes<true>(p, starts & gaps);
     } else {
         return AllCodes<kBig5>(p, Unsure<kBig5, kHighTrails, Classify>(b, starts, next));
     }

@@ -252,10 +252,10 @@ constexpr const CodeSet* kSourceSet[] = {&kGb2312, &kBig5};
 [[gnu::always_inline]] inline unsigned VectorCodes(bool big5, __m128i lead, __m128i trail) {
     __m128i ok;
     if (big5) {
-        const __m128i gap =
-            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)),
-                          _mm_andnot_si128(_mm_cmpeq_epi16(trail, _mm_set1_epi16(0xE1)),
-                                           Between(trail, 0xC0, 0xFE)));
+        // The rows with gaps of their own are left to the table.
+        const __m128i gap = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xA3)), Between(trail, 0xC0, 0xFE)),
+            _mm_or_si128(Between(lead, 0xC7, 0xC8), _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xF9))));
         ok = _mm_and_si128(Between(lead, 0xA1, 0xF9),
                            _mm_or_si128(Between(trail, 0x40, 0x7E), Between(trail, 0xA1, 0xFE)));
         ok = _mm_andnot_si128(gap, ok);

@@ -21,6 +21,14 @@ _ziqiao_cli()
         -h | --help)
             return
             ;;
+        --from)
+            COMPREPLY=($(compgen -W 'auto big5 cp950 big5-hkscs gb2312 gbk gb18030 utf-8 utf-16' -- "$cur"))
+            return
+            ;;
+        --to)
+            COMPREPLY=($(compgen -W 'big5 cp950 big5-hkscs gb2312 gbk gb18030 utf-8 utf-16' -- "$cur"))
+            return
+            ;;
     esac
     if $split && [[ $prev == --report ]]; then
         COMPREPLY=($(compgen -W 'all' -- "$cur"))
@@ -38,6 +46,7 @@ _ziqiao_cli()
             -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
             --follow-links --keep-links --no-sync --report --report=all --strict
             --words --chars --region= --phrases --dict=
+            --from= --to=
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -136,4 +136,18 @@ inline CliResult RunWith(std::initializer_list<ByteString> args, const ByteStrin
     return RunWith(std::vector<ByteString>(args), input, calls, terminal);
 }
 
+// A message without the characters shown beside "U+XXXX" where the system
+// can write them ("镕 U+9555" -> "U+9555"), which differ by platform and locale.
+inline ByteString WithoutShownCharacters(ByteString text) {
+    for (std::size_t at = text.find(" U+"); at != ByteString::npos; at = text.find(" U+", at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0x80) --start;
+        if (start < at) {
+            text.erase(start, at + 1 - start);
+            at = start;
+        }
+    }
+    return text;
+}
+
 }  // namespace ziqiao::cli::test

@@ -236,7 +236,7 @@ TEST(EndToEnd, InPlaceAndExitStatuses) {
         EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
     }
 
-    EXPECT_EQ(Spawn({"-s", "--strict", "-q"}, "\xF9\xD6").status, 3);
+    EXPECT_EQ(Spawn({"-s", "--strict", "-q"}, "\xC9\x4E").status, 3);
     EXPECT_EQ(Spawn({"-s"}, Sample("taohuayuan-utf8.txt")).status, 4);
     EXPECT_EQ(Spawn({"-s", dir / "missing"}).status, 1);
 }
@@ -283,7 +283,7 @@ int Wait(pid_t pid) {
 // output.
 TEST(EndToEnd, ClosedStreamsTakeNoFileForThemselves) {
     TempDir dir;
-    const ByteString source = "text\xF9\xD6\n";
+    const ByteString source = "text\xC9\x4E\n";
     WriteFile(dir / "in.txt", source);
     const MemoryFile in;
     EXPECT_EQ(
@@ -331,13 +331,13 @@ TEST(EndToEnd, TheReportWritesCharactersInTheLocalesSet) {
         const char* locale;
         ByteString line;
     };
-    const Case cases[] = {{"C.UTF-8", "<stdin>:1:1: 碁 0xF9D6 -> filler\n"},
-                          {"C", "<stdin>:1:1: 0xF9D6 -> filler\n"}};
+    const Case cases[] = {{"C.UTF-8", "<stdin>:1:1: 冇 0xC94E -> filler\n"},
+                          {"C", "<stdin>:1:1: 0xC94E -> filler\n"}};
     const char* saved = std::getenv("LC_ALL");
     const std::string restore = saved != nullptr ? saved : "";
     for (const Case& c : cases) {
         ::setenv("LC_ALL", c.locale, 1);
-        const Finished r = Spawn({"-s", "--report", "--words"}, "\xF9\xD6");
+        const Finished r = Spawn({"-s", "--report", "--words"}, "\xC9\x4E");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.line + "<stdin>: 1 character lost to the filler\n") << c.locale;
     }

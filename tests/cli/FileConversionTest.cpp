@@ -20,7 +20,7 @@ const SystemCalls kReal = SystemCalls::Real();
 // status, what it said, and what it was doing when it failed.
 TEST(FileConversion, EachFileEndsInItsStatusWithItsMessage) {
     TempDir dir;
-    const ByteString lost = "ok \xF9\xD6\n";             // a BIG5 code without a GB2312 counterpart
+    const ByteString lost = "ok \xC9\x4E\n";             // a BIG5 code without a GB2312 counterpart
     WriteFile(dir / "plain.txt", "\xA4\xA4\xA4\xE5\n");  // 中文
     WriteFile(dir / "lost.txt", lost);
     WriteFile(dir / "utf8.txt", "\xE4\xB8\xAD\xE6\x96\x87 is UTF-8\n");

@@ -442,7 +442,7 @@ TEST(Folders, FilesAtOnceWriteWhatOneAfterAnotherWrites) {
         // Cut at a line end, so that only what is added below is unclean.
         const std::size_t cut = big5.find('\n', big5.size() * static_cast<std::size_t>(i) / 40);
         ByteString text = big5.substr(0, cut);
-        if (i % 7 == 0) text += "\xF9\xD6";
+        if (i % 7 == 0) text += "\xC9\x4E";
         if (i == 13) text = Data("taohuayuan-utf8.txt");
         if (i == 21) text += "\xA4";
         WriteFile(folder + "/" + std::to_string(i), text + "\n");

@@ -24,8 +24,8 @@ private:
     bool m_set = false;
 };
 
-// 发 0xB7A2, whose traditional form depends on the word; 0xF9D6, a code
-// BIG5 readers know as 碁 but which the tables leave empty; 0xA1A7 ¨, a
+// 发 0xB7A2, whose traditional form depends on the word; 0xC94E, a code
+// BIG5 readers know as 冇 but which the tables leave empty; 0xA1A7 ¨, a
 // GB2312 symbol that BIG5 lacks.
 TEST(Report, ShowsCharactersWhereTheLocaleCanWriteThem) {
     const ByteString fa = "\xB7\xA2";
@@ -38,12 +38,12 @@ TEST(Report, ShowsCharactersWhereTheLocaleCanWriteThem) {
     const Case cases[] = {
         {"C.UTF-8",
          {"-s", "--report"},
-         "a\xF9\xD6",
-         "<stdin>:1:2: 碁 0xF9D6 -> filler\n<stdin>: 1 character lost to the filler\n"},
+         "a\xC9\x4E",
+         "<stdin>:1:2: 冇 0xC94E -> filler\n<stdin>: 1 character lost to the filler\n"},
         {"C",
          {"-s", "--report"},
-         "a\xF9\xD6",
-         "<stdin>:1:2: 0xF9D6 -> filler\n"
+         "a\xC9\x4E",
+         "<stdin>:1:2: 0xC94E -> filler\n"
          "<stdin>: 1 character lost to the filler\n"},
         {"C.UTF-8",
          {"-t", "--report=all"},

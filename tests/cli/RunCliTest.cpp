@@ -23,7 +23,7 @@ namespace {
 
 // Codes of each set that have no counterpart in the other, and text of each
 // that loses nothing (with the source set's ideographic space).
-const ByteString kLostBig5 = "\xF9\xD6";
+const ByteString kLostBig5 = "\xC9\x4E";
 const ByteString kLostGb = "\xA1\xA7";
 const ByteString kPlain = "line one\r\n\tline two\n\xA1\x40 ideographic space\r";
 const ByteString kPlainGb = "line one\r\n\tline two\n\xA1\xA1 ideographic space\r";
@@ -398,9 +398,10 @@ TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
 
 TEST(RunCli, LossesAreSummedUpUnlessQuiet) {
     const ByteString source = "a" + kLostBig5 + "b" + kLostBig5 + "\n";
-    const CliResult r = RunWith({"-s"}, source);
+    // The tables' losses, which GBK keeps.
+    const CliResult r = RunWith({"-s", "--chars"}, source);
     EXPECT_EQ(r.status, kSuccess);
-    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: 2 characters lost to the filler\n");
+    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: 2 characters lost to the filler; --to gbk keeps 2\n");
     EXPECT_EQ(RunWith({"-s", "-q"}, source).err, "");
     EXPECT_EQ(RunWith({"-t"}, kLostGb).err,
               "ziqiao-cli: <stdin>: 1 character lost to the filler\n");
@@ -417,8 +418,8 @@ TEST(RunCli, ReportListsEveryLossWhereItStands) {
     const CliResult r = RunWith({"-s", "--report", dir / "a.txt"});
     EXPECT_EQ(r.status, kSuccess);
     const ByteString p = dir / "a.txt";
-    EXPECT_EQ(r.err, p + ":1:4: 0xF9D6 -> filler\n" + p + ":2:3: 0xF9D6 -> filler\n" + p +
-                         ":4:3: 0xF9D6 -> filler\n" + p + ": 3 characters lost to the filler\n");
+    EXPECT_EQ(r.err, p + ":1:4: 0xC94E -> filler\n" + p + ":2:3: 0xC94E -> filler\n" + p +
+                         ":4:3: 0xC94E -> filler\n" + p + ": 3 characters lost to the filler\n");
     const CliResult none = RunWith({"-s", "--report"}, kPlain);
     EXPECT_EQ(none.err, "<stdin>: 0 characters lost to the filler\n");
 }
@@ -455,16 +456,19 @@ TEST(RunCli, StrictMakesALossAnError) {
     WriteFile(dir / "lossy", lossy);
     WriteFile(dir / "plain", kPlain);
 
-    const CliResult written = RunWith({"-s", "--strict", "-o", dir / "out", dir / "lossy"});
+    const CliResult written =
+        RunWith({"-s", "--chars", "--strict", "-o", dir / "out", dir / "lossy"});
     EXPECT_EQ(written.status, kCharactersLost);
     EXPECT_EQ(ReadFile(dir / "out"), RawOutput(lossy, ToSimplified));  // still written
-    EXPECT_EQ(written.err, "ziqiao-cli: " + dir / "lossy" + ": 1 character lost to the filler\n");
+    EXPECT_EQ(written.err, "ziqiao-cli: " + dir / "lossy" +
+                               ": 1 character lost to the filler; --to gbk keeps 1\n");
 
-    const CliResult inPlace = RunWith({"-s", "--strict", "--in-place", dir / "lossy"});
+    const CliResult inPlace = RunWith({"-s", "--chars", "--strict", "--in-place", dir / "lossy"});
     EXPECT_EQ(inPlace.status, kCharactersLost);
     EXPECT_EQ(ReadFile(dir / "lossy"), lossy);
     EXPECT_EQ(inPlace.err, "ziqiao-cli: " + dir / "lossy" +
-                               ": 1 character lost to the filler; left as it was (--strict)\n");
+                               ": 1 character lost to the filler; --to gbk keeps 1; left as it "
+                               "was (--strict)\n");
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"lossy", "out", "plain"}));
 
     EXPECT_EQ(RunWith({"-s", "--strict", dir / "plain"}).status, kSuccess);
@@ -587,7 +591,9 @@ TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
     const ByteString late = ByteString(2 * 1024 * 1024, 'a') + "\n\x81\x40 GBK";
     WriteFile(dir / "late.txt", late);
     WriteFile(dir / "out.txt", "old");
-    const ByteString why = ": not clean GB2312: 1 place outside it, at line 2, column 1 (0x8140)";
+    const ByteString why =
+        ": not clean GB2312: 1 place outside it, at line 2, column 1 (0x8140); 0x8140 is GBK's "
+        "U+4E02: --from gbk converts it";
     struct Case {
         std::vector<ByteString> args;
         ByteString err;
@@ -619,7 +625,7 @@ TEST(RunCli, MalformedInputAnywhereIsExitFourAndAFileTargetIsKept) {
         const CliResult r = RunWith(c.args);
         const ByteString args = ::testing::PrintToString(c.args);
         EXPECT_EQ(r.status, c.err.empty() ? kSuccess : kSuspicious) << args;
-        EXPECT_EQ(r.err, c.err) << args;
+        EXPECT_EQ(WithoutShownCharacters(r.err), c.err) << args;
         EXPECT_TRUE(r.out == c.out) << args;
         EXPECT_TRUE(ReadFile(dir / "out.txt") == c.target) << args;
         EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"late.txt", "out.txt"})) << args;

@@ -13,7 +13,7 @@ namespace {
 
 // Codes that hold the filler whatever the tables and words say: an empty
 // BIG5 position and a GB2312 row without entries.
-const ByteString kLostBig5 = "\xF9\xD6";
+const ByteString kLostBig5 = "\xC9\x4E";
 const ByteString kLostGb = "\xA1\xA7";  // ¨, which BIG5 lacks
 
 // Each word as a reader of either script writes it.
@@ -206,9 +206,9 @@ TEST(Words, LossesAreCountedReportedAndStrict) {
     // The lost code as the terminal shows it: unset here, the locale is C on
     // POSIX; Windows writes UTF-8.
 #ifdef _WIN32
-    const ByteString lost = "碁 0xF9D6";
+    const ByteString lost = "冇 0xC94E";
 #else
-    const ByteString lost = "0xF9D6";
+    const ByteString lost = "0xC94E";
 #endif
     EXPECT_EQ(r.err, p + ":1:5: " + lost + " -> filler\n" + p + ":2:1: " + lost + " -> filler\n" +
                          p + ": 2 characters lost to the filler\n");

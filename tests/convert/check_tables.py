@@ -30,6 +30,9 @@ def main():
     parser.add_argument("--generator", required=True)
     parser.add_argument("--committed", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--files", nargs="*", default=None,
+                        help="the files to compare (default: those of the code tables); "
+                        "with none named, every file the generator writes")
     args = parser.parse_args()
 
     # A stale file from an earlier run must not stand in for a missing one.
@@ -39,8 +42,13 @@ def main():
         print("the generator failed", file=sys.stderr)
         return 1
 
+    files = FILES if args.files is None else (args.files or sorted(os.listdir(args.work)))
     failed = False
-    for name in FILES:
+    if args.files is not None and sorted(os.listdir(args.work)) != sorted(
+            f for f in os.listdir(args.committed) if f.endswith(".inc")):
+        print("the generator writes other files than are committed", file=sys.stderr)
+        failed = True
+    for name in files:
         with open(os.path.join(args.committed, name), "rb") as f:
             committed = f.read()
         with open(os.path.join(args.work, name), "rb") as f:
@@ -55,7 +63,10 @@ def main():
               f"committed {len(committed):,} bytes, regenerated {len(fresh):,}",
               file=sys.stderr)
     if failed:
-        print("regenerate with: python3 convert/gen/generate_tables.py --out convert/tables",
+        generator = os.path.basename(args.generator)
+        folder = os.path.relpath(args.committed, os.path.dirname(os.path.dirname(
+            os.path.dirname(os.path.abspath(args.generator)))))
+        print(f"regenerate with: python3 convert/gen/{generator} --out {folder}",
               file=sys.stderr)
     return 1 if failed else 0
 

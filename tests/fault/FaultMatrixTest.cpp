@@ -1112,7 +1112,7 @@ TEST_F(CommandLineMatrix, CommandLine) {
         {"standard output and error closed (--report -o)",
          [&](const TempDir&) {
              // A character without a counterpart, so that the report has a line.
-             WriteFile(d("in.txt"), Big5Text(300) + "\xF9\xD6\r\n");
+             WriteFile(d("in.txt"), Big5Text(300) + "\xC9\x4E\r\n");
              Usual();
              CliSetup c = Expect(Call(Args({"--report", "-o", d("out.txt"), d("in.txt")})),
                                  d("in.txt"), d("out.txt"), 0, "", TargetState::Complete);
@@ -1328,7 +1328,8 @@ TEST_F(CommandLineMatrix, CommandLineAttacks) {
                            d("out.txt"), 4,
                            cli + d("gbk.txt") +
                                ": not clean GB2312: 2 places outside it, the first at line 1, "
-                               "column 3 (0xE946); " +
+                               "column 3 (0xE946); 0xE946 is GBK's 镕 U+9555: --from gbk "
+                               "converts it; " +
                                d("out.txt") + " left as it was; --force converts it anyway\n",
                            TargetState::Untouched);
          }},

@@ -285,9 +285,12 @@ TEST(SourceCheck, GeneratedCorporaAreCleanInTheirOwnSetOnly) {
     EXPECT_EQ(Stream(gb, ToTraditional, {7, 300001}).malformed, 0u);
     EXPECT_GT(Stream(big5, ToTraditional).malformed, 0u);
     // BIG5 given as GB2312 is told to be BIG5. GB2312's codes are BIG5 codes
-    // too, so the other way round is the start check's to tell.
+    // too but for its row 0xC8, which BIG5's tables cannot convert; so GB2312
+    // given as BIG5 is told apart there, and told to be GB2312.
     EXPECT_TRUE(Stream(big5, ToTraditional).otherClean);
-    EXPECT_EQ(Stream(gb, ToSimplified).malformed, 0u);
+    const Checked gbAsBig5 = Stream(gb, ToSimplified);
+    EXPECT_GT(gbAsBig5.malformed, 0u);
+    EXPECT_TRUE(gbAsBig5.otherClean);
 }
 #endif
 
@@ -341,6 +344,14 @@ bool IsVerticalForm(unsigned code) {
            code == 0xA6F4 || code == 0xA6F5;
 }
 
+// Codes of glibc's BIG5 (code page 950) that the tables cannot convert and
+// the check therefore refuses: the euro, the user-defined codes after
+// 0xC7FC, the ETEN row but for the two codes the tables write.
+bool Big5OutsideTables(unsigned code) {
+    return code == 0xA3E1 || (code >= 0xC7FD && code <= 0xC8FE) ||
+           (code >= 0xF9D6 && code <= 0xF9FE && code != 0xF9DA && code != 0xF9FE);
+}
+
 TEST(SourceCheck, CodesAreTheSetsOfTheSystemsConverters) {
     for (const ConversionDirection d : {ToSimplified, ToTraditional}) {
         const char* set = d == ToSimplified ? "BIG5" : "GB2312";
@@ -357,7 +368,8 @@ TEST(SourceCheck, CodesAreTheSetsOfTheSystemsConverters) {
                 ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
                 const bool known =
                     ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
-                    op == reinterpret_cast<char*>(out + 1);  // one character, not two
+                    op == reinterpret_cast<char*>(out + 1) &&  // one character, not two
+                    !(d == ToSimplified && Big5OutsideTables(lead << 8 | trail));
                 const bool clean = Stream(ByteString(in, 2), d).malformed == 0;
                 if (d == ToTraditional && IsVerticalForm(lead << 8 | trail)) {
                     EXPECT_TRUE(clean) << std::hex << (lead << 8 | trail);
@@ -388,6 +400,7 @@ std::vector<bool> SystemCodes(const char* set) {
         codes[code] = ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
                       op == reinterpret_cast<char*>(out + 1);
         if (std::string_view(set) == "GB2312" && IsVerticalForm(code)) codes[code] = true;
+        if (std::string_view(set) == "BIG5" && Big5OutsideTables(code)) codes[code] = false;
     }
     ::iconv_close(cd);
     return codes;

@@ -23,7 +23,7 @@ import tempfile
 
 FA = b"\xB7\xA2"          # 发, whose traditional form depends on the word
 DIAERESIS = b"\xA1\xA7"   # ¨, which BIG5 lacks
-JI = b"\xF9\xD6"          # 碁 in BIG5, which the tables leave empty
+JI = b"\xC9\x4E"          # 冇 in BIG5, which the tables leave empty
 BAD_GB = b"\xD6\xD0\x81\x40\xCE\xC4\n"  # 中 文 around a pair that is not GB2312
 
 

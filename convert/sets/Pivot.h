@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/ScriptStage.h"
+#include "convert/sets/CharacterSet.h"
+
+namespace ziqiao {
+
+// A place of the source, counted in characters: a line ends at a line feed.
+struct SourcePlace {
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+};
+
+class PivotObserver {
+public:
+    virtual ~PivotObserver() = default;
+    // A value the output set cannot write, which became its filler.
+    virtual void OnLost(SourcePlace place, char32_t value) = 0;
+    // Bytes that are no code of the source set.
+    virtual void OnBad(SourcePlace place, std::uint32_t code, unsigned length) = 0;
+};
+
+// Any set to any set through Unicode: the source set's decoder, a script
+// stage if any, the output set's encoder; in pieces of any size, giving the
+// same bytes as converting the whole at once.
+class PivotConverter {
+public:
+    PivotConverter(SetId from, SetId to, ScriptStage* stage);
+
+    // Converts the next piece; the result is the output finished so far,
+    // valid until the next call.
+    std::span<const unsigned char> Convert(std::span<const unsigned char> piece);
+    std::span<const unsigned char> Finish();
+
+    std::uint64_t Lost() const { return m_lost; }
+    std::uint64_t Bad() const { return m_bad; }
+    // The first bad code's place, bytes and length, once there is one.
+    SourcePlace FirstBadPlace() const { return m_firstBadPlace; }
+    std::uint32_t FirstBadCode() const { return m_firstBadCode; }
+    unsigned FirstBadLength() const { return m_firstBadLength; }
+    // How many of the values lost `set` would have written.
+    std::uint64_t KeptBy(SetId set) const;
+    // Told of every loss and bad code; slows the conversion.
+    void SetObserver(PivotObserver* observer) { m_observer = observer; }
+
+private:
+    std::span<const unsigned char> Run(std::span<const unsigned char> piece, bool end);
+
+    std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<Encoder> m_encoder;
+    ScriptStage* m_stage;
+    std::vector<unsigned char> m_bytes;  // an unfinished code, then the piece
+    std::size_t m_heldBytes = 0;
+    std::u32string m_values;            // decoded; the stage's held ones first
+    std::u32string m_staged;            // after the stage; the encoder's held ones first
+    std::vector<std::uint32_t> m_from;  // for each value staged, its index in m_values
+    std::vector<BadCode> m_badCodes;
+    std::vector<std::uint32_t> m_lostAt;
+    std::string m_out;
+    std::map<char32_t, std::uint64_t> m_lostValues;
+    PivotObserver* m_observer = nullptr;
+    std::uint64_t m_lost = 0, m_bad = 0;
+    SourcePlace m_firstBadPlace;
+    std::uint32_t m_firstBadCode = 0;
+    unsigned m_firstBadLength = 0;
+    SourcePlace m_place;  // of the next value decoded
+    // Under an observer, the place of each value of m_values and m_staged.
+    std::vector<SourcePlace> m_valuePlaces, m_stagedPlaces;
+};
+
+}  // namespace ziqiao

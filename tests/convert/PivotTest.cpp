@@ -1,0 +1,233 @@
+// The conversion through Unicode: against glibc's iconv for every pair of
+// sets on real text, the same in pieces of any size, and the script stage.
+#include "convert/sets/Pivot.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "convert/sets/CharacterStage.h"
+#include "tests/convert/IconvOracle.h"
+#include "tests/convert/TableFiles.h"
+
+namespace ziqiao {
+namespace {
+
+const char* GlibcName(SetId set) {
+    switch (set) {
+        case SetId::Big5:
+        case SetId::Cp950:
+            return "BIG5";
+        case SetId::Big5Hkscs:
+            return "BIG5-HKSCS";
+        case SetId::Gb2312:
+            return "EUC-CN";
+        case SetId::Gbk:
+            return "GBK";
+        case SetId::Gb18030:
+            return "GB18030";
+        case SetId::Utf8:
+            return "UTF-8";
+        case SetId::Utf16:
+            return "UTF-16";
+    }
+    return "";
+}
+
+std::u32string Decode(SetId set, const std::string& bytes) {
+    std::u32string out;
+    std::vector<BadCode> bad;
+    MakeDecoder(set)->Decode({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                             true, out, bad);
+    EXPECT_TRUE(bad.empty());
+    return out;
+}
+
+std::string Encode(SetId set, const std::u32string& values) {
+    std::string out;
+    std::vector<std::uint32_t> lost;
+    MakeEncoder(set)->Encode(values, true, out, lost);
+    EXPECT_TRUE(lost.empty());
+    return out;
+}
+
+std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Real text with every kind of character the sets tell apart: symbols,
+// the euro, box drawing, HKSCS, beyond the BMP, CR LF.
+std::u32string Sample() {
+    return Decode(SetId::Utf8, Text(ZIQIAO_SOURCE_DIR "/tests/data/taohuayuan-utf8.txt") +
+                                   "裏面的碁盤和銹鐵，價格€100。╔═╗\r\n佢哋喺度食緊嘢 Ê̄ ê̌\n"
+                                   "这是𠮷野家的汉字😀\n朱镕基说：“啰嗦”是个问题。");
+}
+
+std::string Convert(PivotConverter& pivot, const std::string& bytes, std::size_t piece) {
+    std::string out;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        const auto part = pivot.Convert({data + at, std::min(piece, bytes.size() - at)});
+        out.append(reinterpret_cast<const char*>(part.data()), part.size());
+    }
+    const auto rest = pivot.Finish();
+    return out.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+}
+
+// Only the encoding changes: the bytes iconv writes, of the characters both
+// sets hold, whole and in pieces of 1, 2, 3 and 7 bytes.
+TEST(Pivot, EveryPairWritesWhatIconvWrites) {
+    const std::u32string sample = Sample();
+    for (const SetId from : kAllSets) {
+        const std::unique_ptr<Encoder> in = MakeEncoder(from);
+        for (const SetId to : kAllSets) {
+            // glibc's BIG5 is code page 950, which BIG5 differs from.
+            const SetId glibcFrom = from == SetId::Big5 ? SetId::Cp950 : from;
+            const std::unique_ptr<Encoder> out = MakeEncoder(to);
+            std::u32string both;
+            for (const char32_t v : sample)
+                if (in->Holds(v) && out->Holds(v)) both += v;
+            const std::string source = Encode(from, both);
+            // Through UTF-8: glibc converts between GB2312 and BIG5, and
+            // between GB2312 and GBK, by modules of their own that change
+            // the script too.
+            std::string utf8, expected;
+            Iconv decode("UTF-8", GlibcName(glibcFrom)), encode(GlibcName(to), "UTF-8");
+            ASSERT_TRUE(decode.Open() && encode.Open());
+            ASSERT_TRUE(decode.Convert(source, utf8) && encode.Convert(utf8, expected))
+                << SetName(from) << " " << SetName(to);
+            for (const std::size_t piece : {source.size() + 1, std::size_t{1}, std::size_t{2},
+                                            std::size_t{3}, std::size_t{7}}) {
+                PivotConverter pivot(from, to, nullptr);
+                EXPECT_TRUE(Convert(pivot, source, piece) == expected)
+                    << SetName(from) << " to " << SetName(to) << " in pieces of " << piece;
+                EXPECT_EQ(pivot.Lost(), 0u);
+                EXPECT_EQ(pivot.Bad(), 0u);
+            }
+        }
+    }
+}
+
+struct Place {
+    std::uint64_t line, column;
+    char32_t value;
+    bool operator==(const Place&) const = default;
+};
+
+struct Places final : PivotObserver {
+    void OnLost(SourcePlace p, char32_t v) override { lost.push_back({p.line, p.column, v}); }
+    void OnBad(SourcePlace p, std::uint32_t code, unsigned) override {
+        bad.push_back({p.line, p.column, code});
+    }
+    std::vector<Place> lost, bad;
+};
+
+// Losses and bad codes where they stand, counted in characters, in pieces.
+TEST(Pivot, LossesAndBadCodesAtTheirPlaces) {
+    const std::string source = Encode(SetId::Utf8, U"ab\n€裏𠮷x\n") + "\xFF" + "z\xE9\x80";
+    for (const std::size_t piece : {std::size_t{100}, std::size_t{1}}) {
+        PivotConverter pivot(SetId::Utf8, SetId::Big5, nullptr);
+        Places places;
+        pivot.SetObserver(&places);
+        const std::string out = Convert(pivot, source, piece);
+        EXPECT_EQ(places.lost,
+                  (std::vector<Place>{
+                      {2, 1, U'€'}, {2, 2, U'裏'}, {2, 3, U'𠮷'}, {3, 1, 0xFFFD}, {3, 3, 0xFFFD}}));
+        EXPECT_EQ(places.bad, (std::vector<Place>{{3, 1, 0xFF}, {3, 3, 0xE980}}));
+        EXPECT_EQ(pivot.Lost(), 5u);
+        EXPECT_EQ(pivot.Bad(), 2u);
+        EXPECT_EQ(pivot.KeptBy(SetId::Cp950), 2u);
+        EXPECT_EQ(pivot.KeptBy(SetId::Big5Hkscs), 1u);  // 裏, but neither the euro nor 𠮷
+        EXPECT_EQ(pivot.KeptBy(SetId::Gb18030), 3u);
+        EXPECT_TRUE(out == "ab\n\xA1\x40\xA1\x40\xA1\x40x\n\xA1\x40z\xA1\x40") << piece;
+    }
+    // Without an observer, only the first bad code's place is kept.
+    for (const std::size_t piece : {std::size_t{100}, std::size_t{1}, std::size_t{4}}) {
+        PivotConverter pivot(SetId::Utf8, SetId::Big5, nullptr);
+        Convert(pivot, source, piece);
+        EXPECT_EQ(pivot.FirstBadPlace().line, 3u) << piece;
+        EXPECT_EQ(pivot.FirstBadPlace().column, 1u) << piece;
+        EXPECT_EQ(pivot.FirstBadCode(), 0xFFu);
+        PivotConverter late(SetId::Utf8, SetId::Big5, nullptr);
+        Convert(late,
+                "xy\nab\n\xE4\xB8"
+                "cd\nz\xFF",
+                piece);
+        EXPECT_EQ(late.FirstBadPlace().line, 3u) << piece;
+        EXPECT_EQ(late.FirstBadPlace().column, 1u) << piece;
+        EXPECT_EQ(late.FirstBadCode(), 0xE4B8u) << piece;
+        EXPECT_EQ(late.Bad(), 2u);
+    }
+}
+
+// The characters of -s and -t: OpenCC's forms that the output set holds,
+// and between the legacy sets the window's tables first.
+TEST(Pivot, ScriptStage) {
+    const struct {
+        SetId from, to;
+        ConversionDirection direction;
+        const char32_t* in;
+        const char32_t* out;
+        bool table = false;  // the window's table first
+    } cases[] = {
+        {SetId::Gbk, SetId::Big5, ToTraditional, U"朱镕基说：“啰嗦”是个问题。",
+         U"朱鎔基說：“囉嗦”是個問題。"},
+        {SetId::Cp950, SetId::Gbk, ToSimplified, U"裏面的碁盤和銹鐵，價格€100。╔═╗",
+         U"里面的碁盘和锈铁，价格€100。╔═╗"},
+        {SetId::Utf8, SetId::Utf8, ToSimplified, U"頭髮、計算機、後來", U"头发、计算机、后来"},
+        {SetId::Utf8, SetId::Utf8, ToTraditional, U"这是𠮷野家的汉字😀", U"這是𠮷野家的漢字😀"},
+        {SetId::Big5Hkscs, SetId::Utf8, ToSimplified, U"佢哋喺度食緊嘢", U"佢哋喺度食紧嘢"},
+        // The window's tables keep 後, which GB2312 has, and write 台 as
+        // itself; OpenCC alone writes 后 and 臺.
+        {SetId::Big5, SetId::Gbk, ToSimplified, U"後來", U"後来", true},
+        {SetId::Big5, SetId::Gbk, ToSimplified, U"後來", U"后来"},
+        {SetId::Gbk, SetId::Big5, ToTraditional, U"台风", U"台風", true},
+        // But a symbol the table writes as another stays itself where the
+        // output set holds it.
+        {SetId::Cp950, SetId::Gbk, ToSimplified, U"═", U"═", true},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<Encoder> output = MakeEncoder(c.to);
+        const test::Bytes& table =
+            c.direction == ToSimplified ? test::Big5ToGbTable() : test::GbToBig5Table();
+        CharacterStage stage(c.direction, *output, c.table ? table.data() : nullptr);
+        PivotConverter pivot(c.from, c.to, &stage);
+        const std::string out = Convert(pivot, Encode(c.from, c.in), 5);
+        const std::u32string got = Decode(c.to, out);
+        EXPECT_TRUE(got == c.out) << SetName(c.from) << " " << SetName(c.to) << ": "
+                                  << Encode(SetId::Utf8, got);
+    }
+}
+
+// GBK holds a simplified form of every BIG5 character: what -s loses to
+// GB2312, --to gbk keeps (the command line says so).
+TEST(Pivot, GbkKeepsEveryBig5Character) {
+    std::string all;
+    std::u32string values;
+    std::vector<BadCode> bad;
+    const std::unique_ptr<Decoder> big5 = MakeDecoder(SetId::Big5);
+    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const unsigned char code[2] = {static_cast<unsigned char>(lead),
+                                           static_cast<unsigned char>(trail)};
+            values.clear();
+            bad.clear();
+            big5->Decode(code, true, values, bad);
+            if (bad.empty()) all.append(reinterpret_cast<const char*>(code), 2);
+        }
+    }
+    EXPECT_EQ(all.size(), 2u * 13712);
+    const std::unique_ptr<Encoder> gbk = MakeEncoder(SetId::Gbk);
+    CharacterStage stage(ToSimplified, *gbk, test::Big5ToGbTable().data());
+    PivotConverter pivot(SetId::Big5, SetId::Gbk, &stage);
+    Convert(pivot, all, 4096);
+    EXPECT_EQ(pivot.Lost(), 0u);
+    EXPECT_EQ(pivot.Bad(), 0u);
+}
+
+}  // namespace
+}  // namespace ziqiao
