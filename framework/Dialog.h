@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "framework/DialogTemplate.h"
 #include "framework/WinApp.h"
 #include "platform/ByteString.h"
@@ -52,6 +54,13 @@ public:
     void SendCommand(int id);
     void SendSysCommand(unsigned nID);
 
+    // The name assistive technology gives control `id` in place of its text.
+    virtual void SetAccessibleName(int id, const ByteString& name) = 0;
+    // Control `id` takes input, or is shown greyed and takes none.
+    virtual void EnableDlgItem(int id, bool enable) = 0;
+    // Files dropped on the window, or on any of its controls, reach OnDropFiles.
+    virtual void DragAcceptFiles(bool accept) = 0;
+
 protected:
     // Runs the data exchange; true lets the focus go to the first tab stop.
     virtual bool OnInitDialog();
@@ -62,6 +71,8 @@ protected:
     virtual void OnSysCommand(unsigned nID, long lParam) = 0;
     // The event table: a class routes its own commands and then calls its base's.
     virtual bool OnCmdMsg(int id);
+    // Full paths of the files dropped, in the order the desktop gave them.
+    virtual void OnDropFiles(const std::vector<ByteString>& /*paths*/) {}
 
     const DialogTemplate& m_template;
 };

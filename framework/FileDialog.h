@@ -14,6 +14,7 @@ struct FileDialogRequest {
     unsigned flags = 0;           // OFN_* of the caller
     ByteString defaultExtension;  // without the dot; empty for none
     ByteString initialName;
+    ByteString initialFolder;  // empty: the platform's choice
     // The framework's filter text, UTF-8: display names and patterns
     // separated by "|", the list ended by "||" (or by the end of the text);
     // several patterns of one entry separated by ";".

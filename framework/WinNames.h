@@ -19,6 +19,8 @@
 // Message box types and results.
 enum : unsigned {
     MB_OK = 0x0000,
+    MB_YESNO = 0x0004,
+    MB_TYPEMASK = 0x000F,
     MB_ICONSTOP = 0x0010,
     MB_ICONQUESTION = 0x0020,
     MB_ICONEXCLAMATION = 0x0030,
@@ -29,6 +31,8 @@ enum : unsigned {
 enum : int {
     IDOK = 1,
     IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7,
 };
 
 // Window and control styles.
@@ -59,6 +63,7 @@ enum : std::uint32_t {
     SS_NOPREFIX = 0x80,
     SS_TYPEMASK = 0x1F,
 
+    ES_MULTILINE = 0x0004,
     ES_AUTOHSCROLL = 0x0080,
     ES_READONLY = 0x0800,
 };

@@ -4,9 +4,13 @@
 set(ZIQIAO_RESOURCES_WIN32 ${CMAKE_CURRENT_LIST_DIR}/win32 CACHE INTERNAL "")
 set(ZIQIAO_ICO ${CMAKE_CURRENT_BINARY_DIR}/ziqiao.ico CACHE INTERNAL "")
 set(ZIQIAO_MANIFEST ${ZIQIAO_RESOURCES_WIN32}/Program.manifest CACHE INTERNAL "")
-set(icon_images
-  ${PROJECT_SOURCE_DIR}/share/icons/hicolor/32x32/apps/io.github.ziqiao.Ziqiao.png
-  ${PROJECT_SOURCE_DIR}/share/icons/hicolor/16x16/apps/io.github.ziqiao.Ziqiao.png)
+# Every size drawn for the desktop: Explorer's large views and HiDPI screens
+# take the larger ones.
+set(icon_images)
+foreach(size 32 16 48 64 128 256)
+  list(APPEND icon_images
+    ${PROJECT_SOURCE_DIR}/share/icons/hicolor/${size}x${size}/apps/io.github.ziqiao.Ziqiao.png)
+endforeach()
 add_custom_command(
   OUTPUT ${ZIQIAO_ICO}
   COMMAND Python3::Interpreter ${ZIQIAO_RESOURCES_WIN32}/make_ico.py ${ZIQIAO_ICO} ${icon_images}

@@ -158,7 +158,7 @@ ziqiao::RunOutcome ziqiao::ConverterCore::RunConversion() {
     return ziqiao::RunOutcome::Converted;
 }
 
-void ziqiao::ConverterCore::ReadSource(CStdioFile& source) {
+void ziqiao::ConverterCore::ReadSource(CStdioFile& source, const Advance& advance) {
     // Every byte of it, and a line feed. One read takes a regular file
     // whole; a device is read until it ends.
     ziqiao::TextBlock& text = m_strText.Fill();
@@ -171,10 +171,12 @@ void ziqiao::ConverterCore::ReadSource(CStdioFile& source) {
         // Always room for one byte more than a file of the length found
         // holds, so that its end is seen by this same read.
         if (text.capacity() - text.size() < 2) text.Reserve(text.capacity() * 2);
-        const std::size_t room = text.capacity() - text.size() - 1;
+        std::size_t room = text.capacity() - text.size() - 1;
+        if (advance) room = std::min(room, kStepBytes);
         const std::size_t n = source.Read(text.data() + text.size(), room);
         text.Resize(text.size() + n);
         m_strText.Sync();
+        if (advance) advance(n);
         if (n < room) break;
     }
     text.data()[text.size()] = '\n';
@@ -200,7 +202,7 @@ void ziqiao::ConverterCore::BuildLines() {
     Convert(Direction());
 }
 
-void ziqiao::ConverterCore::WriteTarget() {
+void ziqiao::ConverterCore::WriteTarget(const Advance& advance) {
     // The target, replaced only once all of it is written. Its failures
     // are reported like the source's: the source closes as the run
     // unwinds, and the dispatch shows the report.
@@ -209,6 +211,14 @@ void ziqiao::ConverterCore::WriteTarget() {
     // The output text is the lines with their CR LF, as they are held.
     const auto count = std::min(static_cast<std::size_t>(m_nLineCount), m_lines.size());
     m_strText.Share(m_lines.Block(), m_lines.Offset(count));
-    target.Write(m_strText.data(), m_strText.size());
+    if (!advance) {
+        target.Write(m_strText.data(), m_strText.size());
+    } else {
+        for (std::size_t from = 0; from < m_strText.size(); from += kStepBytes) {
+            const std::size_t n = std::min(kStepBytes, m_strText.size() - from);
+            target.Write(m_strText.data() + from, n);
+            advance(n);
+        }
+    }
     target.Close();
 }

@@ -65,9 +65,13 @@ public:
     // into m_lines and converted in the chosen direction. Writing: the
     // lines, each followed by CR LF, to the target, which then holds them;
     // m_strText becomes that output.
-    void ReadSource(CStdioFile& source);
+    // `advance`, when given, is told of the bytes each read or write moved,
+    // which are then at most kStepBytes long.
+    using Advance = std::function<void(std::size_t bytes)>;
+    static constexpr std::size_t kStepBytes = 4 * 1024 * 1024;
+    void ReadSource(CStdioFile& source, const Advance& advance = {});
     void BuildLines();
-    void WriteTarget();
+    void WriteTarget(const Advance& advance = {});
 
     TextBuffer m_strText{std::string_view("\n")};
     ByteString m_strSourcePath;

@@ -1,7 +1,13 @@
 // The resource script: the two dialog templates and the string table.
 #include "ui/Resource.h"
 
+#include <cstdio>
+#include <string>
+
+#include "convert/Direction.h"
 #include "framework/MessageBox.h"  // IDOK, IDCANCEL
+#include "platform/CodeCharacter.h"
+#include "ui/ConverterDlg.h"
 
 namespace ziqiao {
 
@@ -61,6 +67,80 @@ ByteString LoadResourceString(int id) {
         default:
             return {};
     }
+}
+
+namespace {
+
+ByteString Code(unsigned code, bool pair) {
+    char text[16];
+    std::snprintf(text, sizeof text, pair ? "0x%04X" : "0x%02X", code);
+    return text;
+}
+
+ByteString Place(std::uint64_t line, std::uint64_t column) {
+    return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+}
+
+}  // namespace
+
+ByteString InputQuestionText(const InputFindings& findings, ConversionDirection direction) {
+    const DirectionRules& rules = RulesOf(direction);
+    const ByteString set = rules.sourceSet;
+    ByteString text = "\n 源文件";
+    switch (findings.suspicion) {
+        case Suspicion::Utf8ByteOrderMark:
+            text += "以 UTF-8 的字节顺序标记开头,不是 " + set + " 文本。";
+            break;
+        case Suspicion::Utf16ByteOrderMark:
+            text += "以 UTF-16 的字节顺序标记开头,不是 " + set + " 文本。";
+            break;
+        case Suspicion::Utf8:
+            text += "像是 UTF-8 文本,不是 " + set + "。";
+            break;
+        case Suspicion::AlreadyGb2312:
+            text += "像是已经是 GB2312 文本,不是 BIG5。";
+            break;
+        case Suspicion::AlreadyBig5:
+            text += "像是已经是 BIG5 文本,不是 GB2312。";
+            break;
+        case Suspicion::None:
+            text += "不全是 " + set + " 文本: 有 " + std::to_string(findings.malformed) + " 处不是";
+            if (findings.first) {
+                text += findings.malformed == 1 ? ",在" : ",第一处在";
+                text += Place(findings.first->line, findings.first->column) + " (" +
+                        Code(findings.first->code, findings.first->pair) + ")";
+            }
+            text += "。";
+            if (findings.cleanInOtherSet) {
+                // By direction: the other set, and the choice that converts it.
+                const char* const other[] = {"它是 BIG5 文本,应选「简体字」。",
+                                             "它是 GB2312 文本,应选「繁体字」。"};
+                text += other[rules.direction];
+            }
+            break;
+    }
+    return text + "\n\n 仍然转换吗? ";
+}
+
+ByteString ConvertedText(const Losses& losses) {
+    ByteString text = kConvertedText;
+    if (losses.count == 0) return text;
+    return text + "\n\n 有 " + std::to_string(losses.count) +
+           " 个字符在目标字符集里没有对应的字,已换成全角空格。\n 要看这些字符的清单吗? ";
+}
+
+ByteString LossListText(const Losses& losses, ConversionDirection direction) {
+    const bool big5 = RulesOf(direction).direction == ToSimplified;
+    ByteString text;
+    for (const LostCharacter& lost : losses.first) {
+        text += Place(lost.line, lost.column) + ": ";
+        const ByteString shown = CharacterOfCode(lost.code, big5);
+        if (!shown.empty()) text += shown + " ";
+        text += Code(lost.code, true) + "\n";
+    }
+    if (losses.count > losses.first.size())
+        text += "还有 " + std::to_string(losses.count - losses.first.size()) + " 个没有列出。\n";
+    return text;
 }
 
 }  // namespace ziqiao

@@ -7,17 +7,20 @@
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 #include <QWindow>
 
 #include "framework/qt/FrameExtents.h"
@@ -72,18 +75,16 @@ QWidget* CreateButton(QWidget& parent, const ControlTemplate& c, QButtonGroup*& 
         }
         case BS_AUTORADIOBUTTON: {
             auto* radio = new QRadioButton(text, &parent);
-            // Exclusive within its control group, not among all siblings.
-            radio->setAutoExclusive(false);
+            // Exclusive within its control group, which its button group
+            // decides; automatic exclusivity is what makes it a radio
+            // button, not a check box, to assistive technology.
+            radio->setAutoExclusive(true);
             if (radios == nullptr) radios = new QButtonGroup(&parent);
             radios->addButton(radio);
             return radio;
         }
-        case BS_GROUPBOX: {
-            auto* frame = new GroupFrame(text, &parent);
-            // A frame drawn around its neighbours, never in their way.
-            frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-            return frame;
-        }
+        case BS_GROUPBOX:
+            return new GroupFrame(text, &parent);
         default:
             qFatal("dialog template: button style %x is not supported", c.style);
     }
@@ -158,9 +159,28 @@ std::vector<DialogControl> BuildDialogControls(QWidget& dialog, const DialogTemp
                                                              : Qt::ClickFocus);
         controls.push_back({&c, widget, group});
     }
-    // Group boxes go to the bottom, to be drawn under what they frame.
     for (const DialogControl& control : controls) {
-        if (qobject_cast<QGroupBox*>(control.widget) != nullptr) control.widget->lower();
+        auto* frame = qobject_cast<QGroupBox*>(control.widget);
+        if (frame == nullptr) continue;
+        // Group boxes go to the bottom, to be drawn under what they frame.
+        frame->lower();
+        // A radio button inside a frame is its child, so that assistive
+        // technology names the frame as the radio button's group; on the
+        // screen it stays where it was. Anything else it frames stays a
+        // sibling, and the frame is then never in the way of a click.
+        bool framesOthers = false;
+        for (const DialogControl& inner : controls) {
+            if (inner.widget == frame || !frame->geometry().contains(inner.widget->geometry()))
+                continue;
+            if (qobject_cast<QRadioButton*>(inner.widget) == nullptr) {
+                framesOthers = true;
+                continue;
+            }
+            const QPoint at = inner.widget->pos() - frame->pos();
+            inner.widget->setParent(frame);
+            inner.widget->move(at);
+        }
+        if (framesOthers) frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return controls;
 }
@@ -292,6 +312,16 @@ QWidget* CDialog::GetDlgItem(int id) const {
     return nullptr;
 }
 
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(enable);
+}
+
+void CDialog::SetAccessibleName(int id, const ByteString& name) {
+    if (QWidget* control = GetDlgItem(id))
+        control->setAccessibleName(
+            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
 void CDialog::OnSysCommand(unsigned nID, long /*lParam*/) {
     switch (nID & 0xFFF0) {
         case SC_CLOSE:
@@ -333,12 +363,52 @@ void CDialog::ShowSystemMenu(const QPoint& globalPos) {
 void CDialog::SetIcon(const QIcon& icon, bool bigIcon) {
     (bigIcon ? m_bigIcon : m_smallIcon) = icon;
     // One window icon carries both: the small image for the title bar and
-    // the big one for the task switcher.
+    // the big one, in every size it has, for the task switcher, the panel
+    // and a screen of many pixels.
     QIcon both;
-    for (const auto& [image, size] : {std::pair{&m_smallIcon, 16}, std::pair{&m_bigIcon, 32}}) {
-        if (!image->isNull()) both.addPixmap(image->pixmap(size));
+    if (!m_smallIcon.isNull()) both.addPixmap(m_smallIcon.pixmap(16));
+    for (const QSize& size : m_bigIcon.availableSizes()) {
+        if (size.width() != 16 || m_smallIcon.isNull()) both.addPixmap(m_bigIcon.pixmap(size));
     }
+    if (!m_bigIcon.isNull() && m_bigIcon.availableSizes().isEmpty())
+        both.addPixmap(m_bigIcon.pixmap(32));
     setWindowIcon(both);
+}
+
+namespace {
+// The local files a drag carries; none when anything else comes with them.
+std::vector<ByteString> DroppedFiles(const QMimeData* data) {
+    std::vector<ByteString> paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+}  // namespace
+
+void CDialog::DragAcceptFiles(bool accept) {
+    setAcceptDrops(accept);
+    // The edits would take a drop as text to paste: the window takes it.
+    for (const DialogControl& control : m_controls)
+        if (qobject_cast<QLineEdit*>(control.widget) != nullptr)
+            control.widget->setAcceptDrops(!accept);
+}
+
+void CDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void CDialog::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void CDialog::dropEvent(QDropEvent* event) {
+    const std::vector<ByteString> paths = DroppedFiles(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    ziqiao::DispatchCommand([this, &paths] { OnDropFiles(paths); });
 }
 
 void CDialog::reject() { SendCommand(IDCANCEL); }
@@ -421,15 +491,30 @@ void CDialog::CentreWindow() {
     // The whole window is centred, frame included. On X11 the frame is not
     // there before the window is mapped: the window manager is asked what
     // it will be, and failing that the owner's frame is the best guess.
+    // The window manager counts in the screen's pixels, which a scaled
+    // screen has more of than Qt's logical ones: the placing is done in the
+    // screen's pixels, so that the frame's odd pixels are not rounded twice.
     winId();
-    QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const qreal ratio = devicePixelRatioF();
+    const auto toDevice = [ratio](const QMargins& m) {
+        return QMargins(qRound(m.left() * ratio), qRound(m.top() * ratio),
+                        qRound(m.right() * ratio), qRound(m.bottom() * ratio));
+    };
+    const auto rectToDevice = [ratio](const QRect& r) {
+        return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toRect();
+    };
+    QMargins frame =
+        windowHandle() != nullptr ? toDevice(windowHandle()->frameMargins()) : QMargins();
     if (frame.isNull() && windowHandle() != nullptr)
         frame = ziqiao::RequestFrameExtents(*windowHandle());
     if (frame.isNull() && overOwner && owner->windowHandle() != nullptr)
-        frame = owner->windowHandle()->frameMargins();
+        frame = toDevice(owner->windowHandle()->frameMargins());
+    const QSize clientSize = (QSizeF(size()) * ratio).toSize();
     const QPoint frameTopLeft = ziqiao::CenteredTopLeft(
-        size().grownBy(frame), overOwner ? owner->frameGeometry() : QRect(), workArea);
+        clientSize.grownBy(frame), overOwner ? rectToDevice(owner->frameGeometry()) : QRect(),
+        rectToDevice(workArea));
     // The client area is placed, inside the frame: where the frame is not
     // known yet, a frame position would be taken for the client's.
-    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
+    const QPointF client = QPointF(frameTopLeft + QPoint(frame.left(), frame.top())) / ratio;
+    setGeometry(QRect(client.toPoint(), size()));
 }

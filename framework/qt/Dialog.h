@@ -72,6 +72,8 @@ public:
     void EndDialog(int result) override;
 
     QWidget* GetDlgItem(int id) const;
+    void SetAccessibleName(int id, const ByteString& name) override;
+    void EnableDlgItem(int id, bool enable) override;
     const std::vector<ziqiao::DialogControl>& Controls() const { return m_controls; }
     ziqiao::DialogBaseUnits BaseUnits() const { return m_baseUnits; }
 
@@ -80,6 +82,8 @@ public:
     // `revert` rebuilds its default entries.
     CMenu* GetSystemMenu(bool revert);
     void ShowSystemMenu(const QPoint& globalPos);
+
+    void DragAcceptFiles(bool accept) override;
 
     void SetIcon(const QIcon& icon, bool bigIcon);
     QIcon GetIcon(bool bigIcon) const { return bigIcon ? m_bigIcon : m_smallIcon; }
@@ -91,6 +95,9 @@ protected:
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -88,6 +88,8 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(request.selectedFilter, filters.first()));
     }
+    if (!request.initialFolder.empty())
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(request.initialFolder)));
     if (!request.initialName.empty())
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.initialName)));
 }

@@ -32,9 +32,23 @@ int SystemMessageBox::Show(const MessageBoxRequest& request) {
     box.setObjectName(QStringLiteral("messageBox"));
     // Shown as it stands: a leading line feed leaves the first line empty.
     box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
+    // The system's own buttons and answers: 是 and 否, or 确定 alone.
+    const bool question = (request.type & MB_TYPEMASK) == MB_YESNO;
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    if (question) {
+        yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        yes->setObjectName(QStringLiteral("IDYES"));
+        no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        no->setObjectName(QStringLiteral("IDNO"));
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+    } else {
+        QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        ok->setObjectName(QStringLiteral("IDOK"));
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+    }
     box.setWindowModality((request.type & MB_SYSTEMMODAL) != 0 || owner == nullptr
                               ? Qt::ApplicationModal
                               : Qt::WindowModal);
@@ -43,7 +57,8 @@ int SystemMessageBox::Show(const MessageBoxRequest& request) {
     if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     if (busy) QGuiApplication::restoreOverrideCursor();
-    return IDOK;
+    if (!question) return IDOK;
+    return box.clickedButton() == yes ? IDYES : IDNO;
 }
 
 }  // namespace ziqiao

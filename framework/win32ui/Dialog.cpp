@@ -1,6 +1,8 @@
 #include "framework/win32ui/Dialog.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -203,6 +205,38 @@ HWND CDialog::GetDlgItem(int id) const {
     return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, id) : nullptr;
 }
 
+namespace {
+// Our own copies: the import libraries' ones come in objects that clash.
+constexpr GUID kAccPropServices = {
+    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID kIAccPropServices = {
+    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kAccName = {
+    0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+}  // namespace
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (const HWND control = GetDlgItem(id)) EnableWindow(control, enable ? TRUE : FALSE);
+}
+
+void CDialog::SetAccessibleName(int id, const ByteString& name) {
+    const HWND control = GetDlgItem(id);
+    if (control == nullptr) return;
+    // The system's annotation of a control's name: what a screen reader
+    // reads for it instead of its text.
+    // The annotation is kept with the window: COM is needed only meanwhile.
+    const bool started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    IAccPropServices* services = nullptr;
+    if (SUCCEEDED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   kIAccPropServices, reinterpret_cast<void**>(&services)))) {
+        const std::wstring text = ziqiao::Utf16(name);
+        services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kAccName,
+                                 text.c_str());
+        services->Release();
+    }
+    if (started) CoUninitialize();
+}
+
 void CDialog::OnSysCommand(unsigned /*nID*/, long /*lParam*/) { m_leftToSystem = true; }
 
 CMenu* CDialog::GetSystemMenu(bool revert) {
@@ -211,6 +245,10 @@ CMenu* CDialog::GetSystemMenu(bool revert) {
     const HMENU menu = ::GetSystemMenu(m_hWnd, revert ? TRUE : FALSE);
     m_systemMenu = CMenu(revert ? ::GetSystemMenu(m_hWnd, FALSE) : menu);
     return m_systemMenu.GetSafeHmenu() != nullptr ? &m_systemMenu : nullptr;
+}
+
+void CDialog::DragAcceptFiles(bool accept) {
+    if (m_hWnd != nullptr) ::DragAcceptFiles(m_hWnd, accept ? TRUE : FALSE);
 }
 
 void CDialog::SetIcon(HICON icon, bool bigIcon) {
@@ -254,6 +292,19 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_HELP:
             SendCommand(ID_HELP);
             return TRUE;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<ByteString> paths;
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+                paths.push_back(ziqiao::Utf8(name));
+            }
+            DragFinish(drop);
+            ziqiao::DispatchCommand([this, &paths] { OnDropFiles(paths); });
+            return TRUE;
+        }
         case WM_SETCURSOR:
             if (!ziqiao::WaitCursorShown()) return FALSE;
             SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT

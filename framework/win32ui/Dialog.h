@@ -63,10 +63,14 @@ public:
 
     HWND GetSafeHwnd() const { return m_hWnd; }
     HWND GetDlgItem(int id) const;
+    void SetAccessibleName(int id, const ByteString& name) override;
+    void EnableDlgItem(int id, bool enable) override;
 
     // The window's system menu; null for a template without WS_SYSMENU or
     // before the window exists. `revert` restores the system's default.
     CMenu* GetSystemMenu(bool revert);
+
+    void DragAcceptFiles(bool accept) override;
 
     void SetIcon(HICON icon, bool bigIcon);
     HICON GetIcon(bool bigIcon) const { return bigIcon ? m_bigIcon : m_smallIcon; }

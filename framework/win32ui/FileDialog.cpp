@@ -38,6 +38,7 @@ std::optional<ByteString> SystemFileDialog::Run(const FileDialogRequest& request
     const std::wstring initial = Utf16(request.initialName);
     if (initial.size() < path.size()) initial.copy(path.data(), initial.size());
     const std::wstring extension = Utf16(request.defaultExtension);
+    const std::wstring folder = Utf16(request.initialFolder);
     const std::wstring filter = CommonDialogFilter(request.filter);
 
     OPENFILENAMEW ofn{};
@@ -48,6 +49,7 @@ std::optional<ByteString> SystemFileDialog::Run(const FileDialogRequest& request
     ofn.lpstrFile = path.data();
     ofn.nMaxFile = static_cast<DWORD>(path.size());
     ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = request.flags | OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     const BOOL chosen = request.open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
     if (!chosen) return std::nullopt;

@@ -33,11 +33,20 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the program is not executable")
 endif()
 
-# The desktop entry names what was installed: the program and the icon.
-file(STRINGS ${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop entry)
-if(NOT "Exec=ziqiao" IN_LIST entry OR NOT "Icon=${APP_ID}" IN_LIST entry)
-  message(FATAL_ERROR "the desktop entry does not name the installed program and icon: ${entry}")
-endif()
+# The desktop entry names what was installed: the program, which takes the
+# file it is to open with, and the icon; its names in English and in
+# traditional Chinese.
+file(READ ${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop entry)
+# Whole lines; the semicolons stay text ([=[ ]=] keeps them out of lists).
+foreach(line [=[Exec=ziqiao %f]=] [=[MimeType=text/plain\;]=] "Icon=${APP_ID}"
+             [=[Name[en]=Ziqiao]=] [=[Name[zh_TW]=字橋]=]
+             [=[GenericName[en]=Chinese Text Converter]=])
+  string(REPLACE "\\;" ";" line "${line}")
+  string(FIND "\n${entry}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the desktop entry lacks \"${line}\": ${entry}")
+  endif()
+endforeach()
 if(DESKTOP_FILE_VALIDATE)
   execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/${DATADIR}/applications/${APP_ID}.desktop
                   RESULT_VARIABLE rc)

@@ -5,17 +5,21 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include "framework/ScopedService.h"
 #include "framework/qt/Help.h"
@@ -39,11 +43,7 @@ protected:
     QRadioButton* Radio(const char* name) { return Control<QRadioButton>(dlg, name); }
     QLineEdit* Edit(const char* name) { return Control<QLineEdit>(dlg, name); }
     QWidget* Focus() { return QApplication::focusWidget(); }
-    std::vector<ByteString> Texts() const {
-        std::vector<ByteString> texts;
-        for (const auto& box : env.boxes.shown) texts.push_back(box.text);
-        return texts;
-    }
+    std::vector<ByteString> Texts() const { return TextsOf(env.boxes); }
 
     TestApp env;
     ScriptedFileDialog files;
@@ -67,6 +67,57 @@ TEST_F(ConverterWindow, OpensCentredWithSimplifiedSelectedEmptyEditsAndTheFocusO
     EXPECT_TRUE(env.boxes.shown.empty());
 }
 
+TEST_F(ConverterWindow, AssistiveTechnologyReadsRolesNamesAndTheRadioButtonsGroup) {
+    RunModal(dlg, [&] {
+        struct Case {
+            const char* control;
+            QAccessible::Role role;
+            const char* name;
+            const char* shown;  // the text on the screen, unchanged
+        };
+        const Case cases[] = {
+            {"IDOK", QAccessible::Button, "转换", "转换"},
+            {"IDC_TO_TRADITIONAL", QAccessible::RadioButton, "繁体字", "繁体字"},
+            {"IDC_TO_SIMPLIFIED", QAccessible::RadioButton, "简体字", "简体字"},
+            {"IDC_BROWSE_SOURCE", QAccessible::Button, "选择源文件", "..."},
+            {"IDC_BROWSE_TARGET", QAccessible::Button, "选择目标文件", "..."},
+            {"IDC_SOURCE_PATH", QAccessible::EditableText, "源文件", ""},
+            {"IDC_TARGET_PATH", QAccessible::EditableText, "目标文件", ""},
+            {"directionFrame", QAccessible::Grouping, "转换结果", "转换结果"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.control);
+            QWidget* widget = Control<QWidget>(dlg, c.control);
+            ASSERT_NE(widget, nullptr);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->role(), c.role);
+            EXPECT_EQ(a->text(QAccessible::Name), Q(c.name));
+            QString shown;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+            if (auto* frame = qobject_cast<QGroupBox*>(widget)) shown = frame->title();
+            EXPECT_EQ(shown, Q(c.shown));
+        }
+        for (const char* radio : {"IDC_TO_TRADITIONAL", "IDC_TO_SIMPLIFIED"}) {
+            SCOPED_TRACE(radio);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Radio(radio));
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(a->parent(), nullptr);
+            EXPECT_EQ(a->parent()->role(), QAccessible::Grouping);
+            EXPECT_EQ(a->parent()->text(QAccessible::Name), Q("转换结果"));
+            const auto labels = a->relations(QAccessible::Label);
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels[0].first->text(QAccessible::Name), Q("转换结果"));
+            EXPECT_EQ(a->state().checked, radio == std::string_view("IDC_TO_SIMPLIFIED"));
+        }
+        // Still one selected at a time, by the group: clicking moves it.
+        QTest::mouseClick(Radio("IDC_TO_TRADITIONAL"), Qt::LeftButton);
+        EXPECT_TRUE(Radio("IDC_TO_TRADITIONAL")->isChecked());
+        EXPECT_FALSE(Radio("IDC_TO_SIMPLIFIED")->isChecked());
+    });
+}
+
 TEST_F(ConverterWindow, BigAndSmallIconsAreIconOneHundredTwentyEight) {
     RunModal(dlg, [] {});
     const QString dir = Q(ZIQIAO_SOURCE_DIR "/share/icons/hicolor/");
@@ -80,6 +131,16 @@ TEST_F(ConverterWindow, BigAndSmallIconsAreIconOneHundredTwentyEight) {
         const QIcon& own = size == 16 ? dlg.GetIcon(false) : dlg.GetIcon(true);
         EXPECT_EQ(own.pixmap(size).toImage().convertToFormat(format),
                   drawn.convertToFormat(format));
+    }
+    // The panel, the switcher and a HiDPI screen take larger sizes: each one
+    // drawn, none scaled from another.
+    for (const int size : {48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage drawn(dir + Q("%1x%1/apps/io.github.ziqiao.Ziqiao.png").arg(size));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(dlg.windowIcon().availableSizes().contains(QSize(size, size)));
+        EXPECT_EQ(dlg.windowIcon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  drawn.convertToFormat(QImage::Format_ARGB32));
     }
 }
 
@@ -223,6 +284,78 @@ TEST_F(ConverterWindow, ChoosingASourceShowsItAndEmptiesTheBuffer) {
     EXPECT_TRUE(dlg.m_strTargetPath.empty());
 }
 
+// A drag as the desktop's file manager makes one, over `target`.
+bool Drop(QWidget& target, QMimeData& data) {
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(ConverterWindow, AFileDroppedOnTheWindowOrTheSourceEditBecomesTheSource) {
+    TempDir dir;
+    WriteFile(dir / "甲.txt", "a");
+    WriteFile(dir / "乙.txt", "b");
+    RunModal(dlg, [&] {
+        QMimeData one;
+        one.setUrls({QUrl::fromLocalFile(Q((dir / "甲.txt").c_str()))});
+        ASSERT_TRUE(Drop(*Edit("IDC_SOURCE_PATH"), one));
+        EXPECT_EQ(dlg.m_strSourcePath, dir / "甲.txt");
+        EXPECT_EQ(Edit("IDC_SOURCE_PATH")->text(), Q((dir / "甲.txt").c_str()));
+        EXPECT_TRUE(dlg.m_strText.empty());
+        // Several: the first is the source. Onto the window itself, too.
+        QMimeData two;
+        two.setUrls({QUrl::fromLocalFile(Q((dir / "乙.txt").c_str())),
+                     QUrl::fromLocalFile(Q((dir / "甲.txt").c_str()))});
+        ASSERT_TRUE(Drop(*Button("IDOK"), two));
+        EXPECT_EQ(dlg.m_strSourceShown, dir / "乙.txt");
+        // Text, or a file that is not local, is refused; the source stays.
+        QMimeData text;
+        text.setText(Q("/etc/hostname"));
+        EXPECT_FALSE(Drop(*Edit("IDC_SOURCE_PATH"), text));
+        QMimeData remote;
+        remote.setUrls({QUrl(Q("https://example.org/a.txt"))});
+        EXPECT_FALSE(Drop(dlg, remote));
+        EXPECT_EQ(dlg.m_strSourcePath, dir / "乙.txt");
+        EXPECT_TRUE(Edit("IDC_TARGET_PATH")->text().isEmpty());
+    });
+    EXPECT_TRUE(env.boxes.shown.empty());
+}
+
+TEST_F(ConverterWindow, TheFileDialogsOpenWhereTheirPathIsAndProposeATargetBesideTheSource) {
+    TempDir dir;
+    std::filesystem::create_directories(FsPath(dir / "a"));
+    std::filesystem::create_directories(FsPath(dir / "b"));
+    files.Answer(dir / "a/notes.txt");
+    files.Answer(dir / "b/out.txt");
+    files.Answer(std::nullopt);
+    files.Answer(std::nullopt);
+    RunModal(dlg, [&] {
+        dlg.SendCommand(IDC_BROWSE_SOURCE);
+        dlg.SendCommand(IDC_BROWSE_TARGET);
+        dlg.SendCommand(IDC_BROWSE_SOURCE);
+        dlg.SendCommand(IDC_BROWSE_TARGET);
+    });
+    struct Expected {
+        ByteString folder, name;
+    };
+    const Expected expected[] = {
+        {"", ""},                                 // nothing chosen: the platform's choice
+        {dir / "a", dir / "a/notes.gb2312.txt"},  // beside the source, named after it
+        {dir / "a", ""},                          // the source's own folder
+        {dir / "b", ""},                          // the target's own folder
+    };
+    ASSERT_EQ(files.requests.size(), std::size(expected));
+    for (std::size_t i = 0; i < files.requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(files.requests[i].initialFolder, expected[i].folder);
+        EXPECT_EQ(files.requests[i].initialName, expected[i].name);
+    }
+}
+
 TEST_F(ConverterWindow, ACancelledSecondSourceDialogChangesNothing) {
     files.Answer(ByteString("/data/first.txt"));
     files.Answer(std::nullopt);
@@ -266,7 +399,7 @@ TEST_F(ConverterWindow, RadioClicksSetTheDirectionBothWays) {
     // over the same place, must not take the clicks.
     const auto click = [&](const char* name) {
         QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          Radio(name)->geometry().center());
+                          RectInDialog(*Radio(name)).center());
     };
     RunModal(dlg, [&] {
         click("IDC_TO_TRADITIONAL");

@@ -147,9 +147,9 @@ TEST_P(DialogLayout, GeometryIsTheTemplatesInDialogUnitsOfTheFont) {
         const QRect rect = ziqiao::MapDialogRect(e.x, e.y, e.cx, e.cy, base);
         if (e.kind == Kind::Icon) {
             // An icon static takes its icon's size at the template's place.
-            EXPECT_EQ(w->geometry(), QRect(rect.topLeft(), QSize(32, 32)));
+            EXPECT_EQ(RectInDialog(*w), QRect(rect.topLeft(), QSize(32, 32)));
         } else {
-            EXPECT_EQ(w->geometry(), rect);
+            EXPECT_EQ(RectInDialog(*w), rect);
         }
     }
     const QSize size = ziqiao::MapDialogRect(0, 0, c.cx, c.cy, base).size();

@@ -9,13 +9,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QTimer>
 
+#include "framework/MessageBox.h"
 #include "framework/ScopedService.h"
 #include "framework/qt/Dialog.h"
 #include "framework/qt/FileDialog.h"
 #include "framework/qt/Shell.h"
 #include "platform/ByteString.h"
+#include "tests/support/RecordingMessageBox.h"
 
 // Answers the window's file dialogs from a queue and records what each asked
 // for. Installed for its lifetime.
@@ -89,10 +92,27 @@ private:
     bool m_busy = false;
 };
 
-// The control of `dialog` with the object name `name`, as a T.
+// The control of `dialog` with the object name `name`, as a T: a child of
+// the dialog, or of one of its group boxes (never of a box it owns).
 template <class T>
 T* Control(const QWidget& dialog, const char* name) {
-    return dialog.findChild<T*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+    const QString objectName = QString::fromUtf8(name);
+    if (T* found = dialog.findChild<T*>(objectName, Qt::FindDirectChildrenOnly)) return found;
+    for (const QGroupBox* frame : dialog.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (T* found = frame->findChild<T*>(objectName, Qt::FindDirectChildrenOnly)) return found;
+    return nullptr;
+}
+
+// Where `w` stands in its dialog, whichever of its controls holds it.
+inline QRect RectInDialog(const QWidget& w) {
+    return QRect(w.mapTo(w.window(), QPoint(0, 0)), w.size());
 }
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The texts of the boxes `boxes` recorded, in order.
+inline std::vector<ByteString> TextsOf(const ziqiao::RecordingMessageBox& boxes) {
+    std::vector<ByteString> texts;
+    for (const auto& box : boxes.shown) texts.push_back(box.text);
+    return texts;
+}

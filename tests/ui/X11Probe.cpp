@@ -145,6 +145,32 @@ X11Probe::Rect X11Probe::Frame(Window window) {
             client.height + top + bottom};
 }
 
+bool X11Probe::Viewable(Window window) {
+    const auto attributes = Own(xcb_get_window_attributes_reply(
+        m_c.get(), xcb_get_window_attributes(m_c.get(), window), nullptr));
+    return attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::vector<std::uint32_t> X11Probe::Pixels(const Rect& rect) {
+    if (rect.width <= 0 || rect.height <= 0) return {};
+    const auto image = Own(xcb_get_image_reply(
+        m_c.get(),
+        xcb_get_image(m_c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                      static_cast<std::int16_t>(rect.x), static_cast<std::int16_t>(rect.y),
+                      static_cast<std::uint16_t>(rect.width),
+                      static_cast<std::uint16_t>(rect.height), ~0u),
+        nullptr));
+    if (image == nullptr) return {};
+    const std::size_t count =
+        static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+    // A screen of depth 24 holds a pixel in 32 bits.
+    if (static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < count * 4) return {};
+    std::vector<std::uint32_t> pixels(count);
+    std::memcpy(pixels.data(), xcb_get_image_data(image.get()), count * 4);
+    for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
+    return pixels;
+}
+
 bool X11Probe::WaitUntil(const std::function<bool()>& condition,
                          std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -42,6 +42,10 @@ public:
     // The client area in root coordinates, and the frame around it.
     Rect Geometry(Window window);
     Rect Frame(Window window);
+    // Whether `window` is mapped and all its ancestors too.
+    bool Viewable(Window window);
+    // What the screen shows in `rect`, a pixel each, row by row (0xRRGGBB).
+    std::vector<std::uint32_t> Pixels(const Rect& rect);
 
     // Waits, woken by the display's events, until `condition` holds; false
     // when `timeout` passed first.

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <shlobj.h>
 
 #include "app/ConverterApp.h"
 #include "framework/MessageBox.h"
@@ -54,19 +60,21 @@ protected:
         });
     }
     void Check(std::function<void()> check) { Do(std::move(check)); }
-    // Waits for a message box over the window, records it and presses its OK.
-    void AnswerMessageBox(MessageBoxSeen& seen) {
-        driver.Then([this, &seen] {
+    // Waits for a message box over the window, records it and presses its
+    // OK, or the button `answer`.
+    void AnswerMessageBox(MessageBoxSeen& seen, int answer = IDOK) {
+        driver.Then([this, &seen, answer] {
             const HWND box = DialogDriver::ActiveOther(dlg.GetSafeHwnd());
             if (box == nullptr || GetDlgItem(box, kMessageBoxTextId) == nullptr) return false;
             seen.caption = DialogDriver::Text(box);
             seen.text = DialogDriver::Text(GetDlgItem(box, kMessageBoxTextId));
             seen.icon = reinterpret_cast<HICON>(
                 SendDlgItemMessageW(box, kMessageBoxIconId, STM_GETICON, 0, 0));
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
             return true;
         });
-        driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
+        if (answer == IDOK || answer == IDNO)
+            driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
     }
     void Close() {
         Do([] { DialogDriver::Key(VK_ESCAPE); });
@@ -395,5 +403,132 @@ INSTANTIATE_TEST_SUITE_P(
                       RunFailureCase{"SourceHeldElsewhere", true, true,
                                      "在存取 %1 时发生共享违例。"}),
     [](const ::testing::TestParamInfo<RunFailureCase>& param) { return param.param.name; });
+
+// The run as a user meets it: the question before a source the checks
+// doubt, what was lost after it, a long run that can be stopped.
+class ConverterWindowRunTest : public ConverterWindowTest {
+protected:
+    void Choose(const ByteString& sourceBytes) {
+        WriteFile(source, sourceBytes);
+        WriteFile(target, "old");
+        dlg.m_strSourcePath = dlg.m_strSourceShown = source;
+        dlg.m_strTargetPath = dlg.m_strTargetShown = target;
+        WhenUp();
+    }
+    TempDir dir;
+    const ByteString source = WindowsPath(dir / "源文件.txt");
+    const ByteString target = WindowsPath(dir / "结果.txt");
+};
+
+TEST_F(ConverterWindowRunTest, NoToTheQuestionLeavesTheTargetAlone) {
+    Choose("\xe4\xb8\xad\xe6\x96\x87\xe9\x96\x80\r\n");  // UTF-8, given as BIG5
+    ziqiao::InputFindings utf8;
+    utf8.suspicion = ziqiao::Suspicion::Utf8;
+    MessageBoxSeen question;
+    Do([this] { DialogDriver::Click(Item(IDOK)); });
+    AnswerMessageBox(question, IDNO);
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(question.text, Utf16(ziqiao::InputQuestionText(utf8, ToSimplified)));
+    EXPECT_EQ(question.icon, LoadIconW(nullptr, MAKEINTRESOURCEW(32514)));  // IDI_QUESTION
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST_F(ConverterWindowRunTest, WhatWasLostIsCountedAndListedInAReadOnlyWindow) {
+    // BIG5 暱 and 妳 have no GB2312 form; 中 has.
+    Choose("\xa4\xa4\xbc\xca\r\nab \xa9\x70\n");
+    MessageBoxSeen converted;
+    std::wstring listed;
+    bool readOnly = false;
+    Do([this] { DialogDriver::Click(Item(IDOK)); });
+    AnswerMessageBox(converted, IDYES);
+    driver.Then([&] {
+        const HWND list = DialogDriver::ActiveOther(dlg.GetSafeHwnd(), L"没有对应字的字符");
+        if (list == nullptr) return false;
+        const HWND edit = GetDlgItem(list, 100);
+        listed = DialogDriver::Text(edit);
+        readOnly = (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) != 0;
+        PostMessageW(list, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    driver.Then([this] { return GetActiveWindow() == dlg.GetSafeHwnd(); });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_EQ(converted.text, Utf16(ByteString(ziqiao::kConvertedText) +
+                                    "\n\n 有 2 个字符在目标字符集里没有对应的字,已换成全角空格。\n"
+                                    " 要看这些字符的清单吗? "));
+    EXPECT_EQ(listed, L"第 1 行第 3 列: 暱 0xBCCA\r\n第 2 行第 4 列: 妳 0xA970\r\n");
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(ReadFile(target), "\xd6\xd0\xa1\xa1\r\nab \xa1\xa1\r\n\r\n");
+}
+
+TEST_F(ConverterWindowRunTest, ALongRunShowsItsProgressAndACancelLeavesTheTargetAsItWas) {
+    ByteString text;
+    while (text.size() < 12 * 1024 * 1024) text += "A\xaa\xf9\xa4\xa4 line of BIG5 text\r\n";
+    Choose(text);
+    // Held in its middle until the user has stopped it.
+    std::atomic<bool> held{false};
+    dlg.m_onRunStep = [&held](const ziqiao::RunProgress& progress) {
+        if (progress.Fraction() < 0.5 || held.exchange(true)) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!progress.StopAsked() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    std::wstring shown;
+    Do([this] { DialogDriver::Click(Item(IDOK)); });
+    driver.Then([&] {
+        const HWND box = DialogDriver::ActiveOther(dlg.GetSafeHwnd(), L"字桥");
+        if (box == nullptr || !dlg.Running()) return false;
+        shown = DialogDriver::Text(GetDlgItem(box, 100));
+        // No second run while this one goes on.
+        dlg.SendCommand(IDOK);
+        DialogDriver::Click(GetDlgItem(box, IDCANCEL));
+        return true;
+    });
+    driver.Then([this] { return !dlg.Running(); });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(shown.rfind(L"正在转换... ", 0), 0u) << ziqiao::Utf8(shown);
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+// A drop as the shell delivers one: the names in a DROPFILES block.
+HDROP DropOf(const std::vector<ByteString>& paths) {
+    std::wstring names;
+    for (const ByteString& path : paths) names += Utf16(path) + L'\0';
+    names += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    const HGLOBAL block = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
+}
+
+TEST_F(ConverterWindowRunTest, AFileDroppedOnTheWindowBecomesTheSource) {
+    const ByteString other = WindowsPath(dir / "另一个.txt");
+    WriteFile(other, "a");
+    WhenUp();
+    Do([&] {
+        // The shell sends drops only to a window that says it takes them.
+        EXPECT_NE(GetWindowLongW(dlg.GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+        PostMessageW(dlg.GetSafeHwnd(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(DropOf({other, source})), 0);
+    });
+    driver.Then([&] { return !DialogDriver::Text(Item(IDC_SOURCE_PATH)).empty(); });
+    Check([&] {
+        EXPECT_EQ(DialogDriver::Text(Item(IDC_SOURCE_PATH)), Utf16(other));
+        EXPECT_EQ(dlg.m_strSourcePath, other);
+        EXPECT_TRUE(DialogDriver::Text(Item(IDC_TARGET_PATH)).empty());
+    });
+    Close();
+    EXPECT_EQ(Run(), IDCANCEL);
+}
 
 }  // namespace

@@ -139,13 +139,13 @@ TEST_F(ProgramResources, ManifestMakesTheCodePageUtf8) {
     EXPECT_EQ(RunProbe(L"--code-page"), static_cast<DWORD>(CP_UTF8));
 }
 
-// IDI_APP (128): 32 x 32 and 16 x 16, each of 16 colours.
-TEST_F(ProgramResources, IconHasBothSizesInSixteenColours) {
+// IDI_APP (128): every size drawn for the desktop, 16 to 256 px, each of 16 colours.
+TEST_F(ProgramResources, IconHasEverySizeDrawnInSixteenColours) {
     const std::string_view group = Bytes(m_probe, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14));
     ASSERT_GE(group.size(), 6u);
     const auto* bytes = reinterpret_cast<const unsigned char*>(group.data());
     const unsigned count = bytes[4] | (bytes[5] << 8);
-    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(count, 6u);
     ASSERT_EQ(group.size(), 6u + 14u * count);
     std::vector<std::pair<int, int>> seen;
     for (unsigned i = 0; i < count; ++i) {
@@ -155,11 +155,15 @@ TEST_F(ProgramResources, IconHasBothSizesInSixteenColours) {
         EXPECT_EQ(bits, 4) << width;
         seen.emplace_back(width, entry[1]);
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{32, 32}, {16, 16}}));
-    const HICON icon = static_cast<HICON>(
-        LoadImageW(m_probe, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    EXPECT_NE(icon, nullptr) << "the system cannot load it: error " << GetLastError();
-    if (icon != nullptr) DestroyIcon(icon);
+    // A width or height of 0 in the directory stands for 256.
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                        {32, 32}, {16, 16}, {48, 48}, {64, 64}, {128, 128}, {0, 0}}));
+    for (const int size : {16, 32, 48, 256}) {
+        const HICON icon = static_cast<HICON>(
+            LoadImageW(m_probe, MAKEINTRESOURCEW(128), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        EXPECT_NE(icon, nullptr) << size << ": the system cannot load it: error " << GetLastError();
+        if (icon != nullptr) DestroyIcon(icon);
+    }
 }
 
 // File and product version 1.0.0.1, and a description in Chinese.
