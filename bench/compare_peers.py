@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Times ziqiao-cli against other converters on the same corpora, in one run.
 
-Two corpora of each set, 100 MB by default, kept in the work folder and
+Four corpora of each set, 100 MB by default, kept in the work folder and
 never committed: real text (make_real_corpus.py: Debian's Chinese manual
-pages and fortunes through iconv) and synthetic text (make_corpus.py).
+pages and fortunes through iconv), its hanzi alone, its mostly-ASCII lines,
+and synthetic text (make_corpus.py).
 Every tool reads a corpus from the page cache and writes a file in the work
 folder; the tools take turns, one run each in round-robin, so a drift in
 the machine's speed falls on all of them alike. Prints, per corpus and
@@ -12,8 +13,12 @@ the runs), its ratio to glibc iconv and to dd bs=256K in the same turn, and
 its peak resident memory; -o FILE, which syncs its temporary file before
 renaming it, is set beside dd with conv=fsync. Then the targets, and with
 --memory ziqiao-cli's peak memory at a tenth, once and ten times the size.
+With --load N, N busy loops run beside the tools all the while (started and
+stopped by the benchmark), as on a machine that others share; the load
+average is printed.
 
   compare_peers.py [--cli PATH] [--size BYTES] [--runs N] [--work DIR] [--memory] [--opencc]
+                   [--load N]
 
 Tools that are not installed are left out (apt-get install cconv opencc
 time); /usr/bin/time is needed for the memory figures.
@@ -68,13 +73,15 @@ def measure(command, runs, scratch, must_succeed=True, output=None):
     return statistics.median(seconds), statistics.median(peaks), runs
 
 
-def make_corpus(path, script, encoding, size, seed=None):
+def make_corpus(path, script, encoding, size, seed=None, kind=None):
     if os.path.exists(path) and os.path.getsize(path) >= size:
         return
     print(f"generating {path} ({size / 1e6:.0f} MB {encoding})", file=sys.stderr)
     argv = [sys.executable, os.path.join(HERE, script), "--encoding", encoding, "--size", str(size)]
     if seed is not None:
         argv += ["--seed", str(seed)]
+    if kind is not None:
+        argv += ["--kind", kind]
     subprocess.run(argv + [path], check=True)
 
 
@@ -88,6 +95,8 @@ def main():
                     help="also the phrase-level pipeline iconv | opencc | iconv (slow)")
     ap.add_argument("--memory", action="store_true",
                     help="also peak memory against input size (writes a 10 x corpus)")
+    ap.add_argument("--load", type=int, default=0,
+                    help="busy loops to run beside the tools, as others' work would")
     args = ap.parse_args()
 
     if not os.access(args.cli, os.X_OK):
@@ -96,9 +105,14 @@ def main():
         sys.exit(f"{TIME} is needed for the memory figures (package time)")
     work = args.work or tempfile.mkdtemp(prefix="ziqiao-peers-")
     os.makedirs(work, exist_ok=True)
+    loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+             for _ in range(args.load)]
     try:
         run(args, work)
     finally:
+        for loop in loops:
+            loop.terminate()
+            loop.wait()
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
 
@@ -108,12 +122,16 @@ def tools_for(cli, source, out, simplified, opencc):
     d = "-s" if simplified else "-t"
     b, o = sh_quote(source), sh_quote(out)
     src, dst = ("BIG5", "EUC-CN") if simplified else ("EUC-CN", "BIG5")
+    c = f"{d} --chars"
     tools = [
+        (f"ziqiao-cli {d}", f"{cli} {d} {b} > {o}"),
+        (f"ziqiao-cli {d} -j 1", f"{cli} {d} -j 1 {b} > {o}"),
+        (f"ziqiao-cli {c}", f"{cli} {c} {b} > {o}"),
+        (f"ziqiao-cli {c} --force", f"{cli} {c} --force {b} > {o}"),
+        (f"ziqiao-cli {c} -j 1", f"{cli} {c} -j 1 {b} > {o}"),
         (f"ziqiao-cli {d} --window-format", f"{cli} {d} --window-format {b} > {o}"),
-        (f"ziqiao-cli {d} --chars", f"{cli} {d} --chars {b} > {o}"),
-        (f"ziqiao-cli {d} --window-format -j 1", f"{cli} {d} --window-format -j 1 {b} > {o}"),
-        (f"ziqiao-cli {d} --chars -j 1", f"{cli} {d} --chars -j 1 {b} > {o}"),
-        (f"ziqiao-cli {d} -o FILE", f"{cli} {d} -o {o} {b}"),
+        (f"ziqiao-cli {c} -o FILE", f"{cli} {c} -o {o} {b}"),
+        (f"cat | ziqiao-cli {c} | cat", f"cat {b} | {cli} {c} | cat > {o}"),
     ]
     if shutil.which("iconv"):
         tools.append(("iconv -c", f"iconv -f {src} -t {dst} -c {b} > {o}"))
@@ -134,10 +152,14 @@ def tools_for(cli, source, out, simplified, opencc):
 
 def run(args, work):
     corpora = []
-    for kind, script in (("real", "make_real_corpus.py"), ("synthetic", "make_corpus.py")):
+    for kind, script, text in (("real", "make_real_corpus.py", None),
+                               ("hanzi", "make_real_corpus.py", "hanzi"),
+                               ("ascii", "make_real_corpus.py", "mostly-ascii"),
+                               ("synthetic", "make_corpus.py", None)):
         for encoding, simplified, seed in (("big5", True, 1), ("gb2312", False, 2)):
             path = os.path.join(work, f"{kind}.{encoding}")
-            make_corpus(path, script, encoding, args.size, seed if kind == "synthetic" else None)
+            make_corpus(path, script, encoding, args.size, seed if kind == "synthetic" else None,
+                        text)
             corpora.append((kind, "BIG5 > GB2312" if simplified else "GB2312 > BIG5", path,
                             simplified))
     out = os.path.join(work, "out")
@@ -155,8 +177,10 @@ def run(args, work):
         with open(path, "rb") as f:  # into the page cache
             while f.read(1 << 24):
                 pass
+    loads = []
     for turn in range(args.runs):
         print(f"turn {turn + 1} of {args.runs}", file=sys.stderr)
+        loads.append(os.getloadavg()[0])
         for e in entries:
             if e["note"]:
                 continue
@@ -176,6 +200,8 @@ def run(args, work):
                 cpu = line.split(":", 1)[1].strip()
                 break
     print(f"\n{cpu}, {os.cpu_count()} processors; {'; '.join(verbose)}")
+    print(f"Load average (1 min) at the turns: {min(loads):.1f} to {max(loads):.1f}"
+          + (f", with {args.load} busy loops beside" if args.load else ""))
     print(f"Corpora of {args.size / 1e6:.0f} MB, from the page cache to a file; medians of "
           f"{args.runs} runs taken in turns; x iconv and x dd are to glibc iconv -c and to "
           f"dd bs=256K on the same corpus.\n")
@@ -205,19 +231,48 @@ def run(args, work):
               f"{e['peak']:9.1f}")
     print("(-o FILE is set against dd conv=fsync: both sync the file they wrote.)")
 
-    print("\nTargets (real text):")
+    print("\nTargets (the check, the threads and the pipes by characters, the default by words):")
+
+    def target(label, ratio, goal, at_most=False):
+        met = ratio <= goal if at_most else ratio >= goal
+        print(f"  {label:62} {ratio:6.2f}  {'met' if met else 'NOT met'}")
+
+    for kind in ("real", "hanzi", "ascii"):
+        for direction, d in (("BIG5 > GB2312", "-s"), ("GB2312 > BIG5", "-t")):
+            c = f"{d} --chars"
+            f = {name: figures.get((kind, direction, name)) for name in (
+                f"ziqiao-cli {d}", f"ziqiao-cli {d} -j 1", f"ziqiao-cli {c}",
+                f"ziqiao-cli {c} --force", f"ziqiao-cli {c} -j 1", "iconv -c",
+                f"cat | ziqiao-cli {c} | cat")}
+            chars, words, iconv = f[f"ziqiao-cli {c}"], f[f"ziqiao-cli {d}"], f["iconv -c"]
+            where = f"{kind}, {direction}:"
+            target(f"{where} time of {c} / of {c} --force <= 1.15",
+                   f[f"ziqiao-cli {c} --force"]["speed"] / chars["speed"], 1.15, at_most=True)
+            target(f"{where} {c} / {c} -j 1 >= 1 (never slower)",
+                   chars["speed"] / f[f"ziqiao-cli {c} -j 1"]["speed"], 1.0)
+            target(f"{where} {d} / {d} -j 1 >= 1 (never slower)",
+                   words["speed"] / f[f"ziqiao-cli {d} -j 1"]["speed"], 1.0)
+            target(f"{where} pipes / file >= 0.8",
+                   f[f"cat | ziqiao-cli {c} | cat"]["speed"] / chars["speed"], 0.8)
+            if iconv and not iconv["note"]:
+                target(f"{where} {c} >= 2 x iconv", chars["speed"] / iconv["speed"], 2.0)
+                if kind == "hanzi" and d == "-t":
+                    target(f"{where} {c} >= 3 x iconv", chars["speed"] / iconv["speed"], 3.0)
+                if kind == "real":
+                    target(f"{where} {d} (words) >= 2 x iconv",
+                           words["speed"] / iconv["speed"], 2.0)
+            for e, name in ((words, d), (chars, c)):
+                target(f"{where} {name} peak <= 16 MiB", e["peak"], 16, at_most=True)
+
+    print("\nTargets of the previous round (real text):")
     for direction, d in (("BIG5 > GB2312", "-s"), ("GB2312 > BIG5", "-t")):
         iconv = figures.get(("real", direction, "iconv -c"))
         dd = figures[("real", direction, "dd bs=256K")]
         for name in (f"ziqiao-cli {d} --window-format", f"ziqiao-cli {d} --chars"):
             ours = figures[("real", direction, name)]
             if iconv:
-                ratio = ours["speed"] / iconv["speed"]
-                print(f"  {name:30} >= 4 x iconv   {ratio:6.2f}  {'met' if ratio >= 4 else 'NOT met'}")
-            ratio = ours["speed"] / dd["speed"]
-            print(f"  {name:30} >= 0.5 x dd    {ratio:6.2f}  {'met' if ratio >= 0.5 else 'NOT met'}")
-            print(f"  {name:30} <= 16 MiB      {ours['peak']:6.1f}  "
-                  f"{'met' if ours['peak'] <= 16 else 'NOT met'}")
+                target(f"{name} >= 4 x iconv", ours["speed"] / iconv["speed"], 4.0)
+            target(f"{name} >= 0.5 x dd", ours["speed"] / dd["speed"], 0.5)
 
     if not args.memory:
         return

@@ -2,7 +2,7 @@
 // instruction set and the whole run.
 //
 //   ziqiao_core_bench                      split, converters and scans on 4 MB
-//                                          corpora, synthetic and real text
+//                                          corpora, synthetic text, real text and its hanzi
 //   ZIQIAO_RUN_FILE=big.big5 ziqiao_core_bench --benchmark_filter=WholeRun
 //                                          the window's whole run on that file
 #include <benchmark/benchmark.h>
@@ -79,11 +79,32 @@ BENCHMARK_TEMPLATE(BM_Convert, false)
     ->Name("BM_ConvertToTraditional")
     ->Unit(benchmark::kMillisecond);
 
+// How a scan reads its table, and whether it checks the source set as it goes.
+enum class ScanForm { CodeTable, PairTable, Checked };
+
 // The counting scan over a whole corpus in one span, as the command line
-// runs it: through the table of every pair on each instruction set, and
-// through the code table on the chosen one.
-void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPath path,
-             bool pairTable) {
+// runs it: through the table of every pair on each instruction set, checking
+// the source set as the default does and not, and through the code table on
+// the chosen one.
+// The corpora of the scans.
+enum class Corpus { Real, Hanzi, Synthetic };
+const char* CorpusName(Corpus c) {
+    return c == Corpus::Real ? "real" : c == Corpus::Hanzi ? "hanzi" : "synthetic";
+}
+const char* CorpusFile(Corpus c, bool simplified) {
+    switch (c) {
+        case Corpus::Real:
+            return simplified ? ZIQIAO_REAL_BIG5 : ZIQIAO_REAL_GB;
+        case Corpus::Hanzi:
+            return simplified ? ZIQIAO_HANZI_BIG5 : ZIQIAO_HANZI_GB;
+        case Corpus::Synthetic:
+            break;
+    }
+    return simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB;
+}
+
+void BM_Scan(benchmark::State& state, bool simplified, Corpus corpus, ziqiao::ScanPath path,
+             ScanForm form) {
     if (!ziqiao::ScanPathSupported(path)) {
         state.SkipWithError("this processor lacks the instruction set");
         return;
@@ -92,17 +113,24 @@ void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPa
     const ConversionTable table = simplified ? t.tables.big5ToGb : t.tables.gbToBig5;
     const ziqiao::PairTable pairs = simplified ? ziqiao::PairTable::ToSimplified(table)
                                                : ziqiao::PairTable::ToTraditional(table);
-    const ByteString original = Slurp(real ? (simplified ? ZIQIAO_REAL_BIG5 : ZIQIAO_REAL_GB)
-                                           : (simplified ? ZIQIAO_CORPUS_BIG5 : ZIQIAO_CORPUS_GB));
+    const ByteString original = Slurp(CorpusFile(corpus, simplified));
     ByteString text = original;
     std::size_t lost = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(original.begin(), original.end(), text.begin());
         state.ResumeTiming();
+        auto* data = reinterpret_cast<unsigned char*>(text.data());
+        ziqiao::CheckedPrefix prefix;
         const ziqiao::ScanResult r =
-            ziqiao::ScanOnPath(path, simplified, table, pairTable ? &pairs : nullptr,
-                               reinterpret_cast<unsigned char*>(text.data()), text.size(), true);
+            form == ScanForm::Checked
+                ? ziqiao::ScanCheckedOnPath(path, pairs, data, text.size(), prefix)
+                : ziqiao::ScanOnPath(path, simplified, table,
+                                     form == ScanForm::PairTable ? &pairs : nullptr, data,
+                                     text.size(), true);
+        // The corpus is cut at its size, maybe inside a pair: the last block may be open.
+        if (form == ScanForm::Checked && prefix.clean + 65 <= text.size())
+            state.SkipWithError("the corpus is not clean text of its set");
         lost = r.fillers;
         benchmark::ClobberMemory();
     }
@@ -114,18 +142,22 @@ void BM_Scan(benchmark::State& state, bool simplified, bool real, ziqiao::ScanPa
 
 void RegisterScans() {
     using ziqiao::ScanPath;
-    for (bool real : {true, false})
+    for (Corpus corpus : {Corpus::Real, Corpus::Hanzi, Corpus::Synthetic})
         for (bool simplified : {true, false})
             for (ScanPath path :
                  {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2, ScanPath::Portable}) {
-                const std::string name = std::string("BM_Scan/") + (real ? "real/" : "synthetic/") +
+                const std::string name = std::string("BM_Scan/") + CorpusName(corpus) + "/" +
                                          (simplified ? "to_simplified/" : "to_traditional/") +
                                          ziqiao::ScanPathName(path);
-                benchmark::RegisterBenchmark(name.c_str(), BM_Scan, simplified, real, path, true)
+                benchmark::RegisterBenchmark(name.c_str(), BM_Scan, simplified, corpus, path,
+                                             ScanForm::PairTable)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((name + "/checked").c_str(), BM_Scan, simplified,
+                                             corpus, path, ScanForm::Checked)
                     ->Unit(benchmark::kMillisecond);
                 if (path == ziqiao::ChosenScanPath())
                     benchmark::RegisterBenchmark((name + "/code_table").c_str(), BM_Scan,
-                                                 simplified, real, path, false)
+                                                 simplified, corpus, path, ScanForm::CodeTable)
                         ->Unit(benchmark::kMillisecond);
             }
 }

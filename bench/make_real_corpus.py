@@ -5,9 +5,14 @@ The text is Debian's Chinese manual pages (package manpages-zh: zh_TW for
 BIG5, zh_CN for GB2312), gzipped troff in UTF-8, and its Chinese fortunes
 (package fortunes-zh), taken in a fixed order, converted with iconv -c
 (characters the set lacks are dropped) and repeated until the size is
-reached; the last line is cut at the size.
+reached; the last piece ends at a line end, filled up with line ends to
+the size.
 
-  make_real_corpus.py --encoding big5|gb2312 --size BYTES OUT
+  make_real_corpus.py --encoding big5|gb2312 --size BYTES [--kind KIND] OUT
+
+KIND is the whole text (mixed, the default), its hanzi alone (hanzi: every
+other character dropped, the lines kept), or its lines that are at least
+nine tenths ASCII (mostly-ascii).
 """
 import argparse
 import gzip
@@ -36,15 +41,29 @@ def sources(encoding):
     return b"".join(texts)
 
 
+def select(text, kind):
+    if kind == "mixed":
+        return text
+    lines = text.decode("utf-8", errors="replace").split("\n")
+    if kind == "hanzi":
+        kept = ("".join(c for c in line if "\u4e00" <= c <= "\u9fff") for line in lines)
+    else:
+        kept = (line for line in lines
+                if line and sum(ord(c) < 0x80 for c in line) * 10 >= 9 * len(line))
+    return "".join(line + "\n" for line in kept if line).encode("utf-8")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--encoding", choices=sorted(MAN), required=True)
     ap.add_argument("--size", type=int, required=True)
+    ap.add_argument("--kind", choices=["mixed", "hanzi", "mostly-ascii"], default="mixed")
     ap.add_argument("out")
     args = ap.parse_args()
     text = sources(args.encoding)
     if not text:
         sys.exit(f"no text under {MAN[args.encoding]}: install manpages-zh and fortunes-zh")
+    text = select(text, args.kind)
     # iconv -c exits with 1 when it dropped something; what it wrote is kept.
     done = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", ICONV[args.encoding]],
                           input=text, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -55,6 +74,10 @@ def main():
         left = args.size
         while left > 0:
             piece = block[:left]
+            if len(piece) < len(block):
+                # Cut at a line end, not inside a character, and filled up with line ends.
+                piece = piece[:piece.rfind(b"\n") + 1]
+                piece += b"\n" * (left - len(piece))
             f.write(piece)
             left -= len(piece)
 

@@ -9,6 +9,7 @@ few folders, then times, in turns, with the median of RUNS each:
   ziqiao-cli -s|-t -r -d OUT SRC --no-sync
   ziqiao-cli -s|-t -r -d OUT SRC -j 1     (when the program has -j for files)
   for f in ...; do iconv -c -f X -t Y "$f" > OUT/...; done   (one process each)
+  the same through xargs -P N, N the processors             (N at once)
 
 The work folder should be on the disk the files would live on (syncs cost
 nothing on tmpfs); it is emptied first.
@@ -105,20 +106,28 @@ def main():
         flat = ('%s %s -d "%s" %s/*/*' % (args.before, flag, out, src))
         commands.append(("before: ziqiao-cli %s -d (files as arguments)" % flag, flat, True))
     commands.append(("shell loop of iconv -c", loop, True))
+    jobs = os.cpu_count() or 1
+    # The folders made first, as the loop makes them, then N iconv at once.
+    parallel = ('cd %s && for d in */; do mkdir -p "%s/$d"; done && '
+                'ls -d */* | xargs -P %d -I{} sh -c \'iconv -c -f %s -t %s "$1" > "%s/$1"\' '
+                'sh {}' % (src, out, jobs, source, target, out))
+    commands.append(("xargs -P %d iconv -c" % jobs, parallel, True))
 
     times = {name: [] for name, _, _ in commands}
     for _ in range(args.runs):
         for name, command, shell in commands:
             times[name].append(timed(command, out, shell))
     loop_median = statistics.median(times["shell loop of iconv -c"])
-    print("%d files, %.1f MB, %s, median of %d runs" %
-          (args.files, total / 1e6, args.encoding, args.runs))
-    print("| command | median s | min s | max s | x loop |")
-    print("|---|---|---|---|---|")
+    xargs_median = statistics.median(times["xargs -P %d iconv -c" % jobs])
+    print("%d files, %.1f MB, %s, median of %d runs, load average %.1f" %
+          (args.files, total / 1e6, args.encoding, args.runs, os.getloadavg()[0]))
+    print("| command | median s | min s | max s | x loop | speed x xargs |")
+    print("|---|---|---|---|---|---|")
     for name, _, _ in commands:
         t = times[name]
         m = statistics.median(t)
-        print("| %s | %.2f | %.2f | %.2f | %.2f |" % (name, m, min(t), max(t), m / loop_median))
+        print("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |" %
+              (name, m, min(t), max(t), m / loop_median, xargs_median / m))
     shutil.rmtree(args.work, ignore_errors=True)
 
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -273,6 +274,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     if (const int err = StatusOf(source, st); err != 0) RaiseErrno(err, name);
     if (job.walked && st.identity != job.walked->identity) throw SwappedEntry{name};
     if (st.Folder()) throw PlainFailure{name, SystemCause(EISDIR)};
+    const bool pipe = st.kind == FileStatus::Kind::Fifo;
+    if (pipe) GrowPipe(source);
     if (m_options.inPlace && !st.Regular())
         throw PlainFailure{name, _("not a regular file; --in-place replaces regular files only")};
 
@@ -305,7 +308,10 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     }
 
     std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
-    StreamConverter converter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window);
+    const LineForm form = m_options.raw ? LineForm::Raw : LineForm::Window;
+    // A short input is over before the table of every pair would be built.
+    StreamConverter converter = whole ? StreamConverter(m_table, m_options.direction, form)
+                                      : StreamConverter(Pairs(), form);
     if (m_words != nullptr) converter.SetWords(m_words);
     std::optional<LossReport> report;
     if (m_options.report) {
@@ -320,42 +326,47 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     ByteString malformedLines;
     if (!m_options.force)
         check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
+    if (check) converter.SetCheck(&*check);
 
-    // A large file without a report goes through the threads; the
-    // rest, which they would gain nothing on, through one. Words cross
-    // the cut points the threads rely on, so they take one too.
-    const unsigned jobs = job.threads;
+    // A large file or pipe without a report goes through the threads; the
+    // rest, which they would gain nothing on, through one. A pipe that
+    // filled the prefix is taken to be large.
+    const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
+    // Words cost ten times the pairs' work a byte: their threads pay on a
+    // busy machine too, so they take every job as if asked for.
+    const bool allJobs = m_options.jobs != 0 || m_words != nullptr;
+    const unsigned jobs =
+        job.threads > 1 && (st.Regular() || pipe) ? ConvertersFor(size, job.threads, allJobs) : 1;
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
-    if (jobs > 1 && !whole && !report && m_words == nullptr && st.Regular()) {
+    if (jobs > 1 && !whole && !report) {
         std::size_t from = 0;
         // Checked on the converter threads, so that the reader only reads.
         std::optional<ThreadedCheck> threadedCheck;
         if (check) threadedCheck.emplace(*check, m_options.direction);
-        parallelLost =
-            ParallelConverter(Pairs(), m_options.raw ? LineForm::Raw : LineForm::Window, jobs)
-                .Run(
-                    [&](unsigned char* buffer, std::size_t count) {
-                        std::size_t n = 0;
-                        if (from < prefix.size()) {
-                            n = std::min(count, prefix.size() - from);
-                            std::memcpy(buffer, prefix.data() + from, n);
-                            from += n;
-                        } else {
-                            n = Read(source, buffer, count, name);
-                        }
-                        total += n;
-                        return n;
-                    },
-                    [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
-                    [&](std::uint64_t read) { progress.Update(read); },
-                    threadedCheck ? &*threadedCheck : nullptr);
+        ParallelConverter threaded(Pairs(), form, jobs);
+        threaded.SetWords(m_words);
+        parallelLost = threaded.Run(
+            [&](unsigned char* buffer, std::size_t count) {
+                std::size_t n = 0;
+                if (from < prefix.size()) {
+                    n = std::min(count, prefix.size() - from);
+                    std::memcpy(buffer, prefix.data() + from, n);
+                    from += n;
+                } else {
+                    n = Read(source, buffer, count, name);
+                }
+                total += n;
+                return n;
+            },
+            [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+            [&](std::uint64_t read) { progress.Update(read); },
+            threadedCheck ? &*threadedCheck : nullptr);
     }
     // Without threads to be had, one converts it all.
     const bool parallel = parallelLost.has_value();
 
     auto pump = [&](std::span<const unsigned char> piece) {
-        if (check) check->Feed(piece);
         sink->Write(converter.Convert(piece.size()));
         if (report) report->Flush();
         if (!malformedLines.empty()) m_outcomes.Say(std::exchange(malformedLines, {}));
@@ -669,9 +680,14 @@ std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count
 }
 
 std::vector<unsigned char> FileConverter::ReadPrefix(int fd, const ByteString& name) {
-    std::vector<unsigned char> prefix(kCheckedPrefix);
+    // Grown as it fills, so that a short input costs no more room than it needs.
+    std::vector<unsigned char> prefix(std::min<std::size_t>(16 * 1024, kCheckedPrefix));
     std::size_t have = 0;
-    while (have < prefix.size()) {
+    for (;;) {
+        if (have == prefix.size()) {
+            if (have == kCheckedPrefix) break;
+            prefix.resize(std::min(2 * have, kCheckedPrefix));
+        }
         const std::size_t n = Read(fd, prefix.data() + have, prefix.size() - have, name);
         if (n == 0) break;
         have += n;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "cli/System.h"
 #include "platform/Exceptions.h"
 #include "platform/WriteAll.h"
 
@@ -15,10 +16,14 @@ void WriteOrRaise(const SystemCalls& calls, int fd, std::span<const unsigned cha
 }
 
 DescriptorSink::DescriptorSink(const SystemCalls& calls, int fd, ByteString name)
-    : m_calls(calls), m_fd(fd), m_name(std::move(name)) {}
+    : m_calls(calls), m_fd(fd), m_name(std::move(name)) {
+    GrowPipe(m_fd);
+}
 
 DescriptorSink::DescriptorSink(const SystemCalls& calls, UniqueFd fd, ByteString name)
-    : m_calls(calls), m_owned(std::move(fd)), m_fd(m_owned.get()), m_name(std::move(name)) {}
+    : m_calls(calls), m_owned(std::move(fd)), m_fd(m_owned.get()), m_name(std::move(name)) {
+    GrowPipe(m_fd);
+}
 
 void DescriptorSink::Write(std::span<const unsigned char> bytes) {
     WriteOrRaise(m_calls, m_fd, bytes, m_name);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -31,6 +33,10 @@ struct Piece {
     bool afterLead = false;  // see ParallelConverter::Inspector
     bool last = false;       // the end of the source: the line end follows
     bool broken = false;     // the last before a failed read: its open byte waits
+    // By words: no line feed to cut at, so the words at its end wait for
+    // the next piece, and the reader for them.
+    bool open = false;
+    std::size_t checked = 0;  // bytes at its start checked with the piece before
     // Set by the converter.
     std::span<const unsigned char> out;
     std::uint64_t lost = 0;
@@ -43,9 +49,10 @@ constexpr std::size_t OutputRoom(std::size_t piece) { return 2 * piece + 16; }
 
 class Pipeline {
 public:
-    Pipeline(const PairTable& pairs, LineForm form, unsigned workers, std::size_t piece,
-             ParallelConverter::Inspector* inspector)
+    Pipeline(const PairTable& pairs, const WordConverter* words, LineForm form, unsigned workers,
+             std::size_t piece, ParallelConverter::Inspector* inspector)
         : m_pairs(pairs),
+          m_words(words),
           m_form(form),
           m_inspector(inspector),
           m_pieceSize(piece),
@@ -97,6 +104,7 @@ private:
         m_freeReady.notify_all();
         m_doneReady.notify_all();
         m_partWritten.notify_all();
+        m_tailReady.notify_all();
     }
 
     Piece* TakeFree() {
@@ -126,13 +134,14 @@ private:
     }
 
     void ReadAll(const ParallelConverter::Read& read, const ParallelConverter::Progress& progress) {
-        std::size_t carried = 0;
+        std::size_t carried = 0, checked = 0;
         bool afterCr = false, afterLead = false;
         std::uint64_t sequence = 0, total = 0;
         for (;;) {
             Piece* p = TakeFree();
             if (p == nullptr) return;
             std::memcpy(p->input.get(), m_carry.get(), carried);
+            p->checked = checked;
             std::size_t length = carried;
             bool end = false;
             try {
@@ -156,7 +165,21 @@ private:
             p->afterLead = afterLead;
             p->last = end && !p->broken;
             std::size_t cut = length;
-            if (!end) {
+            p->open = false;
+            checked = 0;
+            if (!end && m_words != nullptr) {
+                // No word holds a line feed: the words begin afresh after one.
+                const unsigned char* in = p->input.get();
+                const auto from = std::make_reverse_iterator(in + length);
+                const auto feed =
+                    std::find(from, std::make_reverse_iterator(in + p->checked), '\n');
+                if (feed.base() != in + p->checked) {
+                    cut = static_cast<std::size_t>(feed.base() - in);
+                    afterLead = false;
+                } else {
+                    p->open = true;
+                }
+            } else if (!end) {
                 const unsigned char* in = p->input.get();
                 cut = 0;
                 for (std::size_t i = length; i-- > 0;) {
@@ -174,9 +197,26 @@ private:
                     afterLead = in[cut - 1] >= 0x80;
                 }
             }
+            p->length = cut;
+            if (p->open) {
+                // Its converter says where the words it could finish end.
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_tail.reset();
+                }
+                Submit(p);
+                std::unique_lock lock(m_mutex);
+                m_tailReady.wait(lock, [this] { return m_stopped || m_tail.has_value(); });
+                if (m_stopped) return;
+                carried = m_tail->length;
+                afterCr = m_tail->afterCr;
+                // The reading the check began in the piece may hold its last byte.
+                checked = carried;
+                afterLead = true;
+                continue;
+            }
             carried = length - cut;
             std::memcpy(m_carry.get(), p->input.get() + cut, carried);
-            p->length = cut;
             if (cut != 0) afterCr = p->input[cut - 1] == '\r';
             Submit(p);
             if (end) return;
@@ -210,10 +250,33 @@ private:
         }
     }
 
+    ScanResult ScanWords(Piece& p) {
+        unsigned char* in = p.input.get();
+        if (m_inspector != nullptr)
+            m_inspector->Check(Slot(p), {in + p.checked, p.length - p.checked}, p.afterLead);
+        const ScanResult scan = m_words->Scan(in, p.length, !p.open && !p.broken);
+        if (p.open) {
+            // What waits goes to the next piece as it came.
+            const std::size_t tail = p.length - scan.done;
+            std::memcpy(m_carry.get(), in + scan.done, tail);
+            const bool afterCr = scan.done != 0 ? in[scan.done - 1] == '\r' : p.afterCr;
+            p.length = scan.done;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_tail = Tail{tail, afterCr};
+            }
+            m_tailReady.notify_one();
+        }
+        return scan;
+    }
+
     void ConvertPiece(Piece& p) {
         unsigned char* in = p.input.get();
-        if (m_inspector != nullptr) m_inspector->Inspect(Slot(p), {in, p.length}, p.afterLead);
-        const ScanResult scan = Scan(m_pairs, in, p.length);
+        const ScanResult scan =
+            m_words != nullptr ? ScanWords(p)
+            : m_inspector != nullptr
+                ? m_inspector->Inspect(Slot(p), {in, p.length}, p.afterLead, m_pairs)
+                : Scan(m_pairs, in, p.length);
         p.lost = scan.fillers;
         // Only the last piece can end in a byte that waits for its trail:
         // it stays as it is, or, before a failed read, is not written.
@@ -316,6 +379,7 @@ private:
     }
 
     const PairTable& m_pairs;
+    const WordConverter* m_words;
     LineForm m_form;
     ParallelConverter::Inspector* m_inspector;
     std::size_t m_pieceSize;
@@ -323,7 +387,13 @@ private:
     std::unique_ptr<unsigned char[]> m_carry;
 
     std::mutex m_mutex;
-    std::condition_variable m_freeReady, m_workReady, m_doneReady, m_partWritten;
+    std::condition_variable m_freeReady, m_workReady, m_doneReady, m_partWritten, m_tailReady;
+    // The words an open piece left waiting, in m_carry.
+    struct Tail {
+        std::size_t length;
+        bool afterCr;
+    };
+    std::optional<Tail> m_tail;
     std::deque<Piece*> m_free, m_work, m_done;
     bool m_noMoreWork = false;
     unsigned m_workers;
@@ -364,7 +434,10 @@ std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Writ
                                                     Inspector* inspector) {
     std::optional<Pipeline> pipeline;
     try {
-        pipeline.emplace(m_pairs, m_form, m_workers, m_piece, inspector);
+        // Room for more than the words an open piece leaves waiting.
+        const std::size_t piece =
+            m_words != nullptr ? std::max(m_piece, 4 * m_words->MaxHeld() + 4) : m_piece;
+        pipeline.emplace(m_pairs, m_words, m_form, m_workers, piece, inspector);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -372,5 +445,42 @@ std::optional<std::uint64_t> ParallelConverter::Run(const Read& read, const Writ
 }
 
 unsigned DefaultJobs() { return std::clamp(AvailableProcessors(), 1u, 8u); }
+
+namespace {
+
+// The processors running nothing now, this thread's aside; all when the
+// system does not say.
+unsigned IdleProcessors() {
+    const unsigned all = AvailableProcessors();
+#if defined(__linux__)
+    // The fourth field: the threads runnable now, of all there are.
+    char text[128] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "re")) {
+        const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        unsigned running = 0;
+        if (std::sscanf(text, "%*s %*s %*s %u/", &running) == 1 && running >= 1) {
+            const unsigned online = std::max(1u, std::thread::hardware_concurrency());
+            const unsigned busy = running - 1;
+            // Of the processors this process may use, the share others leave.
+            return busy >= online
+                       ? 0
+                       : static_cast<unsigned>(std::uint64_t{all} * (online - busy) / online);
+        }
+    }
+#endif
+    return all;
+}
+
+}  // namespace
+
+unsigned ConvertersFor(std::uint64_t size, unsigned jobs, bool asked) {
+    constexpr std::uint64_t kEach = 1 << 20;  // bytes at least for each converter
+    if (asked) return std::max(jobs, 1u);
+    if (jobs <= 1 || size < kThreadedFrom) return 1;
+    const auto byWork = static_cast<unsigned>(std::min<std::uint64_t>(size / kEach, jobs));
+    return std::clamp(std::min(byWork, IdleProcessors()), 1u, jobs);
+}
 
 }  // namespace ziqiao::cli

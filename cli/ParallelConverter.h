@@ -10,6 +10,7 @@
 
 #include "cli/InputCheck.h"
 #include "convert/ConversionTable.h"
+#include "convert/WordConverter.h"
 #include "text/StreamConverter.h"
 #include "text/TextTypes.h"
 
@@ -42,8 +43,8 @@ public:
     // Told how many bytes were read so far, on the caller's thread.
     using Progress = std::function<void(std::uint64_t total)>;
 
-    // Looks at each piece on its converter's thread before it is converted
-    // in place, and takes what it found on the writer's thread, piece after
+    // Looks at each piece on its converter's thread as it converts it in
+    // place, and takes what it found on the writer's thread, piece after
     // piece in source order. Only Begin may throw, and only std::bad_alloc:
     // then the run gives nothing, as without its buffers.
     class Inspector {
@@ -54,9 +55,14 @@ public:
         // `slot` is the piece's room, below `slots`, until it is taken.
         // `afterLead`: a reading that takes any byte from 0x80 on as a lead
         // of the byte after it (from 0x40 on) may still hold the byte
-        // before the piece; otherwise it begins afresh there.
-        virtual void Inspect(std::size_t slot, std::span<const unsigned char> piece,
-                             bool afterLead) = 0;
+        // before the piece; otherwise it begins afresh there. Converts the
+        // piece as Scan does through `pairs`.
+        virtual ScanResult Inspect(std::size_t slot, std::span<unsigned char> piece, bool afterLead,
+                                   const PairTable& pairs) = 0;
+        // The same without converting, by words: `piece` is the part of the
+        // piece not seen with the one before.
+        virtual void Check(std::size_t slot, std::span<const unsigned char> piece,
+                           bool afterLead) = 0;
         virtual void Take(std::size_t slot) = 0;
     };
 
@@ -77,23 +83,34 @@ public:
     std::optional<std::uint64_t> Run(const Read& read, const Write& write, const Progress& progress,
                                      Inspector* inspector);
 
+    // Converts by words, which outlive the converter, before Run. Pieces
+    // end after a line feed, which no word holds; one without any leaves
+    // the words at its end to the next, and the reader waits to know them.
+    void SetWords(const WordConverter* words) { m_words = words; }
+
 private:
     std::unique_ptr<PairTable> m_ownPairs;
     const PairTable& m_pairs;
+    const WordConverter* m_words = nullptr;
     LineForm m_form;
     unsigned m_workers;
     std::size_t m_piece;
 };
 
 // The whole-input check of a threaded run, piece by piece on the converter
-// threads, joined into `check` in order on the writer's.
+// threads in the pass that converts them, joined into `check` in order on
+// the writer's.
 class ThreadedCheck final : public ParallelConverter::Inspector {
 public:
     ThreadedCheck(SourceCheck& check, ConversionDirection direction)
         : m_check(check), m_direction(direction) {}
 
     void Begin(std::size_t slots) override { m_pieces.assign(slots, PieceCheck(m_direction)); }
-    void Inspect(std::size_t slot, std::span<const unsigned char> piece, bool afterLead) override {
+    ScanResult Inspect(std::size_t slot, std::span<unsigned char> piece, bool afterLead,
+                       const PairTable& pairs) override {
+        return m_pieces[slot].CheckAndConvert(pairs, piece, afterLead);
+    }
+    void Check(std::size_t slot, std::span<const unsigned char> piece, bool afterLead) override {
         m_pieces[slot].Check(piece, afterLead);
     }
     void Take(std::size_t slot) override { m_check.Join(m_pieces[slot]); }
@@ -107,5 +124,16 @@ private:
 // The converter threads to use when none are asked for: the processors this
 // process may run on, at most 8.
 unsigned DefaultJobs();
+
+// Inputs from this size on are worth threads; one thread converts a smaller
+// one faster than threads could be started and handed its pieces.
+inline constexpr std::uint64_t kThreadedFrom = 4 << 20;
+
+// The converter threads worth starting for an input of `size` bytes, at
+// most `jobs`; 1 says one thread does it all, with no hand-off. `jobs`
+// asked for are taken as they are; otherwise, from kThreadedFrom on, one a
+// MiB and no more than the processors idle now: on a busy machine each
+// hand-off would wait for one.
+unsigned ConvertersFor(std::uint64_t size, unsigned jobs, bool asked);
 
 }  // namespace ziqiao::cli

@@ -96,4 +96,8 @@ std::size_t DescriptorLimit();
 // The processors this process may run on.
 unsigned AvailableProcessors();
 
+// Grows the pipe at `fd`, when it is one and the system lets it grow, so
+// that its two ends hand each other fewer, larger writes.
+void GrowPipe(int fd);
+
 }  // namespace ziqiao::cli

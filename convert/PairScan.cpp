@@ -1,5 +1,9 @@
 #include "convert/PairScan.h"
 
+#include <array>
+#include <chrono>
+#include <vector>
+
 #include "convert/PairScanKernel.h"
 
 #if defined(__SSE2__)
@@ -12,57 +16,48 @@ namespace {
 
 // Byte by byte, for processors without the instructions below.
 struct ClassifyPortable {
-    template <typename Rules, bool kCount>
-    static kernel::Masks Run(const unsigned char* p) {
-        kernel::Masks m{};
-        for (unsigned i = 0; i < 64; ++i) {
-            const std::uint64_t bit = std::uint64_t{1} << i;
-            if (p[i] >= Rules::kMinLead) m.lead |= bit;
-            if (p[i] >= Rules::kMinTrail) m.trail |= bit;
-            if constexpr (kCount) {
-                if (p[i] == Rules::kSpaceLead) m.spaceLead |= bit;
-                if (p[i] == Rules::kSpaceTrail) m.spaceTrail |= bit;
-            }
-        }
+    using Bytes = const unsigned char*;
+    static Bytes Load(const unsigned char* p) { return p; }
+    template <typename Test>
+    static std::uint64_t Where(Bytes p, Test test) {
+        std::uint64_t m = 0;
+        for (unsigned i = 0; i < 64; ++i) m |= std::uint64_t{test(p[i])} << i;
         return m;
+    }
+    static std::uint64_t AtLeast(Bytes p, unsigned char v) {
+        return Where(p, [v](unsigned char c) { return c >= v; });
+    }
+    static std::uint64_t Equal(Bytes p, unsigned char v) {
+        return Where(p, [v](unsigned char c) { return c == v; });
     }
 };
 
 #if defined(__SSE2__)
 struct ClassifySse2 {
-    static std::uint64_t AtLeast(const __m128i (&q)[4], __m128i least) {
-        std::uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i hit = _mm_cmpeq_epi8(_mm_max_epu8(q[i], least), q[i]);
-            mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * i);
-        }
-        return mask;
+    struct Bytes {
+        __m128i q[4];
+    };
+    static Bytes Load(const unsigned char* p) {
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            b.q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        return b;
     }
-    static std::uint64_t Equal(const __m128i (&q)[4], unsigned char value) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    template <typename Test>
+    static std::uint64_t Where(const Bytes& b, Test test) {
         std::uint64_t mask = 0;
         for (int i = 0; i < 4; ++i)
-            mask |= std::uint64_t{static_cast<std::uint16_t>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi8(q[i], v)))}
+            mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(test(b.q[i])))}
                     << (16 * i);
         return mask;
     }
-    template <typename Rules, bool kCount>
-    static kernel::Masks Run(const unsigned char* p) {
-        __m128i q[4];
-        for (int i = 0; i < 4; ++i)
-            q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        kernel::Masks m{};
-        m.lead = AtLeast(q, _mm_set1_epi8(static_cast<char>(Rules::kMinLead)));
-        if constexpr (Rules::kMinTrail == Rules::kMinLead)
-            m.trail = m.lead;
-        else
-            m.trail = AtLeast(q, _mm_set1_epi8(static_cast<char>(Rules::kMinTrail)));
-        if constexpr (kCount) {
-            m.spaceLead = Equal(q, Rules::kSpaceLead);
-            m.spaceTrail = Equal(q, Rules::kSpaceTrail);
-        }
-        return m;
+    static std::uint64_t AtLeast(const Bytes& b, unsigned char v) {
+        const __m128i least = _mm_set1_epi8(static_cast<char>(v));
+        return Where(b, [&](__m128i q) { return _mm_cmpeq_epi8(_mm_max_epu8(q, least), q); });
+    }
+    static std::uint64_t Equal(const Bytes& b, unsigned char v) {
+        const __m128i value = _mm_set1_epi8(static_cast<char>(v));
+        return Where(b, [&](__m128i q) { return _mm_cmpeq_epi8(q, value); });
     }
 };
 #endif
@@ -72,10 +67,18 @@ struct ClassifySse2 {
 ScanResult ScanPortable(const PairScanTables& t, unsigned char* data, std::size_t n, bool count) {
     return kernel::ScanWith<ClassifyPortable>(t, data, n, count);
 }
+ScanResult ScanCheckedPortable(const PairScanTables& t, unsigned char* data, std::size_t n,
+                               CheckedPrefix& check) {
+    return kernel::ScanCheckedWith<ClassifyPortable>(t, data, n, check);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 ScanResult ScanSse2(const PairScanTables& t, unsigned char* data, std::size_t n, bool count) {
     return kernel::ScanWith<ClassifySse2>(t, data, n, count);
+}
+ScanResult ScanCheckedSse2(const PairScanTables& t, unsigned char* data, std::size_t n,
+                           CheckedPrefix& check) {
+    return kernel::ScanCheckedWith<ClassifySse2>(t, data, n, check);
 }
 #endif
 
@@ -87,29 +90,101 @@ namespace {
 #define ZIQIAO_SCAN_X86 1
 #endif
 
-detail::ScanFunction FunctionOf(ScanPath path) {
+// Both scans of one path.
+struct PathFunctions {
+    detail::ScanFunction scan;
+    detail::CheckedScanFunction checked;
+};
+
+PathFunctions FunctionsOf(ScanPath path) {
     switch (path) {
 #if defined(ZIQIAO_SCAN_X86)
         case ScanPath::Sse2:
-            return &detail::ScanSse2;
+            return {&detail::ScanSse2, &detail::ScanCheckedSse2};
         case ScanPath::Avx2:
-            return &detail::ScanAvx2;
+            return {&detail::ScanAvx2, &detail::ScanCheckedAvx2};
         case ScanPath::Avx512:
-            return &detail::ScanAvx512;
+            return {&detail::ScanAvx512, &detail::ScanCheckedAvx512};
 #endif
         default:
-            return &detail::ScanPortable;
+            return {&detail::ScanPortable, &detail::ScanCheckedPortable};
     }
 }
 
-detail::ScanFunction Chosen() {
+detail::ScanFunction FunctionOf(ScanPath path) { return FunctionsOf(path).scan; }
+detail::CheckedScanFunction CheckedFunctionOf(ScanPath path) { return FunctionsOf(path).checked; }
+
+// The widest instruction set the processor has.
+ScanPath WidestScanPath() {
+    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2})
+        if (ScanPathSupported(path)) return path;
+    return ScanPath::Portable;
+}
+
+// Below this a span takes the widest path, and the choice by speed is not
+// worth its own time.
+constexpr std::size_t kWorthMeasuring = 64 * 1024;
+
+// The path that runs the checking scan fastest here: the widest is not
+// always it (a processor may split its widest vectors in two). Timed on
+// text of letters, line feeds and pairs, the best of a few turns each.
+ScanPath FastestScanPath() {
+    constexpr std::size_t kSample = 16 * 1024;
+    std::vector<std::uint16_t> entries(65536);
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::uint16_t>(i);
+    std::vector<unsigned char> sample(kSample), work(kSample);
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < kSample;) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 24;
+        if (r < 8) {
+            sample[i++] = '\n';
+        } else if (r < 170 || i + 2 > kSample) {
+            sample[i++] = static_cast<unsigned char>('a' + r % 26);
+        } else {
+            sample[i++] = static_cast<unsigned char>(0xB0 + (state >> 8) % 0x40);
+            sample[i++] = static_cast<unsigned char>(0xA1 + (state >> 16) % 0x5E);
+        }
+    }
+    const detail::PairScanTables tables{true, nullptr, entries.data()};
+    ScanPath fastest = WidestScanPath();
+    double best = 0;
+    std::array<double, 4> times{};
+    times.fill(1e30);
+    for (int turn = 0; turn < 5; ++turn) {
+        for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
+            if (!ScanPathSupported(path)) continue;
+            std::memcpy(work.data(), sample.data(), kSample);
+            CheckedPrefix prefix;
+            const auto start = std::chrono::steady_clock::now();
+            CheckedFunctionOf(path)(tables, work.data(), kSample, prefix);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            double& t = times[static_cast<std::size_t>(path)];
+            t = std::min(t, took.count());
+        }
+    }
+    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
+        const double t = times[static_cast<std::size_t>(path)];
+        if (ScanPathSupported(path) && (best == 0 || t < best)) {
+            best = t;
+            fastest = path;
+        }
+    }
+    return fastest;
+}
+
+detail::ScanFunction Chosen(std::size_t n) {
+    if (n < kWorthMeasuring) {
+        static const detail::ScanFunction widest = FunctionOf(WidestScanPath());
+        return widest;
+    }
     static const detail::ScanFunction chosen = FunctionOf(ChosenScanPath());
     return chosen;
 }
 
 ScanResult Run(bool simplified, ConversionTable table, unsigned char* data, std::size_t n,
                bool count) {
-    return Chosen()({simplified, table, nullptr}, data, n, count);
+    return Chosen(n)({simplified, table, nullptr}, data, n, count);
 }
 
 }  // namespace
@@ -132,9 +207,8 @@ bool ScanPathSupported(ScanPath path) {
 }
 
 ScanPath ChosenScanPath() {
-    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2})
-        if (ScanPathSupported(path)) return path;
-    return ScanPath::Portable;
+    static const ScanPath chosen = FastestScanPath();
+    return chosen;
 }
 
 const char* ScanPathName(ScanPath path) {
@@ -195,7 +269,23 @@ PairTable PairTable::ToTraditional(ConversionTable table) {
 }
 
 ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n) {
-    return Chosen()({table.Simplified(), nullptr, table.Entries()}, data, n, true);
+    return Chosen(n)({table.Simplified(), nullptr, table.Entries()}, data, n, true);
+}
+
+ScanResult ScanChecked(const PairTable& table, unsigned char* data, std::size_t n,
+                       CheckedPrefix& prefix) {
+    const detail::PairScanTables t{table.Simplified(), nullptr, table.Entries()};
+    if (n < kWorthMeasuring) {
+        static const detail::CheckedScanFunction widest = CheckedFunctionOf(WidestScanPath());
+        return widest(t, data, n, prefix);
+    }
+    static const detail::CheckedScanFunction chosen = CheckedFunctionOf(ChosenScanPath());
+    return chosen(t, data, n, prefix);
+}
+
+ScanResult ScanCheckedOnPath(ScanPath path, const PairTable& table, unsigned char* data,
+                             std::size_t n, CheckedPrefix& prefix) {
+    return CheckedFunctionOf(path)({table.Simplified(), nullptr, table.Entries()}, data, n, prefix);
 }
 
 ScanResult ScanOnPath(ScanPath path, bool simplified, ConversionTable table, const PairTable* pairs,

@@ -37,7 +37,9 @@ void ConvertLineToSimplified(ConversionTable table, unsigned char* data, std::si
 void ConvertLineToTraditional(ConversionTable table, unsigned char* data, std::size_t n);
 
 // The instruction sets the scan is compiled for. Every one gives the same
-// bytes and the same count; the best the processor has is chosen once.
+// bytes and the same count; the one the processor runs fastest is chosen
+// once, by a short timing at the first long span (short spans take the
+// widest).
 enum class ScanPath { Portable, Sse2, Avx2, Avx512 };
 bool ScanPathSupported(ScanPath path);
 ScanPath ChosenScanPath();
@@ -65,9 +67,30 @@ private:
 // The counting scan above, through a PairTable.
 ScanResult Scan(const PairTable& table, unsigned char* data, std::size_t n);
 
+// What the checking scan found in the bytes it converted, all of them clean
+// text of the source set: each byte from 0x80 on in a pair that is a code.
+struct CheckedPrefix {
+    std::size_t clean = 0;      // bytes converted, from the start
+    std::uint64_t lines = 0;    // line feeds among them
+    std::size_t lineStart = 0;  // the offset after the last of them, if any
+    // Set by the caller; stays set while the pairs are codes of the other set too.
+    bool otherClean = true;
+    std::uint64_t pairs = 0;  // pairs, counted while otherClean holds
+};
+
+// Scans as Scan does while the span is clean text of the source set, and
+// stops, unconverted, at the first block of 64 bytes (at a place where the
+// scan begins afresh) that is not: one pass that checks and converts. The
+// result's `done` is `prefix.clean`; a span clean to its end leaves no byte
+// waiting for a trail.
+ScanResult ScanChecked(const PairTable& table, unsigned char* data, std::size_t n,
+                       CheckedPrefix& prefix);
+
 // The same on the given path, for tests and benchmarks; the path must be
 // supported. A null `pairs` scans through `table` itself.
 ScanResult ScanOnPath(ScanPath path, bool simplified, ConversionTable table, const PairTable* pairs,
                       unsigned char* data, std::size_t n, bool count);
+ScanResult ScanCheckedOnPath(ScanPath path, const PairTable& table, unsigned char* data,
+                             std::size_t n, CheckedPrefix& prefix);
 
 }  // namespace ziqiao

@@ -7,24 +7,13 @@ namespace ziqiao::detail {
 namespace {
 
 struct ClassifyAvx512 {
-    template <typename Rules, bool kCount>
-    static kernel::Masks Run(const unsigned char* p) {
-        const __m512i bytes = _mm512_loadu_si512(p);
-        kernel::Masks m{};
-        m.lead =
-            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(Rules::kMinLead)));
-        if constexpr (Rules::kMinTrail == Rules::kMinLead)
-            m.trail = m.lead;
-        else
-            m.trail = _mm512_cmpge_epu8_mask(bytes,
-                                             _mm512_set1_epi8(static_cast<char>(Rules::kMinTrail)));
-        if constexpr (kCount) {
-            m.spaceLead = _mm512_cmpeq_epi8_mask(
-                bytes, _mm512_set1_epi8(static_cast<char>(Rules::kSpaceLead)));
-            m.spaceTrail = _mm512_cmpeq_epi8_mask(
-                bytes, _mm512_set1_epi8(static_cast<char>(Rules::kSpaceTrail)));
-        }
-        return m;
+    using Bytes = __m512i;
+    static Bytes Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+    static std::uint64_t AtLeast(Bytes b, unsigned char v) {
+        return _mm512_cmpge_epu8_mask(b, _mm512_set1_epi8(static_cast<char>(v)));
+    }
+    static std::uint64_t Equal(Bytes b, unsigned char v) {
+        return _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(v)));
     }
 };
 
@@ -32,6 +21,10 @@ struct ClassifyAvx512 {
 
 ScanResult ScanAvx512(const PairScanTables& t, unsigned char* data, std::size_t n, bool count) {
     return kernel::ScanWith<ClassifyAvx512>(t, data, n, count);
+}
+ScanResult ScanCheckedAvx512(const PairScanTables& t, unsigned char* data, std::size_t n,
+                             CheckedPrefix& check) {
+    return kernel::ScanCheckedWith<ClassifyAvx512>(t, data, n, check);
 }
 
 }  // namespace ziqiao::detail

@@ -15,12 +15,22 @@ struct PairScanTables {
 };
 
 using ScanFunction = ScanResult (*)(const PairScanTables&, unsigned char*, std::size_t, bool);
+using CheckedScanFunction = ScanResult (*)(const PairScanTables&, unsigned char*, std::size_t,
+                                           CheckedPrefix&);
 
 ScanResult ScanPortable(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
+ScanResult ScanCheckedPortable(const PairScanTables& t, unsigned char* data, std::size_t n,
+                               CheckedPrefix& check);
 #if defined(__x86_64__) || defined(__i386__)
 ScanResult ScanSse2(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
 ScanResult ScanAvx2(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
 ScanResult ScanAvx512(const PairScanTables& t, unsigned char* data, std::size_t n, bool count);
+ScanResult ScanCheckedSse2(const PairScanTables& t, unsigned char* data, std::size_t n,
+                           CheckedPrefix& check);
+ScanResult ScanCheckedAvx2(const PairScanTables& t, unsigned char* data, std::size_t n,
+                           CheckedPrefix& check);
+ScanResult ScanCheckedAvx512(const PairScanTables& t, unsigned char* data, std::size_t n,
+                             CheckedPrefix& check);
 #endif
 
 }  // namespace ziqiao::detail

@@ -1,4 +1,5 @@
-// The command line's threaded conversion against its single-threaded one:
+// The command line's threaded conversion against its single-threaded one,
+// pair by pair and by words:
 // for every input, piece size, thread count and read size, the same bytes,
 // the same count of lost characters, the same whole-input check, and after
 // a failed read or write the same bytes written before it and the same
@@ -8,6 +9,7 @@
 // Input: [flags] [piece] [read size] [fail at, two bytes] source...
 //   flags bit 0: to simplified; bit 1: raw; bits 2-3: converters - 1;
 //   bit 4: the read fails; bit 5: a write fails ("fail at" bytes in).
+//   piece: bit 0 by words, the rest the piece size - 2.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,8 @@
 
 #include "cli/InputCheck.h"
 #include "cli/ParallelConverter.h"
+#include "cli/WordTables.h"
+#include "convert/WordConverter.h"
 #include "fuzz/FuzzTables.h"
 #include "text/StreamConverter.h"
 
@@ -92,10 +96,11 @@ void WriteTo(const Cue& cue, Outcome& o, std::span<const unsigned char> bytes) {
 }
 
 // The single thread's loop, as the program runs it.
-Outcome Single(ConversionTable table, ConversionDirection direction, LineForm form,
-               const Cue& cue) {
+Outcome Single(ConversionTable table, ConversionDirection direction, LineForm form, const Cue& cue,
+               const ziqiao::WordConverter* words) {
     return Catch([&](Outcome& o) {
         ziqiao::StreamConverter converter(table, direction, form);
+        converter.SetWords(words);
         ziqiao::SourceCheck check(direction);
         std::size_t at = 0;
         for (;;) {
@@ -112,12 +117,15 @@ Outcome Single(ConversionTable table, ConversionDirection direction, LineForm fo
 }
 
 Outcome Threaded(ConversionTable table, ConversionDirection direction, LineForm form,
-                 const Cue& cue, unsigned workers, std::size_t piece) {
+                 const Cue& cue, unsigned workers, std::size_t piece,
+                 const ziqiao::WordConverter* words) {
     return Catch([&](Outcome& o) {
         std::size_t at = 0;
         ziqiao::SourceCheck check(direction);
         ziqiao::cli::ThreadedCheck threaded(check, direction);
-        o.lost = ziqiao::cli::ParallelConverter(table, direction, form, workers, piece)
+        ziqiao::cli::ParallelConverter converter(table, direction, form, workers, piece);
+        converter.SetWords(words);
+        o.lost = converter
                      .Run([&](unsigned char* b, std::size_t n) { return ReadFrom(cue, at, b, n); },
                           [&](std::span<const unsigned char> bytes) { WriteTo(cue, o, bytes); },
                           nullptr, &threaded)
@@ -134,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool simplified = (data[0] & 1) != 0;
     const LineForm form = (data[0] & 2) != 0 ? LineForm::Raw : LineForm::Window;
     const unsigned workers = 1 + ((data[0] >> 2) & 3);
-    const std::size_t piece = 2 + data[1];
+    const std::size_t piece = 2 + (data[1] >> 1);
     const std::size_t readSize = 1 + data[2];
     const std::size_t failAt = data[3] | static_cast<std::size_t>(data[4]) << 8;
     const ByteString source(reinterpret_cast<const char*>(data) + 5, size - 5);
@@ -142,8 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ConversionDirection direction = simplified ? ToSimplified : ToTraditional;
     const ConversionTable table = tables.Of(simplified);
-    const Outcome single = Single(table, direction, form, cue);
-    const Outcome threaded = Threaded(table, direction, form, cue, workers, piece);
+    // By words, through the tables' copies.
+    static const ziqiao::WordConverter words[2] = {
+        {ziqiao::cli::WordsOf(ToTraditional), tables.Of(false), ToTraditional},
+        {ziqiao::cli::WordsOf(ToSimplified), tables.Of(true), ToSimplified}};
+    const ziqiao::WordConverter* byWords = (data[1] & 1) != 0 ? &words[simplified] : nullptr;
+    const Outcome single = Single(table, direction, form, cue, byWords);
+    const Outcome threaded = Threaded(table, direction, form, cue, workers, piece, byWords);
     FUZZ_CHECK(threaded.failure == single.failure);
     FUZZ_CHECK(threaded.out == single.out);
     if (single.failure == 0) {

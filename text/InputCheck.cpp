@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "convert/Direction.h"
+#include "convert/PairScanCodes.h"
 
 namespace ziqiao {
 namespace {
@@ -20,6 +21,16 @@ constexpr std::size_t kEnoughPairs = 32;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Past the bytes below 0x80 from `j`, eight at a time: most of real text.
+std::size_t SkipAscii(std::span<const unsigned char> s, std::size_t j) {
+    for (; j + 8 <= s.size(); j += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + j, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    return j;
+}
+
 struct Utf8Shape {
     bool valid = true;
     std::size_t multiByte = 0;
@@ -28,7 +39,7 @@ struct Utf8Shape {
 Utf8Shape ShapeAsUtf8(std::span<const unsigned char> s, bool whole) {
     Utf8Shape shape;
     std::size_t j = 0;
-    while (j < s.size()) {
+    while ((j = SkipAscii(s, j)) < s.size()) {
         const unsigned char b = s[j];
         if (b < 0x80) {
             ++j;
@@ -94,9 +105,11 @@ constexpr PairRules kGb2312Pairs{
     [](unsigned, unsigned) { return false; },
 };
 
-PairShape ShapeAs(const PairRules& rules, std::span<const unsigned char> s, bool whole) {
+// A template on the rules, so that their tests are inlined.
+template <const PairRules& rules>
+PairShape ShapeAs(std::span<const unsigned char> s, bool whole) {
     PairShape shape;
-    for (std::size_t j = 0; j < s.size();) {
+    for (std::size_t j = 0; (j = SkipAscii(s, j)) < s.size();) {
         const unsigned b = s[j];
         if (b < 0x80) {
             ++j;
@@ -130,15 +143,15 @@ bool IsBig5Text(const PairShape& s) {
 // One set as the check reads an input: its shape, whether that shape is
 // the set's own text, and the verdict when the set was not the one asked for.
 struct SetReading {
-    const PairRules* pairs;
+    PairShape (*shape)(std::span<const unsigned char>, bool);
     bool (*isTextOf)(const PairShape&);
     Suspicion already;
 };
 
 // By direction: the reading of its source set.
 constexpr SetReading kReadings[] = {
-    {&kGb2312Pairs, &IsGb2312Text, Suspicion::AlreadyGb2312},
-    {&kBig5Pairs, &IsBig5Text, Suspicion::AlreadyBig5},
+    {&ShapeAs<kGb2312Pairs>, &IsGb2312Text, Suspicion::AlreadyGb2312},
+    {&ShapeAs<kBig5Pairs>, &IsBig5Text, Suspicion::AlreadyBig5},
 };
 
 // Text too short for its structure to tell which set it is in: every
@@ -151,7 +164,7 @@ constexpr SetReading kReadings[] = {
 // drawing are BIG5's common hanzi too, and GB2312 text holds runs of them
 // (tables drawn in boxes): they count for neither.
 bool ShortReadingIsOther(std::span<const unsigned char> s, ConversionDirection d) {
-    const PairShape gb = ShapeAs(kGb2312Pairs, s, true);
+    const PairShape gb = ShapeAs<kGb2312Pairs>(s, true);
     if (!gb.wellFormed || gb.pairs >= kEnoughPairs) return false;
     const auto big5Common = [](unsigned code) { return code >= 0xA440 && code <= 0xC67E; };
     const auto big5Hanzi = [&](unsigned code) {
@@ -199,84 +212,23 @@ Suspicion CheckInput(std::span<const unsigned char> sample, bool whole,
     const ConversionDirection d = RulesOf(direction).direction;
     const SetReading& own = kReadings[d];
     const SetReading& other = kReadings[!d];
-    const PairShape source = ShapeAs(*own.pairs, sample, whole);
 
     // Text that is also well-formed in the source set is left alone: there,
-    // the source set is the likelier reading.
+    // the source set is the likelier reading. Real text of either set stops
+    // being UTF-8 within a few characters, so that reading goes first.
     const Utf8Shape utf8 = ShapeAsUtf8(sample, whole);
-    if (utf8.valid && utf8.multiByte > 0 && !source.wellFormed) return Suspicion::Utf8;
+    if (utf8.valid && utf8.multiByte > 0 && !own.shape(sample, whole).wellFormed)
+        return Suspicion::Utf8;
 
-    if (other.isTextOf(ShapeAs(*other.pairs, sample, whole))) return other.already;
+    if (other.isTextOf(other.shape(sample, whole))) return other.already;
     if (ShortReadingIsOther(sample, d)) return other.already;
     return Suspicion::None;
 }
 
 namespace {
 
-// The codes of one set, a bit each.
-struct CodeSet {
-    std::array<std::uint64_t, 1024> codes{};
-
-    constexpr void Add(unsigned lead, unsigned from, unsigned to) {
-        for (unsigned t = from; t <= to; ++t) {
-            const unsigned code = lead << 8 | t;
-            codes[code >> 6] |= std::uint64_t{1} << (code & 63);
-        }
-    }
-    constexpr void Remove(unsigned lead, unsigned from, unsigned to) {
-        for (unsigned t = from; t <= to; ++t) {
-            const unsigned code = lead << 8 | t;
-            codes[code >> 6] &= ~(std::uint64_t{1} << (code & 63));
-        }
-    }
-    constexpr unsigned Bit(unsigned lead, unsigned trail) const {
-        const unsigned code = lead << 8 | trail;
-        return static_cast<unsigned>(codes[code >> 6] >> (code & 63)) & 1;
-    }
-    constexpr bool Has(unsigned lead, unsigned trail) const { return Bit(lead, trail) != 0; }
-};
-
-// BIG5 as the tables read it: rows 0xA1..0xF9, trails 0x40..0x7E and
-// 0xA1..0xFE, none in 0xA3C0..0xA3FE. Not code page 950's euro and ETEN row,
-// nor the user-defined codes after 0xC7FC, which the tables cannot convert;
-// but 0xF9DA and 0xF9FE, which the tables write for 恒 and 〓.
-constexpr CodeSet MakeBig5() {
-    CodeSet set;
-    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
-        set.Add(lead, 0x40, 0x7E);
-        set.Add(lead, 0xA1, lead == 0xA3 ? 0xBF : 0xFE);
-    }
-    set.Remove(0xC7, 0xFD, 0xFE);
-    set.Remove(0xC8, 0x40, 0x7E);
-    set.Remove(0xC8, 0xA1, 0xFE);
-    set.Remove(0xF9, 0xD6, 0xFD);
-    set.Add(0xF9, 0xDA, 0xDA);
-    return set;
-}
-
-// GB2312's 7,445 codes: the symbol rows 1..9 with their gaps, the hanzi
-// rows 16..87 (row 55 ends at 0xD7F9); and the 19 vertical forms that GBK
-// adds at 0xA6E0..0xA6F5, which is where the conversion to GB2312 writes
-// BIG5's vertical forms, so that its own output converts back.
-constexpr CodeSet MakeGb2312() {
-    CodeSet set;
-    constexpr struct {
-        unsigned lead, from, to;
-    } kSymbols[] = {
-        {0xA1, 0xA1, 0xFE}, {0xA2, 0xB1, 0xE2}, {0xA2, 0xE5, 0xEE}, {0xA2, 0xF1, 0xFC},
-        {0xA3, 0xA1, 0xFE}, {0xA4, 0xA1, 0xF3}, {0xA5, 0xA1, 0xF6}, {0xA6, 0xA1, 0xB8},
-        {0xA6, 0xC1, 0xD8}, {0xA7, 0xA1, 0xC1}, {0xA7, 0xD1, 0xF1}, {0xA8, 0xA1, 0xBA},
-        {0xA8, 0xC5, 0xE9}, {0xA9, 0xA4, 0xEF}, {0xA6, 0xE0, 0xEB}, {0xA6, 0xEE, 0xF2},
-        {0xA6, 0xF4, 0xF5},
-    };
-    for (const auto& r : kSymbols) set.Add(r.lead, r.from, r.to);
-    for (unsigned lead = 0xB0; lead <= 0xF7; ++lead)
-        set.Add(lead, 0xA1, lead == 0xD7 ? 0xF9 : 0xFE);
-    return set;
-}
-
-constexpr CodeSet kBig5 = MakeBig5();
-constexpr CodeSet kGb2312 = MakeGb2312();
+constexpr const CodeSet& kBig5 = kBig5Codes;
+constexpr const CodeSet& kGb2312 = kGb2312Codes;
 // By direction: the set its source is in.
 constexpr const CodeSet* kSourceSet[] = {&kGb2312, &kBig5};
 
@@ -517,6 +469,63 @@ void PieceCheck::Check(std::span<const unsigned char> piece, bool afterLead) {
         m_fromSecond = SourceCheck(direction);
         m_fromSecond.Feed(piece.subspan(1));
     }
+}
+
+void SourceCheck::TakeClean(const CheckedPrefix& prefix) {
+    m_offset = prefix.clean;
+    m_line = 1 + prefix.lines;
+    m_lineStart = prefix.lineStart;
+    m_otherClean = prefix.otherClean;
+    m_otherPairs = prefix.pairs;
+}
+
+ScanResult SourceCheck::FeedAndConvert(const PairTable& pairs, std::span<unsigned char> span,
+                                       std::size_t held) {
+    // The scan reads from the span's start as this check does only when
+    // the bytes held are the lead this check waits with.
+    const bool same = held == 0 ? m_pending < 0 : held == 1 && m_pending == span[0];
+    CheckedPrefix prefix;
+    prefix.otherClean = m_otherClean;
+    ScanResult clean{0, 0};
+    if (same && RulesOf(pairs.Direction()).direction == m_direction)
+        clean = ScanChecked(pairs, span.data(), span.size(), prefix);
+    if (prefix.clean != 0) {
+        const std::uint64_t start = m_offset - held;  // of the span's first byte
+        m_pending = -1;
+        m_line += prefix.lines;
+        if (prefix.lines != 0) m_lineStart = start + prefix.lineStart;
+        m_otherClean = prefix.otherClean;
+        m_otherPairs += prefix.pairs;
+        m_offset = start + prefix.clean;
+        if (prefix.clean == span.size()) return clean;
+    }
+    const std::size_t from = std::max(prefix.clean, held);
+    Feed(span.subspan(from));
+    const ScanResult rest = Scan(pairs, span.data() + prefix.clean, span.size() - prefix.clean);
+    return {prefix.clean + rest.done, clean.fillers + rest.fillers};
+}
+
+ScanResult PieceCheck::CheckAndConvert(const PairTable& pairs, std::span<unsigned char> piece,
+                                       bool afterLead) {
+    const ConversionDirection direction = m_fromStart.m_direction;
+    // Read from its second byte too: apart, as this is malformed text anyway.
+    if ((afterLead && !piece.empty() && piece[0] >= 0x40) ||
+        RulesOf(pairs.Direction()).direction != direction) {
+        Check(piece, afterLead);
+        return Scan(pairs, piece.data(), piece.size());
+    }
+    m_size = piece.size();
+    m_head = m_size != 0 ? piece[0] : 0;
+    m_hasSecond = false;
+    m_fromStart = SourceCheck(direction);
+    CheckedPrefix prefix;
+    const ScanResult clean = ScanChecked(pairs, piece.data(), piece.size(), prefix);
+    m_fromStart.TakeClean(prefix);
+    if (prefix.clean == piece.size()) return clean;
+    // From the first block that is not clean on, byte by byte as before.
+    m_fromStart.Feed(piece.subspan(prefix.clean));
+    const ScanResult rest = Scan(pairs, piece.data() + prefix.clean, piece.size() - prefix.clean);
+    return {prefix.clean + rest.done, clean.fillers + rest.fillers};
 }
 
 void SourceCheck::Finish() {

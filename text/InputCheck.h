@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "convert/PairScan.h"
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
 
@@ -61,6 +62,11 @@ public:
     explicit SourceCheck(ConversionDirection direction);
 
     void Feed(std::span<const unsigned char> piece);
+    // Feeds the bytes of `span` after its first `held`, which were fed
+    // before, and converts all of it in place as Scan does: in one pass
+    // over what is clean text of the source set.
+    ScanResult FeedAndConvert(const PairTable& pairs, std::span<unsigned char> span,
+                              std::size_t held);
     // The end of the input: a lead byte still waiting is malformed.
     void Finish();
     // Told of every malformed place, for the report.
@@ -82,6 +88,8 @@ private:
     // of this one: 2 when they make a pair, else 1.
     std::size_t TakePending(unsigned trail);
     void Report(std::uint64_t offset, unsigned code, bool pair);
+    // As if fed the clean bytes the checking scan converted, from a fresh start.
+    void TakeClean(const CheckedPrefix& prefix);
     void CountLines(const unsigned char* upTo);
 
     ConversionDirection m_direction;
@@ -122,6 +130,10 @@ public:
 
     // `afterLead`: the check may still hold the byte before the piece.
     void Check(std::span<const unsigned char> piece, bool afterLead);
+    // Checks the piece as Check does and converts it in place as Scan does,
+    // in one pass over what is clean text of the source set.
+    ScanResult CheckAndConvert(const PairTable& pairs, std::span<unsigned char> piece,
+                               bool afterLead);
 
 private:
     friend class SourceCheck;

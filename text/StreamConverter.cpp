@@ -10,6 +10,7 @@
 
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
+#include "text/InputCheck.h"
 
 namespace ziqiao {
 namespace {
@@ -26,17 +27,16 @@ std::unique_ptr<unsigned char[]> Room(std::size_t size) {
 
 StreamConverter::StreamConverter(ConversionTable table, ConversionDirection direction,
                                  LineForm form, std::size_t piece)
-    : StreamConverter(std::make_unique<PairTable>(RulesOf(direction).pairTable(table)), nullptr,
-                      form, piece) {}
+    : StreamConverter(table, nullptr, RulesOf(direction).direction, form, piece) {}
 
 StreamConverter::StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece)
-    : StreamConverter(nullptr, &pairs, form, piece) {}
+    : StreamConverter(nullptr, &pairs, pairs.Direction(), form, piece) {}
 
-StreamConverter::StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs,
-                                 LineForm form, std::size_t piece)
-    : m_ownPairs(std::move(own)),
-      m_pairs(pairs != nullptr ? *pairs : *m_ownPairs),
-      m_direction(m_pairs.Direction()),
+StreamConverter::StreamConverter(ConversionTable table, const PairTable* pairs,
+                                 ConversionDirection direction, LineForm form, std::size_t piece)
+    : m_table(table),
+      m_pairs(pairs),
+      m_direction(direction),
       m_form(form),
       m_piece(piece == 0 ? 1 : piece),
       m_input(Room(m_piece + m_hold)) {
@@ -68,10 +68,20 @@ std::span<unsigned char> StreamConverter::Space() {
     return {m_input.get() + m_held, m_piece};
 }
 
+ScanResult StreamConverter::ScanPairs(std::size_t n) {
+    unsigned char* data = m_input.get();
+    return m_pairs != nullptr ? ziqiao::Scan(*m_pairs, data, n)
+                              : RulesOf(m_direction).scan(m_table, data, n);
+}
+
 ScanResult StreamConverter::Scan(std::size_t n, bool end) {
     if (m_observer != nullptr) std::memcpy(m_before.get(), m_input.get(), n);
+    const bool apart = m_words != nullptr || m_observer != nullptr || m_pairs == nullptr;
+    if (m_check != nullptr && !end && apart) m_check->Feed({m_input.get() + m_held, n - m_held});
     const ScanResult scan = m_words != nullptr ? m_words->Scan(m_input.get(), n, end)
-                                               : ziqiao::Scan(m_pairs, m_input.get(), n);
+                            : m_check != nullptr && !apart && !end
+                                ? m_check->FeedAndConvert(*m_pairs, {m_input.get(), n}, m_held)
+                                : ScanPairs(n);
     m_lost += scan.fillers;
     if (m_observer != nullptr) Observe(scan.done);
     return scan;

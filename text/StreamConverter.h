@@ -12,6 +12,8 @@
 
 namespace ziqiao {
 
+class SourceCheck;
+
 // How the lines of the output are shaped.
 enum class LineForm {
     Window,  // as the window writes them: tabs as eight blanks, CR LF, a line added
@@ -50,15 +52,17 @@ std::size_t ShapeLines(std::span<const unsigned char> in, unsigned char* out, bo
 //
 // Memory: one piece plus the bytes held back (one, or by words the longest
 // word), and for the window's form an output of at most eight bytes per
-// source byte (a piece of tabs); and the table of every pair, 128 KiB.
+// source byte (a piece of tabs).
 class StreamConverter {
 public:
     static constexpr std::size_t kDefaultPiece = 256 * 1024;
 
+    // Through the code table itself: nothing to build first, for a short
+    // source.
     StreamConverter(ConversionTable table, ConversionDirection direction, LineForm form,
                     std::size_t piece = kDefaultPiece);
     // Through a table of every pair that outlives the converter, built once
-    // for many sources.
+    // for many sources: faster on a long one, and checked in the same pass.
     StreamConverter(const PairTable& pairs, LineForm form, std::size_t piece = kDefaultPiece);
 
     // Where the next bytes of the source go: up to its size.
@@ -76,17 +80,21 @@ public:
     // Converts by words rather than pair by pair; before the first piece.
     // The bytes held back between pieces are then at most a word long.
     void SetWords(const WordConverter* words);
+    // Feeds each piece to `check`, which outlives the converter, before it
+    // is converted; pair by pair without an observer, in the same pass.
+    void SetCheck(SourceCheck* check) { m_check = check; }
 
 private:
     void TakePending();
     ScanResult Scan(std::size_t n, bool end);
-    StreamConverter(std::unique_ptr<PairTable> own, const PairTable* pairs, LineForm form,
-                    std::size_t piece);
+    StreamConverter(ConversionTable table, const PairTable* pairs, ConversionDirection direction,
+                    LineForm form, std::size_t piece);
+    ScanResult ScanPairs(std::size_t n);
     std::span<const unsigned char> Shape(std::size_t n);
     void Observe(std::size_t done);
 
-    std::unique_ptr<PairTable> m_ownPairs;
-    const PairTable& m_pairs;
+    ConversionTable m_table;  // scanned through when there is no table of every pair
+    const PairTable* m_pairs;
     ConversionDirection m_direction;
     LineForm m_form;
     std::size_t m_piece;
@@ -102,6 +110,7 @@ private:
     std::uint64_t m_lost = 0;
 
     PairObserver* m_observer = nullptr;
+    SourceCheck* m_check = nullptr;
     std::uint64_t m_line = 1;
     std::uint64_t m_offset = 0;     // of m_input[0] in the source
     std::uint64_t m_lineStart = 0;  // offset of the current line's first byte

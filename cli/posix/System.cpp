@@ -203,4 +203,16 @@ unsigned AvailableProcessors() {
     return static_cast<unsigned>(std::max(available, 1));
 }
 
+void GrowPipe(int fd) {
+#if defined(F_SETPIPE_SZ)
+    // A MiB: what an unprivileged process may ask for by default.
+    constexpr int kPipe = 1 << 20;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    if (::fcntl(fd, F_GETPIPE_SZ) < kPipe) (void)::fcntl(fd, F_SETPIPE_SZ, kPipe);
+#else
+    (void)fd;
+#endif
+}
+
 }  // namespace ziqiao::cli

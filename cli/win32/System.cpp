@@ -214,4 +214,7 @@ unsigned AvailableProcessors() {
     return static_cast<unsigned>(std::max(available, 1));
 }
 
+// An anonymous pipe's size is fixed when it is made.
+void GrowPipe(int /*fd*/) {}
+
 }  // namespace ziqiao::cli

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "convert/PairScan.h"
 #include "tests/cli/Encoded.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/TestTables.h"
+#include "text/StreamConverter.h"
 
 namespace ziqiao::cli::test {
 namespace {
@@ -227,6 +232,7 @@ struct Checked {
     std::uint64_t malformed;
     std::optional<SourceCheck::Malformed> first;
     bool otherClean;
+    std::size_t firstOffset = 0;  // of the first place, by the plain reading
 };
 
 // Fed in pieces cut at `cuts`, as the read loop hands them over.
@@ -425,8 +431,10 @@ Checked Reference(const ByteString& text, const std::vector<bool>& own,
         std::size_t step = 2;
         if (t < 0 || !own[code]) {
             const bool pair = t >= 0x40;
-            if (!r.first)
+            if (!r.first) {
                 r.first = SourceCheck::Malformed{line, j - lineStart + 1, pair ? code : b, pair};
+                r.firstOffset = j;
+            }
             ++r.malformed;
             step = pair ? 2 : 1;
         }
@@ -570,6 +578,163 @@ TEST(PieceCheck, JoinedPiecesGiveTheWholeInputsCheck) {
                        ::testing::PrintToString(text) + " round " + std::to_string(round));
     }
 }
+
+// Up to 700 bytes of lines of codes of `own` (and of `also`, if given) and
+// letters, with a rare byte from 0x80 on that may be no code: clean blocks
+// before a dirty one.
+ByteString MostlyCodes(std::uint32_t& state, const std::vector<bool>& own,
+                       const std::vector<bool>* also) {
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    ByteString text;
+    const std::size_t size = next() % 700;
+    const unsigned bad = 1 + next() % 400;  // one byte in `bad` chances is no code
+    while (text.size() < size) {
+        const unsigned r = next() % 100;
+        if (r < 4) {
+            text += '\n';
+        } else if (r < 30) {
+            text += static_cast<char>('A' + next() % 60);
+        } else if (next() % bad != 0) {
+            unsigned code;
+            do code = 0xA100 + next() % 0x5E00;
+            while (!own[code] || (also != nullptr && !(*also)[code]));
+            text += static_cast<char>(code >> 8);
+            text += static_cast<char>(code & 0xFF);
+        } else {
+            text += static_cast<char>(0x80 + next() % 128);
+        }
+    }
+    return text;
+}
+
+// The scan that checks as it converts, on every instruction set: it stops
+// at the block of the first malformed place, unconverted, and what it
+// converted before is what the plain scan gives, with the lines and the
+// other set's verdict of the plain reading. Long spans of codes of the set
+// with a rare bad byte, so that clean blocks come before the dirty one.
+class CheckedScanTest : public ::testing::TestWithParam<ScanPath> {};
+
+TEST_P(CheckedScanTest, StopsAtTheFirstMalformedBlockAndConvertsAsThePlainScan) {
+    const ScanPath path = GetParam();
+    if (!ScanPathSupported(path)) GTEST_SKIP() << "this processor lacks " << ScanPathName(path);
+    TestTables t;
+    const PairTable toSimplified = PairTable::ToSimplified(t.tables.big5ToGb);
+    const PairTable toTraditional = PairTable::ToTraditional(t.tables.gbToBig5);
+    const std::vector<bool> big5 = SystemCodes("BIG5"), gb = SystemCodes("GB2312");
+    std::uint32_t state = 4242;
+    for (int round = 0; round < 600; ++round) {
+        const bool simplified = round % 2 == 0;
+        const std::vector<bool>& own = simplified ? big5 : gb;
+        const std::vector<bool>& other = simplified ? gb : big5;
+        const ByteString text = MostlyCodes(state, own, round % 3 == 0 ? &other : nullptr);
+        const PairTable& pairs = simplified ? toSimplified : toTraditional;
+        ByteString plain = text, checked = text;
+        auto* p = reinterpret_cast<unsigned char*>(checked.data());
+        const ScanResult whole =
+            ScanOnPath(path, simplified, {}, &pairs, reinterpret_cast<unsigned char*>(plain.data()),
+                       plain.size(), true);
+        CheckedPrefix prefix;
+        const ScanResult first = ScanCheckedOnPath(path, pairs, p, checked.size(), prefix);
+        const std::string where = "round " + std::to_string(round);
+        ASSERT_EQ(first.done, prefix.clean) << where;
+        const ScanResult rest = ScanOnPath(path, simplified, {}, &pairs, p + prefix.clean,
+                                           checked.size() - prefix.clean, true);
+        ASSERT_EQ(checked, plain) << where;
+        EXPECT_EQ(first.fillers + rest.fillers, whole.fillers) << where;
+
+        const Checked want = Reference(text, own, other);
+        if (want.malformed == 0) {
+            EXPECT_EQ(prefix.clean, text.size()) << where;
+        } else {
+            EXPECT_LE(prefix.clean, want.firstOffset) << where;
+            EXPECT_LT(want.firstOffset, prefix.clean + 65) << where;
+        }
+        const ByteString before = text.substr(0, prefix.clean);
+        const std::size_t feeds =
+            static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        EXPECT_EQ(prefix.lines, feeds) << where;
+        EXPECT_EQ(prefix.lineStart, feeds == 0 ? 0 : before.rfind('\n') + 1) << where;
+        EXPECT_EQ(prefix.otherClean && prefix.pairs > 0, Reference(before, own, other).otherClean)
+            << where;
+    }
+}
+
+// Every two bytes from 0x80 on, alone amid letters, at each place of a
+// block: clean exactly when they are a code of the system's converter for
+// the set, and clean in the other set when a code of that one.
+TEST_P(CheckedScanTest, EveryCodeAsTheSystemsConverters) {
+    const ScanPath path = GetParam();
+    if (!ScanPathSupported(path)) GTEST_SKIP() << "this processor lacks " << ScanPathName(path);
+    TestTables t;
+    const std::vector<bool> big5 = SystemCodes("BIG5"), gb = SystemCodes("GB2312");
+    for (const bool simplified : {true, false}) {
+        const PairTable pairs = simplified ? PairTable::ToSimplified(t.tables.big5ToGb)
+                                           : PairTable::ToTraditional(t.tables.gbToBig5);
+        const std::vector<bool>& own = simplified ? big5 : gb;
+        const std::vector<bool>& other = simplified ? gb : big5;
+        int differ = 0;
+        for (unsigned code = 0x8000; code < 0x10000; ++code) {
+            if ((code & 0xFF) < 0x40) continue;
+            // Before the block's end, across it, and at the span's end.
+            for (const std::size_t at : {std::size_t{5}, std::size_t{63}, std::size_t{126}}) {
+                ByteString text(128, 'a');
+                text[at] = static_cast<char>(code >> 8);
+                text[at + 1] = static_cast<char>(code & 0xFF);
+                CheckedPrefix prefix;
+                ScanCheckedOnPath(path, pairs, reinterpret_cast<unsigned char*>(text.data()),
+                                  text.size(), prefix);
+                const bool clean = prefix.clean == text.size();
+                const bool otherClean = clean && prefix.otherClean;
+                if ((clean != own[code] || otherClean != (own[code] && other[code])) &&
+                    ++differ < 5)
+                    ADD_FAILURE() << (simplified ? "BIG5" : "GB2312") << std::hex << " 0x" << code
+                                  << std::dec << " at " << at << ": clean " << clean
+                                  << ", in the other set " << otherClean;
+            }
+        }
+        EXPECT_EQ(differ, 0) << (simplified ? "BIG5" : "GB2312");
+    }
+}
+
+// A stream converter that feeds the check as it converts, in pieces of
+// every size (so with a lead held between them): the check and the bytes
+// of a check fed apart and a converter alone.
+TEST(SourceCheck, FedByTheConverterAsFedApart) {
+    TestTables t;
+    const std::vector<bool> big5 = SystemCodes("BIG5"), gb = SystemCodes("GB2312");
+    std::uint32_t state = 777;
+    for (int round = 0; round < 400; ++round) {
+        const ConversionDirection d = round % 2 == 0 ? ToSimplified : ToTraditional;
+        const ByteString text = MostlyCodes(state, d == ToSimplified ? big5 : gb, nullptr);
+        const std::size_t piece = 1 + state % 150;
+        const ConversionTable table = d == ToSimplified ? t.tables.big5ToGb : t.tables.gbToBig5;
+        auto run = [&](SourceCheck* check) {
+            StreamConverter converter(table, d, LineForm::Raw, piece);
+            if (check != nullptr) converter.SetCheck(check);
+            ByteString out;
+            for (std::size_t from = 0; from < text.size(); from += piece) {
+                const std::size_t n = std::min(piece, text.size() - from);
+                std::memcpy(converter.Space().data(), text.data() + from, n);
+                const std::span<const unsigned char> o = converter.Convert(n);
+                out.append(reinterpret_cast<const char*>(o.data()), o.size());
+            }
+            const std::span<const unsigned char> o = converter.Finish();
+            return out.append(reinterpret_cast<const char*>(o.data()), o.size());
+        };
+        SourceCheck check(d);
+        const ByteString out = run(&check);
+        check.Finish();
+        const std::string where = "round " + std::to_string(round);
+        ASSERT_EQ(out, run(nullptr)) << where;
+        ExpectSame({check.MalformedCount(), check.First(), check.CleanInOtherSet()},
+                   Stream(text, d), where);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CheckedScanTest,
+                         ::testing::Values(ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2,
+                                           ScanPath::Avx512),
+                         [](const auto& p) { return std::string(ScanPathName(p.param)); });
 
 }  // namespace
 }  // namespace ziqiao::cli::test
