@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ziqiao {
 
@@ -14,5 +15,8 @@ void PreferHugePages(void* data, std::size_t size);
 // pages at either end included: for a block that realloc may move or grow,
 // which it can remap only while the mapping is whole.
 void PreferHugePagesForMapping(void* data, std::size_t size);
+
+// The machine's physical memory in bytes; 0 where the system does not say.
+std::uint64_t PhysicalMemory();
 
 }  // namespace ziqiao

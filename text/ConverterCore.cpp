@@ -1,7 +1,9 @@
 #include "text/ConverterCore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
@@ -158,6 +160,12 @@ ziqiao::RunOutcome ziqiao::ConverterCore::RunConversion() {
     return ziqiao::RunOutcome::Converted;
 }
 
+std::size_t ziqiao::ConverterCore::HalfTheMemory() {
+    const std::uint64_t half = ziqiao::PhysicalMemory() / 2;
+    // A system that does not say gets no bound, as before.
+    return half == 0 || half > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(half);
+}
+
 void ziqiao::ConverterCore::ReadSource(CStdioFile& source, const Advance& advance) {
     // Every byte of it, and a line feed. One read takes a regular file
     // whole; a device is read until it ends.
@@ -166,11 +174,15 @@ void ziqiao::ConverterCore::ReadSource(CStdioFile& source, const Advance& advanc
     // Room for the lines too, which are this text plus a CR for each bare
     // LF and 7 bytes for each tab: the usual text then needs no more.
     const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(length, 0));
-    text.Reserve(length >= 0 ? bytes + bytes / 16 + 64 : std::size_t{1} << 20);
+    const std::size_t limit = length >= 0 ? SIZE_MAX : m_unsizedSourceLimit;
+    text.Reserve(length >= 0 ? bytes + bytes / 16 + 64 : std::min(std::size_t{1} << 20, limit));
     for (;;) {
         // Always room for one byte more than a file of the length found
         // holds, so that its end is seen by this same read.
-        if (text.capacity() - text.size() < 2) text.Reserve(text.capacity() * 2);
+        if (text.capacity() - text.size() < 2) {
+            if (text.capacity() >= limit) throw std::bad_alloc();
+            text.Reserve(std::min(text.capacity() * 2, limit));
+        }
         std::size_t room = text.capacity() - text.size() - 1;
         if (advance) room = std::min(room, kStepBytes);
         const std::size_t n = source.Read(text.data() + text.size(), room);

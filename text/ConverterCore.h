@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ public:
         return m_tableSource ? m_tableSource() : ziqiao::ConversionTables{};
     }
 
+    // How much of a source of no known length (a device, a pipe) is read
+    // before the run gives up as out of memory: half the machine's memory
+    // unless set. /dev/zero would otherwise grow the text until the system
+    // ends the program.
+    void SetUnsizedSourceLimit(std::size_t bytes) { m_unsizedSourceLimit = bytes; }
+
     // Convert the first GetLineCount() lines in place through the table of
     // their direction.
     void ConvertToSimplified() { Convert(ToSimplified); }
@@ -84,7 +91,10 @@ public:
     std::int64_t m_nLineCount = 0;
 
 private:
+    static std::size_t HalfTheMemory();
+
     TableSource m_tableSource;
+    std::size_t m_unsizedSourceLimit = HalfTheMemory();
 };
 
 }  // namespace ziqiao

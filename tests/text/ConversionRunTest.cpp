@@ -314,4 +314,33 @@ TEST_F(ConversionRunTest, OutOfMemoryIsReported) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// A source of no known length is read only up to its bound, then reported
+// as out of memory: /dev/zero never ends. The child's address space is
+// capped so that a run that ignored the bound would end too, having read
+// far more than the bound.
+TEST_F(ConversionRunTest, ADeviceIsReadOnlyUpToItsBound) {
+    if (!ziqiao::testing::kAddressSpaceLimitsWork)
+        GTEST_SKIP() << ziqiao::testing::kNoAddressLimitReason;
+    constexpr std::size_t kBound = 8u << 20;
+    Choose("/dev/zero", dir / "out.txt");
+    core.SetUnsizedSourceLimit(kBound);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit limit{};
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        limit.rlim_cur = limit.rlim_max = pages * 4096 + (256u << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        Run();
+        const bool ok = t.boxes.shown.size() == 1 && t.boxes.shown[0].text == "内存不足。" &&
+                        !Exists(dir / "out.txt") &&
+                        static_cast<std::size_t>(core.GetTextLength()) <= kBound;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 }  // namespace
