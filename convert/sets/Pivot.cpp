@@ -1,7 +1,10 @@
 #include "convert/sets/Pivot.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 
 namespace ziqiao {
 namespace {
@@ -17,11 +20,171 @@ void Advance(SourcePlace& place, char32_t value) {
 
 }  // namespace
 
-PivotConverter::PivotConverter(SetId from, SetId to, ScriptStage* stage)
-    : m_decoder(MakeDecoder(from)), m_encoder(MakeEncoder(to)), m_stage(stage) {}
+// For a pair of legacy sets, each code of the source that decodes to one
+// value the output set writes back as the same bytes, found by running the
+// source's decoder and the output's encoder over every code.
+struct PivotConverter::CopyTable {
+    static constexpr std::size_t kTrails = 192;  // 0x40..0xFF
+    std::array<bool, 128> single{};              // 0x80..0xFF, copied alone
+    std::array<bool, 128> lead{};                // begins a longer code
+    std::vector<bool> pair = std::vector<bool>(126 * kTrails);
+
+    static std::size_t Slot(unsigned lead, unsigned trail) {
+        return (lead - 0x81) * kTrails + (trail - 0x40);
+    }
+
+    CopyTable(SetId from, SetId to) {
+        const std::unique_ptr<Decoder> decoder = MakeDecoder(from);
+        const std::unique_ptr<Encoder> encoder = MakeEncoder(to);
+        std::u32string values;
+        std::vector<BadCode> bad;
+        std::string bytes;
+        std::vector<std::uint32_t> lost;
+        // A code the encoder holds for what follows is not copied.
+        auto same = [&](const unsigned char* code, std::size_t length) {
+            values.clear();
+            bad.clear();
+            if (decoder->Decode({code, length}, true, values, bad) != length || !bad.empty() ||
+                values.size() != 1)
+                return false;
+            bytes.clear();
+            lost.clear();
+            return encoder->Encode(values, false, bytes, lost) == 1 && lost.empty() &&
+                   bytes.size() == length && std::memcmp(bytes.data(), code, length) == 0;
+        };
+        for (unsigned b = 0x80; b <= 0xFF; ++b) {
+            const unsigned char code[2] = {static_cast<unsigned char>(b), 0};
+            single[b - 0x80] = same(code, 1);
+            values.clear();
+            lead[b - 0x80] = decoder->Decode({code, 1}, false, values, bad) == 0;
+        }
+        for (unsigned b = 0x81; b <= 0xFE; ++b)
+            if (lead[b - 0x80])
+                for (unsigned c = 0x40; c <= 0xFE; ++c) {
+                    const unsigned char code[2] = {static_cast<unsigned char>(b),
+                                                   static_cast<unsigned char>(c)};
+                    pair[Slot(b, c)] = same(code, 2);
+                }
+    }
+
+    // Only where nearly every code of the source copies (HKSCS reads 264 of
+    // BIG5's codes as other characters) is the check worth
+    // its cost: elsewhere most pieces would go through Unicode after it.
+    bool Worth(SetId from) const {
+        const std::unique_ptr<Decoder> decoder = MakeDecoder(from);
+        std::size_t codes = 0, copied = 0;
+        std::u32string values;
+        std::vector<BadCode> bad;
+        for (unsigned b = 0x81; b <= 0xFE; ++b)
+            for (unsigned c = 0x40; lead[b - 0x80] && c <= 0xFE; ++c) {
+                const unsigned char code[2] = {static_cast<unsigned char>(b),
+                                               static_cast<unsigned char>(c)};
+                values.clear();
+                bad.clear();
+                decoder->Decode({code, 2}, true, values, bad);
+                if (!bad.empty()) continue;
+                ++codes;
+                copied += pair[Slot(b, c)];
+            }
+        return codes > 0 && copied * 100 >= codes * 98;
+    }
+
+    // The bytes at the start of `in` made of copied codes, and how many
+    // values they decode to.
+    std::size_t Prefix(const unsigned char* in, std::size_t n, std::uint64_t& values) const {
+        std::size_t i = 0;
+        while (i < n) {
+            if (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, 8);
+                if ((word & 0x8080808080808080u) == 0) {
+                    i += 8;
+                    values += 8;
+                    continue;
+                }
+            }
+            const unsigned b = in[i];
+            if (b < 0x80 || single[b - 0x80]) {
+                ++i;
+            } else if (i + 1 < n && lead[b - 0x80] && in[i + 1] >= 0x40 &&
+                       pair[Slot(b, in[i + 1])]) {
+                i += 2;
+            } else {
+                break;
+            }
+            ++values;
+        }
+        return i;
+    }
+};
+
+namespace {
+
+bool IsLegacy(SetId set) { return set != SetId::Utf8 && set != SetId::Utf16; }
+
+// Built once per pair, on first use, shared by every converter.
+const PivotConverter::CopyTable* CopyTableOf(SetId from, SetId to) {
+    constexpr std::size_t kSets = std::size(kAllSets);
+    static std::array<std::once_flag, kSets * kSets> once;
+    static std::array<std::unique_ptr<PivotConverter::CopyTable>, kSets * kSets> tables;
+    if (!IsLegacy(from) || !IsLegacy(to)) return nullptr;
+    const std::size_t at = static_cast<std::size_t>(from) * kSets + static_cast<std::size_t>(to);
+    std::call_once(once[at], [&] {
+        auto table = std::make_unique<PivotConverter::CopyTable>(from, to);
+        if (table->Worth(from)) tables[at] = std::move(table);
+    });
+    return tables[at].get();
+}
+
+}  // namespace
+
+PivotConverter::PivotConverter(SetId from, SetId to, ScriptStage* stage, bool copy)
+    : m_copy(copy && stage == nullptr ? CopyTableOf(from, to) : nullptr),
+      m_decoder(MakeDecoder(from)),
+      m_encoder(MakeEncoder(to)),
+      m_stage(stage) {}
 
 std::span<const unsigned char> PivotConverter::Convert(std::span<const unsigned char> piece) {
     return Run(piece, false);
+}
+
+// The whole piece, when every code of it copies: the same bytes, places
+// and counts as through Unicode. Else nothing is changed.
+bool PivotConverter::Copy(std::span<const unsigned char> piece, bool end) {
+    std::span<const unsigned char> bytes = piece;
+    if (m_heldBytes > 0) {
+        m_bytes.resize(m_heldBytes);
+        m_bytes.insert(m_bytes.end(), piece.begin(), piece.end());
+        bytes = m_bytes;
+    }
+    std::uint64_t values = 0;
+    const std::size_t used = m_copy->Prefix(bytes.data(), bytes.size(), values);
+    const std::size_t rest = bytes.size() - used;
+    // A lead byte at the end waits for the next piece, as the decoder leaves it.
+    if (rest > 1 || (rest == 1 && (end || !m_copy->lead[bytes[used] - 0x80]))) return false;
+
+    const auto* begin = bytes.data();
+    const auto lines = static_cast<std::uint64_t>(std::count(begin, begin + used, '\n'));
+    if (lines == 0) {
+        m_place.column += values;
+    } else {
+        // A line feed is never part of a longer code.
+        const auto* last = begin + used;
+        while (last[-1] != '\n') --last;
+        std::uint64_t after = 0;
+        m_copy->Prefix(last, static_cast<std::size_t>(begin + used - last), after);
+        m_place.line += lines;
+        m_place.column = after + 1;
+    }
+    if (m_heldBytes > 0 || rest > 0) {
+        m_out.assign(reinterpret_cast<const char*>(begin), used);
+        m_bytes.assign(begin + used, begin + bytes.size());
+        m_heldBytes = m_bytes.size();
+    } else {
+        m_out.clear();
+        m_copied = bytes;
+    }
+    return true;
 }
 
 std::span<const unsigned char> PivotConverter::Finish() { return Run({}, true); }
@@ -35,6 +198,14 @@ std::uint64_t PivotConverter::KeptBy(SetId set) const {
 }
 
 std::span<const unsigned char> PivotConverter::Run(std::span<const unsigned char> piece, bool end) {
+    if (m_copy != nullptr && m_observer == nullptr && m_values.empty() && m_staged.empty()) {
+        m_copied = {};
+        if (Copy(piece, end))
+            return m_copied.empty()
+                       ? std::span<const unsigned char>(
+                             reinterpret_cast<const unsigned char*>(m_out.data()), m_out.size())
+                       : m_copied;
+    }
     m_out.clear();
     std::span<const unsigned char> bytes = piece;
     if (m_heldBytes > 0) {

@@ -32,7 +32,13 @@ public:
 // same bytes as converting the whole at once.
 class PivotConverter {
 public:
-    PivotConverter(SetId from, SetId to, ScriptStage* stage);
+    struct CopyTable;
+
+    // Unless `copy` is false, codes that the output set writes as the same
+    // bytes are checked and copied, not decoded and encoded.
+    PivotConverter(SetId from, SetId to, ScriptStage* stage, bool copy = true);
+    // Whether this pair copies.
+    bool Copies() const { return m_copy != nullptr; }
 
     // Converts the next piece; the result is the output finished so far,
     // valid until the next call.
@@ -53,6 +59,10 @@ public:
 private:
     std::span<const unsigned char> Run(std::span<const unsigned char> piece, bool end);
 
+    bool Copy(std::span<const unsigned char> piece, bool end);
+
+    // Where the output set writes most codes of the source as the same bytes.
+    const CopyTable* m_copy;
     std::unique_ptr<Decoder> m_decoder;
     std::unique_ptr<Encoder> m_encoder;
     ScriptStage* m_stage;
@@ -64,6 +74,7 @@ private:
     std::vector<BadCode> m_badCodes;
     std::vector<std::uint32_t> m_lostAt;
     std::string m_out;
+    std::span<const unsigned char> m_copied;  // the piece itself, when it all copies
     std::map<char32_t, std::uint64_t> m_lostValues;
     PivotObserver* m_observer = nullptr;
     std::uint64_t m_lost = 0, m_bad = 0;

@@ -229,5 +229,105 @@ TEST(Pivot, GbkKeepsEveryBig5Character) {
     EXPECT_EQ(pivot.Bad(), 0u);
 }
 
+// Every code of a legacy set, one line to a lead byte.
+std::string EveryCode(SetId set) {
+    const std::unique_ptr<Decoder> decoder = MakeDecoder(set);
+    std::string all;
+    std::u32string values;
+    std::vector<BadCode> bad;
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const unsigned char code[2] = {static_cast<unsigned char>(lead),
+                                           static_cast<unsigned char>(trail)};
+            values.clear();
+            bad.clear();
+            if (decoder->Decode(code, true, values, bad) == 2 && bad.empty() && values.size() <= 2)
+                all.append(reinterpret_cast<const char*>(code), 2);
+        }
+        all += '\n';
+    }
+    return all;
+}
+
+// What the command line shows of a conversion: bytes, counts, the first
+// bad code where it stands, and what a wider set would keep.
+std::string Counts(const PivotConverter& pivot) {
+    std::ostringstream out;
+    out << "|lost " << pivot.Lost() << " bad " << pivot.Bad();
+    if (pivot.Bad() > 0)
+        out << " at " << pivot.FirstBadPlace().line << ":" << pivot.FirstBadPlace().column << " "
+            << pivot.FirstBadCode() << "/" << pivot.FirstBadLength();
+    for (const SetId set : kAllSets) out << " " << pivot.KeptBy(set);
+    return out.str();
+}
+
+std::string Outcome(PivotConverter& pivot, const std::string& bytes, std::size_t piece) {
+    const std::string out = Convert(pivot, bytes, piece);
+    return out + Counts(pivot);
+}
+
+// Where one legacy set holds the other, checked codes are copied: the same
+// bytes, counts and places as through Unicode, on real text, on every code
+// of the source (some of which do not copy), on malformed input, in pieces,
+// and a short input cut at every place.
+TEST(Pivot, CopiedPairsAsThroughUnicode) {
+    const std::u32string sample = Sample();
+    const struct {
+        SetId from, to;
+    } held[] = {{SetId::Gb2312, SetId::Gbk},     {SetId::Gb2312, SetId::Gb18030},
+                {SetId::Gbk, SetId::Gb18030},    {SetId::Big5, SetId::Cp950},
+                {SetId::Big5, SetId::Big5Hkscs}, {SetId::Cp950, SetId::Big5Hkscs},
+                {SetId::Gbk, SetId::Gbk},        {SetId::Big5, SetId::Big5}};
+    for (const auto& pair : held)
+        EXPECT_TRUE(PivotConverter(pair.from, pair.to, nullptr).Copies())
+            << SetName(pair.from) << " to " << SetName(pair.to);
+    EXPECT_FALSE(PivotConverter(SetId::Big5, SetId::Gb2312, nullptr).Copies());
+    EXPECT_FALSE(PivotConverter(SetId::Utf8, SetId::Gbk, nullptr).Copies());
+
+    std::size_t copying = 0;
+    for (const SetId from : kAllSets) {
+        if (IsUnicode(from)) continue;
+        const std::unique_ptr<Encoder> in = MakeEncoder(from);
+        std::u32string inSet;
+        for (const char32_t v : sample)
+            if (in->Holds(v)) inSet += v;
+        const std::string text = Encode(from, inSet);
+        const std::string every = EveryCode(from);
+        // A lone lead byte, a bad pair, a bad byte, a lead byte at the end.
+        const std::string malformed = text.substr(0, 301) + "\x81\n" + text.substr(301, 99) +
+                                      "\xFE\x30x\xFF" + text.substr(400) + "\xA4";
+        const std::string shortText = Encode(from, inSet.substr(0, 12)) + "\n\xFFz\xA4";
+        for (const SetId to : kAllSets) {
+            if (!PivotConverter(from, to, nullptr).Copies()) continue;
+            ++copying;
+            const std::string name = std::string(SetName(from)) + " to " + SetName(to);
+            for (const std::string* input : {&text, &every, &malformed}) {
+                for (const std::size_t piece :
+                     {input->size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+                    PivotConverter copied(from, to, nullptr), through(from, to, nullptr, false);
+                    EXPECT_TRUE(Outcome(copied, *input, piece) == Outcome(through, *input, piece))
+                        << name << " in pieces of " << piece;
+                }
+            }
+            PivotConverter whole(from, to, nullptr, false);
+            const std::string expected = Outcome(whole, shortText, shortText.size());
+            for (std::size_t cut = 0; cut <= shortText.size(); ++cut) {
+                const auto* data = reinterpret_cast<const unsigned char*>(shortText.data());
+                PivotConverter copied(from, to, nullptr);
+                std::string got;
+                auto take = [&](std::span<const unsigned char> part) {
+                    got.append(reinterpret_cast<const char*>(part.data()), part.size());
+                };
+                take(copied.Convert({data, cut}));
+                take(copied.Convert({data + cut, shortText.size() - cut}));
+                take(copied.Finish());
+                got += Counts(copied);
+                EXPECT_EQ(got, expected) << name << " cut at " << cut;
+            }
+        }
+    }
+    EXPECT_GE(copying, std::size(held));
+}
+
 }  // namespace
 }  // namespace ziqiao
