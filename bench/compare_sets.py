@@ -6,7 +6,11 @@ real text: Debian's Chinese manual pages (manpages-zh) and fortunes
 iconv -c into each set. Runs are taken in turns and the medians printed;
 nothing is asserted.
 
+The BIG5 text is written by ziqiao-cli itself: glibc's BIG5 is code page
+950, whose extra codes BIG5 refuses.
+
     compare_sets.py --cli build/release/bin/ziqiao-cli [--size MB] [--runs N]
+                    [--pairs gb2312:gbk,big5:cp950] [--no-opencc]
 """
 import argparse
 import gzip
@@ -22,7 +26,9 @@ SETS = {"big5": "BIG5", "cp950": "BIG5", "big5-hkscs": "BIG5-HKSCS", "gb2312": "
         "gbk": "GBK", "gb18030": "GB18030", "utf-8": "UTF-8", "utf-16": "UTF-16"}
 PAIRS = [("gbk", "big5"), ("gbk", "utf-8"), ("utf-8", "gbk"), ("gb18030", "utf-8"),
          ("utf-8", "gb18030"), ("cp950", "utf-8"), ("utf-8", "cp950"), ("big5-hkscs", "utf-8"),
-         ("utf-8", "utf-16"), ("utf-16", "utf-8"), ("gb2312", "gbk"), ("big5", "cp950")]
+         ("utf-8", "utf-16"), ("utf-16", "utf-8"), ("gb2312", "gbk"), ("big5", "cp950"),
+         ("gb2312", "gb18030"), ("gbk", "gb18030"), ("big5", "big5-hkscs"),
+         ("cp950", "big5-hkscs"), ("gbk", "gbk")]
 
 
 def real_text():
@@ -57,6 +63,8 @@ def main():
     ap.add_argument("--cli", required=True)
     ap.add_argument("--size", type=int, default=100, help="MB of UTF-8 text (default 100)")
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--pairs", help="only these, as from:to,from:to")
+    ap.add_argument("--no-opencc", action="store_true")
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
     work = tempfile.mkdtemp(prefix="ziqiao-sets-")
@@ -73,20 +81,27 @@ def main():
                 written += len(piece)
         files = {"utf-8": utf8}
         for name, glibc in SETS.items():
-            if name != "utf-8":
+            if name == "big5":
+                files[name] = os.path.join(work, name + ".txt")
+                subprocess.run([cli, "-q", "--from", "utf-8", "--to", "big5", utf8, "-o",
+                                files[name]], check=False, stderr=subprocess.DEVNULL)
+            elif name != "utf-8":
                 files[name] = os.path.join(work, name + ".txt")
                 subprocess.run(f"iconv -f UTF-8 -t {glibc} -c {utf8} > {files[name]}",
                                shell=True, check=False, stderr=subprocess.DEVNULL)
         out = os.path.join(work, "out")
         tools = []
-        for source, target in PAIRS:
+        pairs = PAIRS
+        if args.pairs:
+            pairs = [tuple(p.split(":")) for p in args.pairs.split(",")]
+        for source, target in pairs:
             tools.append((f"{source} -> {target}", "ziqiao-cli",
                           f"{cli} -q --force --from {source} --to {target} "
                           f"{files[source]} -o {out}", files[source]))
             tools.append((f"{source} -> {target}", "iconv -c",
                           f"iconv -f {SETS[source]} -t {SETS[target]} -c {files[source]} > {out}",
                           files[source]))
-        if shutil.which("opencc"):
+        if shutil.which("opencc") and not args.no_opencc:
             for flag, config in (("-s", "t2s.json"), ("-t", "s2t.json")):
                 tools.append((f"utf-8 {flag}", "ziqiao-cli",
                               f"{cli} -q {flag} --from utf-8 {utf8} -o {out}", utf8))

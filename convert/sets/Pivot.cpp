@@ -9,6 +9,27 @@
 namespace ziqiao {
 namespace {
 
+// The line feeds of `in`, eight bytes at a time: the byte sums of each
+// word's marks are added up before they can overflow.
+std::uint64_t LineFeeds(const unsigned char* in, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    while (i + 8 <= n) {
+        std::uint64_t sums = 0;
+        for (int k = 0; k < 255 && i + 8 <= n; ++k, i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            const std::uint64_t t = word ^ (kOnes * '\n');
+            // The high bit of each byte that was a line feed, exactly.
+            sums += ~(((t & kLow) + kLow) | t | kLow) >> 7;
+        }
+        count += (sums & 0x00FF00FF00FF00FFu) * 0x0001000100010001u >> 48;
+        count += ((sums >> 8) & 0x00FF00FF00FF00FFu) * 0x0001000100010001u >> 48;
+    }
+    return count + static_cast<std::uint64_t>(std::count(in + i, in + n, '\n'));
+}
+
 void Advance(SourcePlace& place, char32_t value) {
     if (value == U'\n') {
         ++place.line;
@@ -24,14 +45,12 @@ void Advance(SourcePlace& place, char32_t value) {
 // value the output set writes back as the same bytes, found by running the
 // source's decoder and the output's encoder over every code.
 struct PivotConverter::CopyTable {
-    static constexpr std::size_t kTrails = 192;  // 0x40..0xFF
-    std::array<bool, 128> single{};              // 0x80..0xFF, copied alone
-    std::array<bool, 128> lead{};                // begins a longer code
-    std::vector<bool> pair = std::vector<bool>(126 * kTrails);
+    std::array<bool, 128> single{};  // 0x80..0xFF, copied alone
+    std::array<bool, 128> lead{};    // begins a longer code
+    // By the two bytes, first byte highest: one lookup, no range checks.
+    std::vector<std::uint8_t> pair = std::vector<std::uint8_t>(0x10000);
 
-    static std::size_t Slot(unsigned lead, unsigned trail) {
-        return (lead - 0x81) * kTrails + (trail - 0x40);
-    }
+    static std::size_t Slot(unsigned lead, unsigned trail) { return lead << 8 | trail; }
 
     CopyTable(SetId from, SetId to) {
         const std::unique_ptr<Decoder> decoder = MakeDecoder(from);
@@ -89,32 +108,41 @@ struct PivotConverter::CopyTable {
         return codes > 0 && copied * 100 >= codes * 98;
     }
 
-    // The bytes at the start of `in` made of copied codes, and how many
-    // values they decode to.
-    std::size_t Prefix(const unsigned char* in, std::size_t n, std::uint64_t& values) const {
+    // The bytes at the start of `in` made of copied codes.
+    std::size_t Prefix(const unsigned char* in, std::size_t n) const {
         std::size_t i = 0;
+        const std::uint8_t* const codes = pair.data();
         while (i < n) {
-            if (i + 8 <= n) {
-                std::uint64_t word;
-                std::memcpy(&word, in + i, 8);
-                if ((word & 0x8080808080808080u) == 0) {
-                    i += 8;
-                    values += 8;
-                    continue;
-                }
+            // Text of one script is mostly two-byte codes in a row: four at
+            // a time, by loads that do not wait on each other.
+            while (i + 8 <= n &&
+                   (codes[Slot(in[i], in[i + 1])] & codes[Slot(in[i + 2], in[i + 3])] &
+                    codes[Slot(in[i + 4], in[i + 5])] & codes[Slot(in[i + 6], in[i + 7])]))
+                i += 8;
+            // And ASCII, sixteen bytes at a time.
+            for (std::uint64_t a, b; i + 16 <= n; i += 16) {
+                std::memcpy(&a, in + i, 8);
+                std::memcpy(&b, in + i + 8, 8);
+                if ((a | b) & 0x8080808080808080u) break;
             }
+            if (i == n) break;
             const unsigned b = in[i];
-            if (b < 0x80 || single[b - 0x80]) {
+            if (b < 0x80 || single[b - 0x80])
                 ++i;
-            } else if (i + 1 < n && lead[b - 0x80] && in[i + 1] >= 0x40 &&
-                       pair[Slot(b, in[i + 1])]) {
+            else if (i + 1 < n && codes[Slot(b, in[i + 1])])
                 i += 2;
-            } else {
+            else
                 break;
-            }
-            ++values;
         }
         return i;
+    }
+
+    // How many values the copied codes of `in` decode to.
+    std::uint64_t Values(const unsigned char* in, std::size_t n) const {
+        std::uint64_t values = 0;
+        for (std::size_t i = 0; i < n; ++values)
+            i += in[i] < 0x80 || single[in[i] - 0x80u] ? 1u : 2u;
+        return values;
     }
 };
 
@@ -157,24 +185,21 @@ bool PivotConverter::Copy(std::span<const unsigned char> piece, bool end) {
         m_bytes.insert(m_bytes.end(), piece.begin(), piece.end());
         bytes = m_bytes;
     }
-    std::uint64_t values = 0;
-    const std::size_t used = m_copy->Prefix(bytes.data(), bytes.size(), values);
+    const std::size_t used = m_copy->Prefix(bytes.data(), bytes.size());
     const std::size_t rest = bytes.size() - used;
     // A lead byte at the end waits for the next piece, as the decoder leaves it.
     if (rest > 1 || (rest == 1 && (end || !m_copy->lead[bytes[used] - 0x80]))) return false;
 
     const auto* begin = bytes.data();
-    const auto lines = static_cast<std::uint64_t>(std::count(begin, begin + used, '\n'));
+    const std::uint64_t lines = LineFeeds(begin, used);
     if (lines == 0) {
-        m_place.column += values;
+        m_place.column += m_copy->Values(begin, used);
     } else {
         // A line feed is never part of a longer code.
         const auto* last = begin + used;
         while (last[-1] != '\n') --last;
-        std::uint64_t after = 0;
-        m_copy->Prefix(last, static_cast<std::size_t>(begin + used - last), after);
         m_place.line += lines;
-        m_place.column = after + 1;
+        m_place.column = m_copy->Values(last, static_cast<std::size_t>(begin + used - last)) + 1;
     }
     if (m_heldBytes > 0 || rest > 0) {
         m_out.assign(reinterpret_cast<const char*>(begin), used);

@@ -296,14 +296,16 @@ TEST(Pivot, CopiedPairsAsThroughUnicode) {
         // A lone lead byte, a bad pair, a bad byte, a lead byte at the end.
         const std::string malformed = text.substr(0, 301) + "\x81\n" + text.substr(301, 99) +
                                       "\xFE\x30x\xFF" + text.substr(400) + "\xA4";
+        // Copied pieces of many lines, then a bad code whose place they give.
+        const std::string late = text + text + "\xFF";
         const std::string shortText = Encode(from, inSet.substr(0, 12)) + "\n\xFFz\xA4";
         for (const SetId to : kAllSets) {
             if (!PivotConverter(from, to, nullptr).Copies()) continue;
             ++copying;
             const std::string name = std::string(SetName(from)) + " to " + SetName(to);
-            for (const std::string* input : {&text, &every, &malformed}) {
-                for (const std::size_t piece :
-                     {input->size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            for (const std::string* input : {&text, &every, &malformed, &late}) {
+                for (const std::size_t piece : {input->size() + 1, std::size_t{1}, std::size_t{3},
+                                                std::size_t{1000}, std::size_t{4096}}) {
                     PivotConverter copied(from, to, nullptr), through(from, to, nullptr, false);
                     EXPECT_TRUE(Outcome(copied, *input, piece) == Outcome(through, *input, piece))
                         << name << " in pieces of " << piece;
