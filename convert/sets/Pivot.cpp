@@ -86,9 +86,9 @@ struct PivotConverter::CopyTable {
                 }
     }
 
-    // Only where nearly every code of the source copies (HKSCS reads 264 of
-    // BIG5's codes as other characters) is the check worth
-    // its cost: elsewhere most pieces would go through Unicode after it.
+    // Only where nearly every code of the source copies is the check worth
+    // its cost (Big5-HKSCS writes 264 of BIG5's codes otherwise): elsewhere
+    // most pieces would go through Unicode after it.
     bool Worth(SetId from) const {
         const std::unique_ptr<Decoder> decoder = MakeDecoder(from);
         std::size_t codes = 0, copied = 0;
