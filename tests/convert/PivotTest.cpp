@@ -203,32 +203,6 @@ TEST(Pivot, ScriptStage) {
     }
 }
 
-// GBK holds a simplified form of every BIG5 character: what -s loses to
-// GB2312, --to gbk keeps (the command line says so).
-TEST(Pivot, GbkKeepsEveryBig5Character) {
-    std::string all;
-    std::u32string values;
-    std::vector<BadCode> bad;
-    const std::unique_ptr<Decoder> big5 = MakeDecoder(SetId::Big5);
-    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead) {
-        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            const unsigned char code[2] = {static_cast<unsigned char>(lead),
-                                           static_cast<unsigned char>(trail)};
-            values.clear();
-            bad.clear();
-            big5->Decode(code, true, values, bad);
-            if (bad.empty()) all.append(reinterpret_cast<const char*>(code), 2);
-        }
-    }
-    EXPECT_EQ(all.size(), 2u * 13712);
-    const std::unique_ptr<Encoder> gbk = MakeEncoder(SetId::Gbk);
-    CharacterStage stage(ToSimplified, *gbk, test::Big5ToGbTable().data());
-    PivotConverter pivot(SetId::Big5, SetId::Gbk, &stage);
-    Convert(pivot, all, 4096);
-    EXPECT_EQ(pivot.Lost(), 0u);
-    EXPECT_EQ(pivot.Bad(), 0u);
-}
-
 // Every code of a legacy set, one line to a lead byte.
 std::string EveryCode(SetId set) {
     const std::unique_ptr<Decoder> decoder = MakeDecoder(set);
@@ -247,6 +221,19 @@ std::string EveryCode(SetId set) {
         all += '\n';
     }
     return all;
+}
+
+// GBK holds a simplified form of every BIG5 character: what -s loses to
+// GB2312, --to gbk keeps (the command line says so).
+TEST(Pivot, GbkKeepsEveryBig5Character) {
+    const std::string all = EveryCode(SetId::Big5);
+    EXPECT_EQ(all.size(), 2u * 13712 + 128);  // and a line feed to a lead byte
+    const std::unique_ptr<Encoder> gbk = MakeEncoder(SetId::Gbk);
+    CharacterStage stage(ToSimplified, *gbk, test::Big5ToGbTable().data());
+    PivotConverter pivot(SetId::Big5, SetId::Gbk, &stage);
+    Convert(pivot, all, 4096);
+    EXPECT_EQ(pivot.Lost(), 0u);
+    EXPECT_EQ(pivot.Bad(), 0u);
 }
 
 // What the command line shows of a conversion: bytes, counts, the first
