@@ -427,7 +427,7 @@ too). Long options may be shortened to any prefix that names one option only
   -s, --to-simplified    to simplified characters; BIG5 to GB2312 by default
   -t, --to-traditional   to traditional characters; GB2312 to BIG5 by default
 
-)") + R"(Sets:
+)") + _(R"(Sets:
       --from=SET         read the input as SET (default: BIG5 with -s,
                          GB2312 with -t); auto finds each input's set from
                          its start (a byte-order mark, UTF-8, then the set
@@ -444,7 +444,7 @@ too). Long options may be shortened to any prefix that names one option only
   (the window's tables first between the legacy sets, else OpenCC's
   characters); --window-format and --words take BIG5 and GB2312 only.
 
-Conversion:
+)") + _(R"(Conversion:
       --words            the default: by words, with OpenCC's phrase and
                          character data (头发 -> 頭髮, 後來 -> 后来); what
                          the output set lacks is still lost
@@ -465,7 +465,7 @@ Conversion:
                          traditional; a malformed line is an error (status
                          2), a word the sets cannot hold is named and left out
 
-Output:
+)") + _(R"(Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
   -d, --output-dir=DIR   write each input to DIR under its own name
       --in-place         replace each input by its conversion
@@ -495,7 +495,7 @@ Output:
   Many files are synced to disk together, each renamed into place only
   after that sync.
 
-Losses and checks:
+)") + _(R"(Losses and checks:
       --report           list on standard error every character that had no
                          counterpart and became the filler, where it stands
                          (PATH:LINE:COLUMN: CHARACTER CODE), then a count per
@@ -513,13 +513,13 @@ Losses and checks:
                          no code of it: listed by --report); and replace
                          a target one may not write (mode 0444)
 
-Speed:
+)") + _(R"(Speed:
   -j, --jobs=N           use up to N processors (default: one per processor,
                          at most 8): several files at once, each on one
                          thread, each written as with -j 1; one large file
                          on N threads; -j 1 converts on one
 
-)" + _(R"(  -h, --help             show this help and exit
+)") + _(R"(  -h, --help             show this help and exit
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
 

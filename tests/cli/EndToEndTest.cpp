@@ -184,7 +184,15 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
         EXPECT_EQ(Spawn({"-s", "-j", "65"}).err,
                   "ziqiao-cli: " + c.badJobs + "\n" + c.tryHelp + "\n")
             << c.locale;
-        EXPECT_TRUE(Spawn({"--help"}).out.starts_with(c.helpStart)) << c.locale;
+        const ByteString help = Spawn({"--help"}).out;
+        EXPECT_TRUE(help.starts_with(c.helpStart)) << c.locale;
+        // Each section is translated on its own: none may be left out.
+        if (c.locale != ByteString("C")) {
+            for (const char* english :
+                 {"\nSets:\n", "\nConversion:\n", "\nOutput:\n", "\nLosses and checks:\n",
+                  "\nSpeed:\n", "show this help", "\nExit status:\n"})
+                EXPECT_EQ(help.find(english), ByteString::npos) << c.locale << ": " << english;
+        }
         // A BIG5 character that GB2312 lacks.
         EXPECT_EQ(Spawn({"-s", "--chars"}, "a\xC9\x4E\n").err,
                   "ziqiao-cli: <stdin>: " + c.summary + "\n")
