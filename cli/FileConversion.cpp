@@ -307,7 +307,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
         if (suspicion != Suspicion::None) {
             m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                           SuspicionText(suspicion, m_options.direction) + "; " +
+                           SuspicionText(suspicion, m_options.direction) + _("; ") +
                            _("--force converts it anyway") + "\n");
             return kSuspicious;
         }
@@ -432,20 +432,20 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
     if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
         !why.empty()) {
         if (sink->CanTakeBack()) {
-            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + _("; ") +
                            Format(_("%s left as it was"), QuotedName(sink->Name())) + "\n");
             return kFileFailed;
         }
         sink->Commit();
-        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + _("; ") +
                        _("the output holds what was read") + "\n");
         return kFileFailed;
     }
     const bool malformed = outcome.malformed;
     if (malformed && sink->CanTakeBack()) {
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       outcome.malformedText + "; " +
-                       Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
+                       outcome.malformedText + _("; ") +
+                       Format(_("%s left as it was"), QuotedName(sink->Name())) + _("; ") +
                        _("--force converts it anyway") + "\n");
         return kSuspicious;  // the sink goes without replacing anything
     }
@@ -454,7 +454,7 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
     const bool strictLoss = m_options.strict && lost > 0;
     if (strictLoss && m_options.inPlace) {
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts +
-                       "; " + _("left as it was (--strict)") + "\n");
+                       _("; ") + _("left as it was (--strict)") + "\n");
         return kCharactersLost;  // the sink goes without replacing anything
     }
     const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
@@ -488,7 +488,7 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
     if (malformed) {
         // Written already where nothing can be taken back: said at the end.
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       outcome.malformedText + "; " +
+                       outcome.malformedText + _("; ") +
                        _("converted as it came (--force converts it without this)") + "\n");
         return kSuspicious;
     }

@@ -149,7 +149,7 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
          "选项“-j”需要 1 到 64 之间的数",
          "用法：ziqiao-cli -s|-t [--from 字符集] [--to 字符集] [选项]... [输入]...\n",
          "1 个字符丢失，以填充字符代替；--to gbk 可保留其中 1 个",
-         "；0xF9D8 是 代码页 950 的 裏 U+88CF：--from cp950 可转换它;"},
+         "；0xF9D8 是 代码页 950 的 裏 U+88CF：--from cp950 可转换它；"},
         {"zh_TW.UTF-8", "無法開啟", "要寫入的資料夾不存在",
          "輸出就是此輸入；--in-place 可原地轉換它",
          "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。",
@@ -157,7 +157,7 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
          "選項「-j」需要 1 到 64 之間的數",
          "用法：ziqiao-cli -s|-t [--from 字元集] [--to 字元集] [選項]... [輸入]...\n",
          "1 個字元遺失，以填充字元代替；--to gbk 可保留其中 1 個",
-         "；0xF9D8 是 字碼頁 950 的 裏 U+88CF：--from cp950 可轉換它;"},
+         "；0xF9D8 是 字碼頁 950 的 裏 U+88CF：--from cp950 可轉換它；"},
     };
     for (const Case& c : cases) {
         const InLocale locale(c.locale);
