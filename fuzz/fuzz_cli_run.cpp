@@ -147,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<ByteString> args = {simplified ? "-s" : "-t"};
     args.push_back(raw ? "--raw" : "--window-format");
+    // The reference converts through the tables; words are the default.
+    args.push_back("--chars");
     if ((options & 4) != 0) args.push_back("--report");
     if ((options & 8) != 0) args.push_back("--strict");
     if (force) args.push_back("--force");
