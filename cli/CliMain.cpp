@@ -101,8 +101,8 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               ? HelpText()
                               : ByteString(kProgram) + " " + ZIQIAO_VERSION + "\n";
         if (options.action == CliOptions::Action::Version && options.verbose)
-            text += ByteString("pair scan: ") + ScanPathName(ChosenScanPath()) +
-                    "\nthreads: " + std::to_string(DefaultJobs()) + " converters by default\n";
+            text += Format(_("pair scan: %s\nthreads: %s converters by default\n"),
+                           {ScanPathName(ChosenScanPath()), std::to_string(DefaultJobs())});
         if (const int err = WriteText(calls, streams.out, text); err != 0) {
             WriteText(calls, streams.err,
                       ByteString(kProgram) + ": " + kStandardOutput + ": " + _("cannot write") +

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Messages.h"
 #include "cli/Wildcards.h"
 #include "platform/FileAttributes.h"
 
@@ -85,6 +86,10 @@ ByteString Shown(int value) {
     return ByteString("-") + static_cast<char>(value);
 }
 
+ByteString NeedsANumber(const ByteString& shown) {
+    return Format(_("option '%s' needs a number from 1 to %s"), {shown, std::to_string(kMaxJobs)});
+}
+
 bool TakesNoValue(int value) {
     for (const option* o = kLongOptions; o->name != nullptr; ++o)
         if (o->val == value) return o->has_arg == no_argument;
@@ -103,8 +108,9 @@ ByteString UnknownLong(const ByteString& arg) {
             ++count;
         }
     }
-    if (count > 1) return "option '--" + name + "' is ambiguous; possibilities:" + matches;
-    return "unknown option '--" + name + "'";
+    if (count > 1)
+        return Format(_("option '--%s' is ambiguous; possibilities:%s"), {name, matches});
+    return Format(_("unknown option '--%s'"), name);
 }
 
 class Parser {
@@ -179,7 +185,7 @@ private:
             case kChars:
                 return Script(false);
             case kDict:
-                if (*optarg == '\0') return Fail("option '--dict' needs a non-empty value");
+                if (*optarg == '\0') return Fail(_("option '--dict' needs a non-empty value"));
                 m_options.dicts.emplace_back(optarg);
                 return;
             case kPhrases:
@@ -188,7 +194,7 @@ private:
             case kRegion:
                 m_options.region = RegionNamed(optarg);
                 if (!m_options.region)
-                    return Fail("option '--region' takes tw, hk, cn or standard");
+                    return Fail(_("option '--region' takes tw, hk, cn or standard"));
                 return;
             case kInPlace:
                 m_options.inPlace = true;
@@ -204,7 +210,7 @@ private:
                 // "--report=" as zsh completes it is --report.
                 const ByteString value = optarg != nullptr ? optarg : "";
                 if (!value.empty() && value != "all")
-                    return Fail("option '--report' takes no value but 'all'");
+                    return Fail(_("option '--report' takes no value but 'all'"));
                 m_options.report = true;
                 m_options.reportAll = m_options.reportAll || value == "all";
                 return;
@@ -238,16 +244,18 @@ private:
             case ':':
                 // The BSD getopt_long of mingw-w64 says ':' also for a value
                 // given to a long option that takes none.
-                if (TakesNoValue(optopt)) return Fail("option '" + shown + "' takes no value");
-                return Fail("option '" + shown + "' needs a value");
+                if (TakesNoValue(optopt))
+                    return Fail(Format(_("option '%s' takes no value"), shown));
+                return Fail(Format(_("option '%s' needs a value"), shown));
             default:
                 // A long option given a value it does not take; an unknown or
                 // ambiguous long one, which getopt_long leaves just behind optind;
                 // an unknown short one.
-                if (optopt >= kToSimplified) return Fail("option '" + shown + "' takes no value");
+                if (optopt >= kToSimplified)
+                    return Fail(Format(_("option '%s' takes no value"), shown));
                 if (optopt == 0)
                     return Fail(UnknownLong(m_argv[static_cast<std::size_t>(optind - 1)]));
-                return Fail("unknown option '" + shown + "'");
+                return Fail(Format(_("unknown option '%s'"), shown));
         }
     }
 
@@ -256,13 +264,13 @@ private:
     }
 
     void SetPath(std::optional<ByteString>& slot, const ByteString& shown, const char* value) {
-        if (*value == '\0') return Fail("option '" + shown + "' needs a non-empty value");
-        if (slot) return Fail("option '" + shown + "' given twice");
+        if (*value == '\0') return Fail(Format(_("option '%s' needs a non-empty value"), shown));
+        if (slot) return Fail(Format(_("option '%s' given twice"), shown));
         slot = value;
     }
 
     void Set(std::optional<SetId>& slot, const ByteString& shown, const char* value) {
-        if (slot) return Fail("option '" + shown + "' given twice");
+        if (slot) return Fail(Format(_("option '%s' given twice"), shown));
         if (&slot == &m_from && ByteString(value) == "auto") {
             m_fromAuto = true;
             slot = SetId::Utf8;  // until each input says
@@ -270,8 +278,8 @@ private:
         }
         const std::optional<SetId> set = FindSet(value);
         if (!set)
-            return Fail("option '" + shown + "': unknown set '" + ByteString(value) +
-                        "'; the sets are " + SetNames());
+            return Fail(Format(_("option '%s': unknown set '%s'; the sets are %s"),
+                               {shown, ByteString(value), SetNames()}));
         slot = set;
     }
 
@@ -299,32 +307,28 @@ private:
 
     void Direction(ConversionDirection direction) {
         if (m_direction && *m_direction != direction)
-            Fail("choose one direction: -s (to simplified) or -t (to traditional)");
+            Fail(_("choose one direction: -s (to simplified) or -t (to traditional)"));
         m_direction = direction;
     }
 
     void Form(bool raw) {
-        if (m_raw && *m_raw != raw) Fail("choose one form: --raw or --window-format");
+        if (m_raw && *m_raw != raw) Fail(_("choose one form: --raw or --window-format"));
         m_raw = raw;
         m_options.raw = raw;
     }
 
     void Script(bool words) {
-        if (m_words && *m_words != words) Fail("choose one: --words or --chars");
+        if (m_words && *m_words != words) Fail(_("choose one: --words or --chars"));
         m_words = words;
     }
 
     void Jobs(const ByteString& shown, std::string_view value) {
         unsigned jobs = 0;
         for (char c : value) {
-            if (c < '0' || c > '9' || jobs > kMaxJobs)
-                return Fail("option '" + shown + "' needs a number from 1 to " +
-                            std::to_string(kMaxJobs));
+            if (c < '0' || c > '9' || jobs > kMaxJobs) return Fail(NeedsANumber(shown));
             jobs = jobs * 10 + static_cast<unsigned>(c - '0');
         }
-        if (jobs < 1 || jobs > kMaxJobs)
-            return Fail("option '" + shown + "' needs a number from 1 to " +
-                        std::to_string(kMaxJobs));
+        if (jobs < 1 || jobs > kMaxJobs) return Fail(NeedsANumber(shown));
         m_options.jobs = jobs;
     }
 
@@ -332,58 +336,60 @@ private:
         CliOptions& o = m_options;
         if (!m_direction && !(m_from && m_to))
             return Fail(
-                "no direction: give -s (to simplified) or -t (to traditional), or --from SET "
-                "and --to SET to change the encoding only");
+                _("no direction: give -s (to simplified) or -t (to traditional), or --from SET "
+                  "and --to SET to change the encoding only"));
         if (m_direction) o.direction = *m_direction;
         Sets();
         if (o.throughUnicode && !o.raw)
-            return Fail(
-                "--window-format writes the window's BIG5 and GB2312 only: "
-                "not with --from or --to " +
-                ByteString(SetName(o.to)));
+            return Fail(Format(_("--window-format writes the window's BIG5 and GB2312 only: "
+                                 "not with --from or --to %s"),
+                               ByteString(SetName(o.to))));
         // The window's bytes come from its tables alone.
         if (!o.raw) {
             if (m_words == true)
-                return Fail("--window-format converts character by character: no --words with it");
+                return Fail(
+                    _("--window-format converts character by character: no --words with it"));
             o.words = false;
         } else if (m_words) {
             o.words = *m_words;
         }
         if (o.region && !o.words)
-            return Fail("--region chooses the forms of words: not with --chars or --window-format");
+            return Fail(
+                _("--region chooses the forms of words: not with --chars or --window-format"));
         if (!o.dicts.empty() && !o.words)
-            return Fail("--dict adds words: not with --chars or --window-format");
+            return Fail(_("--dict adds words: not with --chars or --window-format"));
         if (o.phrases && !o.words)
-            return Fail("--phrases converts words: not with --chars or --window-format");
+            return Fail(_("--phrases converts words: not with --chars or --window-format"));
         if (o.phrases && o.region && *o.region != Region::Taiwan)
-            return Fail("--phrases is Taiwan's vocabulary: --region=tw or none");
+            return Fail(_("--phrases is Taiwan's vocabulary: --region=tw or none"));
         if (o.throughUnicode && o.script && (o.region || o.phrases || !o.dicts.empty()))
-            return Fail("--region, --phrases and --dict with --from/--to " +
-                        ByteString(o.fromAuto ? "auto"
-                                   : o.from == SetId::Big5 || o.from == SetId::Gb2312
-                                       ? SetName(o.to)
-                                       : SetName(o.from)) +
-                        " are not yet supported");
+            return Fail(Format(
+                _("--region, --phrases and --dict with --from/--to %s are not yet "
+                  "supported"),
+                ByteString(o.fromAuto                                         ? "auto"
+                           : o.from == SetId::Big5 || o.from == SetId::Gb2312 ? SetName(o.to)
+                                                                              : SetName(o.from))));
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
-        if (o.output && o.outputDir) return Fail("-o and -d exclude each other");
+        if (o.output && o.outputDir) return Fail(_("-o and -d exclude each other"));
         if (o.inPlace) {
             if (o.output || o.outputDir)
-                return Fail("--in-place writes each input over itself: no -o or -d with it");
-            if (standardInput) return Fail("--in-place needs named input files");
+                return Fail(_("--in-place writes each input over itself: no -o or -d with it"));
+            if (standardInput) return Fail(_("--in-place needs named input files"));
         }
-        if (o.recursive && !o.outputDir && !o.inPlace) return Fail("-r needs -d DIR or --in-place");
-        if (o.followLinks && !o.recursive) return Fail("--follow-links goes with -r");
+        if (o.recursive && !o.outputDir && !o.inPlace)
+            return Fail(_("-r needs -d DIR or --in-place"));
+        if (o.followLinks && !o.recursive) return Fail(_("--follow-links goes with -r"));
         // "-o -" is standard output, where any number of inputs may go.
         if (o.output == "-") o.output.reset();
         if (o.output && o.inputs.size() > 1)
-            return Fail("-o takes one input; use -d DIR for several");
+            return Fail(_("-o takes one input; use -d DIR for several"));
         if (o.outputDir) {
-            if (standardInput) return Fail("-d needs named input files");
+            if (standardInput) return Fail(_("-d needs named input files"));
             std::set<ByteString> names;
             for (const ByteString& input : o.inputs)
                 if (!names.insert(BaseName(input)).second)
-                    return Fail("two inputs named '" + BaseName(input) + "' for one folder");
+                    return Fail(Format(_("two inputs named '%s' for one folder"), BaseName(input)));
         }
     }
 
@@ -405,7 +411,8 @@ private:
 ParsedOptions ParseCliOptions(std::span<const ByteString> args) { return Parser(args).Run(); }
 
 ByteString HelpText() {
-    return R"(Usage: ziqiao-cli -s|-t [--from SET] [--to SET] [OPTION]... [INPUT]...
+    // By sections, so that a catalogue may translate each on its own.
+    return ByteString(_(R"(Usage: ziqiao-cli -s|-t [--from SET] [--to SET] [OPTION]... [INPUT]...
   or:  ziqiao-cli --from SET --to SET [OPTION]... [INPUT]...
 Converts plain-text Chinese files between BIG5 and GB2312, and between any of
 the sets below, by words, as a reader of the other script writes them, or
@@ -416,11 +423,11 @@ standard input; writes standard output unless told otherwise (-o - names it
 too). Long options may be shortened to any prefix that names one option only
 (--win for --window-format).
 
-Direction (one is needed, unless --from and --to change the encoding only):
+)")) + _(R"(Direction (one is needed, unless --from and --to change the encoding only):
   -s, --to-simplified    to simplified characters; BIG5 to GB2312 by default
   -t, --to-traditional   to traditional characters; GB2312 to BIG5 by default
 
-Sets:
+)") + _(R"(Sets:
       --from=SET         read the input as SET (default: BIG5 with -s,
                          GB2312 with -t); auto finds each input's set from
                          its start (a byte-order mark, UTF-8, then the set
@@ -437,7 +444,7 @@ Sets:
   (the window's tables first between the legacy sets, else OpenCC's
   characters); --window-format and --words take BIG5 and GB2312 only.
 
-Conversion:
+)") + _(R"(Conversion:
       --words            the default: by words, with OpenCC's phrase and
                          character data (头发 -> 頭髮, 後來 -> 后来); what
                          the output set lacks is still lost
@@ -458,7 +465,7 @@ Conversion:
                          traditional; a malformed line is an error (status
                          2), a word the sets cannot hold is named and left out
 
-Output:
+)") + _(R"(Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
   -d, --output-dir=DIR   write each input to DIR under its own name
       --in-place         replace each input by its conversion
@@ -488,7 +495,7 @@ Output:
   Many files are synced to disk together, each renamed into place only
   after that sync.
 
-Losses and checks:
+)") + _(R"(Losses and checks:
       --report           list on standard error every character that had no
                          counterpart and became the filler, where it stands
                          (PATH:LINE:COLUMN: CHARACTER CODE), then a count per
@@ -506,17 +513,17 @@ Losses and checks:
                          no code of it: listed by --report); and replace
                          a target one may not write (mode 0444)
 
-Speed:
+)") + _(R"(Speed:
   -j, --jobs=N           use up to N processors (default: one per processor,
                          at most 8): several files at once, each on one
                          thread, each written as with -j 1; one large file
                          on N threads; -j 1 converts on one
 
-  -h, --help             show this help and exit
+)") + _(R"(  -h, --help             show this help and exit
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
 
-Exit status:
+)") + _(R"(Exit status:
   0  done; with -r also where links, FIFOs, sockets or devices below a folder
      were named and skipped, as asked
   1  an input or output failed: a file not read, written or replaced, or a
@@ -527,7 +534,7 @@ Exit status:
      file it was to replace is left as it was, standard output has it
      converted
 With several inputs, the first of 1, 4, 3 that applies to any of them.
-)";
+)");
 }
 
 }  // namespace ziqiao::cli

@@ -80,13 +80,13 @@ ByteString AutoRefusal(const Detected& detected) {
         if (!considered.empty()) considered += ' ';
         considered += SetName(set);
     }
-    ByteString text;
     if (detected.fitting.size() > 1)
-        text = ByteString("reads as ") + SetName(detected.fitting[0]) + " and as " +
-               SetName(detected.fitting[1]) + " alike";
-    else
-        text = "no set reads it cleanly";
-    return text + " (--from auto tried " + considered + "); --from SET converts it as SET";
+        return Format(_("reads as %s and as %s alike (--from auto tried %s); --from SET converts "
+                        "it as SET"),
+                      {SetName(detected.fitting[0]), SetName(detected.fitting[1]), considered});
+    return Format(
+        _("no set reads it cleanly (--from auto tried %s); --from SET converts it as SET"),
+        considered);
 }
 
 // "not clean big5: 2 places outside it, the first at line 3, column 7
@@ -97,13 +97,20 @@ ByteString BadCodeText(const PivotConverter& pivot, SetId from) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%0*X", 2 * static_cast<int>(pivot.FirstBadLength()),
                   pivot.FirstBadCode());
-    ByteString text = ByteString("not clean ") + SetName(from) + ": " + std::to_string(n) +
-                      (n == 1 ? " place" : " places") + " outside it" +
-                      (n == 1 ? ", at line " : ", the first at line ") +
-                      std::to_string(place.line) + ", column " + std::to_string(place.column) +
-                      " (" + code + ")";
+    ByteString text =
+        Format(_("not clean %s: %s place outside it", "not clean %s: %s places outside it", n),
+               {SetName(from), std::to_string(n)}) +
+        Format(n == 1 ? _(", at line %s, column %s (%s)")
+                      : _(", the first at line %s, column %s (%s)"),
+               {std::to_string(place.line), std::to_string(place.column), code});
     if (pivot.FirstBadLength() == 2) text += WiderSetNote(pivot.FirstBadCode(), from);
     return text;
+}
+
+// "; --to gbk keeps 12" first, ", --to gb18030 keeps 327" after it.
+ByteString Keeps(SetId set, std::uint64_t kept, bool first) {
+    return Format(first ? _("; --to %s keeps %s") : _(", --to %s keeps %s"),
+                  {SetName(set), std::to_string(kept)});
 }
 
 // "; --to gbk keeps 12", or "; --to big5-hkscs keeps 272, --to gb18030 keeps
@@ -129,11 +136,10 @@ ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
             }
             continue;
         }
-        if (best) text = ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(most);
-        return text + (text.empty() ? "; " : ", ") + "--to " + SetName(set) + " keeps " +
-               std::to_string(kept);
+        if (best) text = Keeps(*best, most, true);
+        return text + Keeps(set, kept, text.empty());
     }
-    if (best) text = ByteString("; --to ") + SetName(*best) + " keeps " + std::to_string(most);
+    if (best) text = Keeps(*best, most, true);
     return text;
 }
 
@@ -301,7 +307,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         const Suspicion suspicion = CheckInput(prefix, whole, m_options.direction);
         if (suspicion != Suspicion::None) {
             m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                           SuspicionText(suspicion, m_options.direction) + "; " +
+                           SuspicionText(suspicion, m_options.direction) + _("; ") +
                            _("--force converts it anyway") + "\n");
             return kSuspicious;
         }
@@ -408,7 +414,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     // GB2312 only.
     if (outcome.lost > 0 && m_options.direction == ToSimplified && check && !outcome.malformed &&
         m_words == nullptr)
-        outcome.counts += "; --to gbk keeps " + std::to_string(outcome.lost);
+        outcome.counts += Keeps(SetId::Gbk, outcome.lost, true);
     if (report) {
         const std::uint64_t wordDependent = report->WordDependent();
         outcome.reportCounts =
@@ -426,20 +432,20 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
     if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
         !why.empty()) {
         if (sink->CanTakeBack()) {
-            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + _("; ") +
                            Format(_("%s left as it was"), QuotedName(sink->Name())) + "\n");
             return kFileFailed;
         }
         sink->Commit();
-        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + "; " +
+        m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + _("; ") +
                        _("the output holds what was read") + "\n");
         return kFileFailed;
     }
     const bool malformed = outcome.malformed;
     if (malformed && sink->CanTakeBack()) {
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       outcome.malformedText + "; " +
-                       Format(_("%s left as it was"), QuotedName(sink->Name())) + "; " +
+                       outcome.malformedText + _("; ") +
+                       Format(_("%s left as it was"), QuotedName(sink->Name())) + _("; ") +
                        _("--force converts it anyway") + "\n");
         return kSuspicious;  // the sink goes without replacing anything
     }
@@ -448,7 +454,7 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
     const bool strictLoss = m_options.strict && lost > 0;
     if (strictLoss && m_options.inPlace) {
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts +
-                       "; " + _("left as it was (--strict)") + "\n");
+                       _("; ") + _("left as it was (--strict)") + "\n");
         return kCharactersLost;  // the sink goes without replacing anything
     }
     const auto* replaced = dynamic_cast<const ReplacingFile*>(sink.get());
@@ -482,7 +488,7 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
     if (malformed) {
         // Written already where nothing can be taken back: said at the end.
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
-                       outcome.malformedText + "; " +
+                       outcome.malformedText + _("; ") +
                        _("converted as it came (--force converts it without this)") + "\n");
         return kSuspicious;
     }
@@ -509,8 +515,8 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
         // A Unicode input gives its own encoding back.
         if (!m_options.toGiven && IsUnicode(from)) to = from;
         if (!m_options.quiet)
-            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": read as " +
-                           SetName(from) + " (--from auto)\n");
+            m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                           Format(_("read as %s (--from auto)"), SetName(from)) + "\n");
     }
     std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
     PivotConverter pivot(from, to, Stage(from, to));

@@ -33,7 +33,7 @@ ByteString SuspicionText(Suspicion suspicion, ConversionDirection direction) {
 const char* SetTitle(SetId set) {
     switch (set) {
         case SetId::Cp950:
-            return "code page 950";
+            return _("code page 950");
         case SetId::Big5Hkscs:
             return "Big5-HKSCS";
         case SetId::Gbk:
@@ -64,9 +64,10 @@ ByteString WiderSetNote(unsigned code, SetId from) {
         char shown[16];
         std::snprintf(shown, sizeof shown, "0x%04X", code);
         CharacterDisplay display;
-        ByteString text = ByteString("; ") + shown + " is " + SetTitle(set) + "'s ";
-        display.AppendValue(text, values[0]);
-        return text + ": --from " + SetName(set) + " converts it";
+        ByteString character;
+        display.AppendValue(character, values[0]);
+        return Format(_("; %s is %s's %s: --from %s converts it"),
+                      {shown, SetTitle(set), character, SetName(set)});
     }
     return {};
 }

@@ -30,7 +30,7 @@ int FollowedStatusOf(const ByteString& path, FileStatus& status) {
     return resolved.error != 0 ? resolved.error : StatusOf(resolved.path, status);
 }
 
-const char* const kSwapped = "replaced since its folder was read, skipped";
+const char* Swapped() { return _("replaced since its folder was read, skipped"); }
 
 class Walk {
 public:
@@ -90,7 +90,7 @@ private:
             }
             if (m_walked.count({st.identity.volume, st.identity.file}) > 0) {
                 m_out.push_back({TreeEntry::Kind::Skipped, path, relative,
-                                 "a folder walked already under another name, not walked again",
+                                 _("a folder walked already under another name, not walked again"),
                                  0});
                 return;
             }
@@ -101,7 +101,7 @@ private:
             folder.path = path;
             // A folder swapped for a link or another folder since its status was read.
             if (err == ELOOP || err == ENOTDIR || (err == 0 && opened.identity != st.identity)) {
-                m_out.push_back({TreeEntry::Kind::Skipped, path, relative, kSwapped, 0});
+                m_out.push_back({TreeEntry::Kind::Skipped, path, relative, Swapped(), 0});
                 return;
             }
             if (err != 0) {
@@ -125,7 +125,7 @@ private:
 
 }  // namespace
 
-const char* SwappedEntryText() { return kSwapped; }
+const char* SwappedEntryText() { return Swapped(); }
 
 std::vector<TreeEntry> WalkTree(const ByteString& root, bool followLinks) {
     std::vector<TreeEntry> out;

@@ -10,6 +10,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Win32Errors.h"
 
 // Windows has no gettext: the catalogues that msgfmt builds are read here,
 // the language chosen as gettext chooses it (LANGUAGE, LC_ALL, LC_MESSAGES,
@@ -86,6 +87,32 @@ private:
 
 Catalogue g_catalogue;  // loaded once by main(), before any thread
 
+// The language of the system's words: the catalogue's, so that a Chinese
+// message does not end in English.
+LANGID g_causeLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
+LANGID CauseLanguageOf(const ByteString& language) {
+    if (language == "zh_CN") return MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+    if (language == "zh_TW") return MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL);
+    return MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+}
+
+// FormatMessageW's text for `code`, without its full stop and line end:
+// it ends a line of ours; "" where the system has none.
+ByteString SystemWords(DWORD code, LANGID language) {
+    wchar_t text[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, language, text, static_cast<DWORD>(std::size(text)), nullptr);
+    // Language 0 is the system's own order of languages, for a system
+    // without the one asked for.
+    if (n == 0 && language != 0)
+        n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+    if (n > 0 && (text[n - 1] == L'.' || text[n - 1] == L'\u3002')) --n;
+    return Utf8(std::wstring_view(text, n));
+}
+
 ByteString Variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? ByteString(value) : ByteString();
@@ -148,11 +175,20 @@ void BindMessageCatalogue(const ByteString& programPath) {
     const ByteString locale = FolderOf(programPath) + "/" + ZIQIAO_DATA_FROM_BIN + "/locale/";
     for (const ByteString& language : Languages()) {
         if (language == "en") return;  // the sources' own
-        if (g_catalogue.Load(locale + language + "/LC_MESSAGES/" + kTextDomain + ".mo")) return;
+        if (g_catalogue.Load(locale + language + "/LC_MESSAGES/" + kTextDomain + ".mo")) {
+            g_causeLanguage = CauseLanguageOf(language);
+            return;
+        }
     }
 }
 
-// The C runtime keeps the text of each thread apart.
-ByteString SystemCause(int err) { return std::strerror(err); }
+ByteString SystemCause(int err) {
+    if (const DWORD code = Win32ErrorOfErrno(err); code != 0) {
+        ByteString words = SystemWords(code, g_causeLanguage);
+        if (!words.empty()) return words;
+    }
+    // The C runtime keeps the text of each thread apart.
+    return std::strerror(err);
+}
 
 }  // namespace ziqiao::cli

@@ -23,9 +23,10 @@ namespace ziqiao {
 #if defined(ZIQIAO_HAVE_XCB) && QT_CONFIG(xcb)
 namespace {
 
-// Long enough for a busy window manager, short enough not to be noticed
-// when one claims the request and never answers it.
-constexpr std::chrono::milliseconds kAnswerTimeout{500};
+// Long enough for a window manager on a loaded machine (half a second was
+// missed at a load of 60 on 15 processors, and the window sat 9 px low),
+// short enough to bear when one claims the request and never answers it.
+constexpr std::chrono::milliseconds kAnswerTimeout{2000};
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;

@@ -116,4 +116,47 @@ int ErrnoOfWin32Error(unsigned long error) {
     }
 }
 
+unsigned long Win32ErrorOfErrno(int err) {
+    switch (err) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_DIRECTORY;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case EMFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case EACCES:
+            return ERROR_ACCESS_DENIED;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EWOULDBLOCK:
+            return ERROR_SHARING_VIOLATION;
+        case ENOLCK:
+            return ERROR_LOCK_VIOLATION;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case ESPIPE:
+            return ERROR_SEEK_ON_DEVICE;
+        case EIO:
+            return ERROR_IO_DEVICE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EPIPE:
+            return ERROR_BROKEN_PIPE;
+        case EINTR:
+            return ERROR_OPERATION_ABORTED;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return 0;  // EISDIR and the like: Windows has no word of its own
+    }
+}
+
 }  // namespace ziqiao

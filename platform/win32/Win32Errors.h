@@ -12,4 +12,8 @@ CFileException::Cause CauseOfWin32Error(unsigned long error);
 // behind SystemCalls fail as their POSIX counterparts do.
 int ErrnoOfWin32Error(unsigned long error);
 
+// The Windows error code that ErrnoOfWin32Error turns into `err`, so that
+// the system can word a cause known only by its errno; 0 where none does.
+unsigned long Win32ErrorOfErrno(int err);
+
 }  // namespace ziqiao

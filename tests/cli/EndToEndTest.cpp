@@ -131,19 +131,34 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
     struct Case {
         const char* locale;
         ByteString cannotOpen, noFolder, outputIsInput, tryHelp, link, skipped;
+        // The usage errors, the help, the summary and the wider sets'.
+        ByteString badJobs, helpStart, summary, wider, threads;
     };
     const Case cases[] = {
         {"C", "cannot open", "no folder to write it in",
          "the output is this input; --in-place converts it in place",
          "Try 'ziqiao-cli --help' for more information.",
-         "a symbolic link, not followed (--follow-links follows it)", "1 file skipped"},
+         "a symbolic link, not followed (--follow-links follows it)", "1 file skipped",
+         "option '-j' needs a number from 1 to 64",
+         "Usage: ziqiao-cli -s|-t [--from SET] [--to SET] [OPTION]... [INPUT]...\n",
+         "1 character lost to the filler; --to gbk keeps 1",
+         "; 0xF9D8 is code page 950's U+88CF: --from cp950 converts it;",
+         " converters by default\n"},
         {"zh_CN.UTF-8", "无法打开", "要写入的文件夹不存在",
          "输出就是此输入；--in-place 可原地转换它", "请尝试执行“ziqiao-cli --help”来获取更多信息。",
-         "符号链接，未跟随（--follow-links 会跟随）", "跳过了 1 个文件"},
+         "符号链接，未跟随（--follow-links 会跟随）", "跳过了 1 个文件",
+         "选项“-j”需要 1 到 64 之间的数",
+         "用法：ziqiao-cli -s|-t [--from 字符集] [--to 字符集] [选项]... [输入]...\n",
+         "1 个字符丢失，以填充字符代替；--to gbk 可保留其中 1 个",
+         "；0xF9D8 是 代码页 950 的 裏 U+88CF：--from cp950 可转换它；", " 个转换线程\n"},
         {"zh_TW.UTF-8", "無法開啟", "要寫入的資料夾不存在",
          "輸出就是此輸入；--in-place 可原地轉換它",
          "請嘗試執行「ziqiao-cli --help」來獲取更多資訊。",
-         "符號連結，未跟隨（--follow-links 會跟隨）", "略過了 1 個檔案"},
+         "符號連結，未跟隨（--follow-links 會跟隨）", "略過了 1 個檔案",
+         "選項「-j」需要 1 到 64 之間的數",
+         "用法：ziqiao-cli -s|-t [--from 字元集] [--to 字元集] [選項]... [輸入]...\n",
+         "1 個字元遺失，以填充字元代替；--to gbk 可保留其中 1 個",
+         "；0xF9D8 是 字碼頁 950 的 裏 U+88CF：--from cp950 可轉換它；", " 個轉換執行緒\n"},
     };
     for (const Case& c : cases) {
         const InLocale locale(c.locale);
@@ -167,6 +182,26 @@ TEST(EndToEnd, MessagesInTheLanguageOfTheLocale) {
             << c.locale;
         const Finished usage = Spawn({"--to-nowhere"});
         EXPECT_TRUE(usage.err.ends_with("\n" + c.tryHelp + "\n")) << c.locale << ": " << usage.err;
+        EXPECT_EQ(Spawn({"-s", "-j", "65"}).err,
+                  "ziqiao-cli: " + c.badJobs + "\n" + c.tryHelp + "\n")
+            << c.locale;
+        const ByteString help = Spawn({"--help"}).out;
+        EXPECT_TRUE(help.starts_with(c.helpStart)) << c.locale;
+        EXPECT_TRUE(Spawn({"--version", "--verbose"}).out.ends_with(c.threads)) << c.locale;
+        // Each section is translated on its own: none may be left out.
+        if (c.locale != ByteString("C")) {
+            for (const char* english :
+                 {"\nSets:\n", "\nConversion:\n", "\nOutput:\n", "\nLosses and checks:\n",
+                  "\nSpeed:\n", "show this help", "\nExit status:\n"})
+                EXPECT_EQ(help.find(english), ByteString::npos) << c.locale << ": " << english;
+        }
+        // A BIG5 character that GB2312 lacks.
+        EXPECT_EQ(Spawn({"-s", "--chars"}, "a\xC9\x4E\n").err,
+                  "ziqiao-cli: <stdin>: " + c.summary + "\n")
+            << c.locale;
+        // The character shows in a UTF-8 locale only.
+        const Finished cp950 = Spawn({"-s"}, "\xF9\xD8\n");
+        EXPECT_NE(cp950.err.find(c.wider), ByteString::npos) << c.locale << ": " << cp950.err;
         // The folder mode's.
         EXPECT_EQ(Spawn({"-s", "-r", "--in-place", tree}).err,
                   "ziqiao-cli: " + tree + "/link: " + c.link + "\nziqiao-cli: " + c.skipped + "\n")

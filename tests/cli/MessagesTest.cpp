@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/support/SystemWords.h"
+
 namespace ziqiao::cli {
 namespace {
 
@@ -26,8 +28,13 @@ TEST(Messages, FormatPutsEachValueInTurnAndLeavesTheirBytesAlone) {
 }
 
 TEST(Messages, SystemCauseIsTheSystemsWords) {
-    for (const int err : {ENOENT, EACCES, EISDIR, ENOSPC, 0, 99999})
-        EXPECT_EQ(SystemCause(err), std::strerror(err)) << err;
+    for (const int err : {ENOENT, EACCES, EISDIR, ENOSPC, ENOTDIR, 0, 99999})
+        EXPECT_EQ(SystemCause(err), testing::SystemWords(err)) << err;
+#ifdef _WIN32
+    // Not the C runtime's English where the system has words of its own.
+    for (const int err : {ENOENT, EACCES, ENOSPC})
+        EXPECT_NE(SystemCause(err), std::strerror(err)) << err;
+#endif
 }
 
 }  // namespace

@@ -16,10 +16,13 @@
 #include "convert/TraditionalCandidates.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/Encoded.h"
+#include "tests/support/SystemWords.h"
 #include "tests/support/WindowReference.h"
 
 namespace ziqiao::cli::test {
 namespace {
+
+using ziqiao::testing::SystemWords;
 
 // Codes of each set that have no counterpart in the other, and text of each
 // that loses nothing (with the source set's ideographic space).
@@ -85,7 +88,8 @@ TEST(RunCli, HelpAndVersionGoToStandardOutput) {
         const CliResult failed = RunWith({action}, {}, calls);
         EXPECT_EQ(failed.status, kFileFailed) << action;
         EXPECT_EQ(failed.out, "") << action;
-        EXPECT_EQ(failed.err, "ziqiao-cli: <stdout>: cannot write: Input/output error\n") << action;
+        EXPECT_EQ(failed.err, "ziqiao-cli: <stdout>: cannot write: " + SystemWords(EIO) + "\n")
+            << action;
     }
 }
 
@@ -170,18 +174,18 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
     };
     const Case cases[] = {
         {dir / "missing",
-         "ziqiao-cli: " + dir / "missing" + ": cannot open: No such file or directory\n"},
+         "ziqiao-cli: " + dir / "missing" + ": cannot open: " + SystemWords(ENOENT) + "\n"},
         {dir / "no/such/file",
-         "ziqiao-cli: " + dir / "no/such/file" + ": cannot open: No such file or directory\n"},
+         "ziqiao-cli: " + dir / "no/such/file" + ": cannot open: " + SystemWords(ENOENT) + "\n"},
 #ifdef _WIN32
         // Windows finds no path through a file.
         {dir / "good/file",
-         "ziqiao-cli: " + dir / "good/file" + ": cannot open: No such file or directory\n"},
+         "ziqiao-cli: " + dir / "good/file" + ": cannot open: " + SystemWords(ENOENT) + "\n"},
 #else
         {dir / "good/file",
-         "ziqiao-cli: " + dir / "good/file" + ": cannot open: Not a directory\n"},
+         "ziqiao-cli: " + dir / "good/file" + ": cannot open: " + SystemWords(ENOTDIR) + "\n"},
 #endif
-        {dir / "folder", "ziqiao-cli: " + dir / "folder" + ": Is a directory\n"},
+        {dir / "folder", "ziqiao-cli: " + dir / "folder" + ": " + SystemWords(EISDIR) + "\n"},
     };
     for (const Case& c : cases) {
         const CliResult r = RunWith({"-s", c.input, dir / "good"});
@@ -192,7 +196,7 @@ TEST(RunCli, AFailedInputIsOneLineAndTheOthersStillConvert) {
     const CliResult target = RunWith({"-s", "-o", dir / "missing/out", dir / "good"});
     EXPECT_EQ(target.status, kFileFailed);
     EXPECT_EQ(target.err, "ziqiao-cli: " + dir / "missing/out" +
-                              ": no folder to write it in: No such file or directory\n");
+                              ": no folder to write it in: " + SystemWords(ENOENT) + "\n");
 }
 
 #ifndef _WIN32  // /dev/full
@@ -304,7 +308,7 @@ TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
     const std::vector<ByteString> args{"-s", "--in-place", dir / "a.txt"};
     EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
     EXPECT_EQ(err.Contents(),
-              "ziqiao-cli: " + dir / "a.txt" + ": cannot write: No space left on device\n");
+              "ziqiao-cli: " + dir / "a.txt" + ": cannot write: " + SystemWords(ENOSPC) + "\n");
     EXPECT_EQ(room, 0u);
     EXPECT_EQ(ReadFile(dir / "a.txt"), original);
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
@@ -372,7 +376,7 @@ TEST(RunCli, ReadFailureIsReportedWithTheSystemCause) {
     };
     const CliResult r = RunWith({"-s"}, "text", calls);
     EXPECT_EQ(r.status, kFileFailed);
-    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: cannot read: Input/output error\n");
+    EXPECT_EQ(r.err, "ziqiao-cli: <stdin>: cannot read: " + SystemWords(EIO) + "\n");
 }
 
 TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
@@ -393,7 +397,7 @@ TEST(RunCli, ABrokenStandardOutputEndsTheRun) {
     const std::vector<ByteString> args{"-s", dir / "a", dir / "b"};
     EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
     // One line: the second input is not tried.
-    EXPECT_EQ(err.Contents(), "ziqiao-cli: <stdout>: cannot write: Broken pipe\n");
+    EXPECT_EQ(err.Contents(), "ziqiao-cli: <stdout>: cannot write: " + SystemWords(EPIPE) + "\n");
 }
 
 TEST(RunCli, LossesAreSummedUpUnlessQuiet) {

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/win32/Utf16.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/SystemWords.h"
 #include "tests/windows/FileHolder.h"
 
 namespace ziqiao::cli::test {
 namespace {
 
+using ziqiao::testing::FormattedMessage;
 using ziqiao::testing::Holder;
+using ziqiao::testing::SystemWords;
 
 // GB2312 text and what -t makes of it: 中文 and a line end.
 const ByteString kGb = "\xD6\xD0\xCE\xC4\n";
@@ -60,7 +64,8 @@ TEST(WindowsCli, AReplacedFileKeepsItsAttributes) {
     const CliResult refused = RunWith({"-t", "--in-place", dir / "b.txt"});
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(refused.status, kFileFailed);
-    EXPECT_EQ(refused.err, "ziqiao-cli: " + dir / "b.txt" + ": cannot write: Permission denied\n");
+    EXPECT_EQ(refused.err,
+              "ziqiao-cli: " + dir / "b.txt" + ": cannot write: " + SystemWords(EACCES) + "\n");
     EXPECT_EQ(ReadFile(dir / "b.txt"), kGb);
     EXPECT_EQ(dir.Names(), (std::vector<ByteString>{"a.txt", "b.txt"}));
 }
@@ -171,7 +176,7 @@ TEST(WindowsCli, NamesBeyondTheCodePage) {
     const ByteString missing = dir / "無.txt";
     const CliResult none = RunWith({"-t", missing});
     EXPECT_EQ(none.status, kFileFailed);
-    EXPECT_EQ(none.err, "ziqiao-cli: " + missing + ": cannot open: No such file or directory\n");
+    EXPECT_EQ(none.err, "ziqiao-cli: " + missing + ": cannot open: " + SystemWords(ENOENT) + "\n");
 }
 
 // Paths of more than MAX_PATH characters, for every way a file is written:
@@ -200,6 +205,82 @@ TEST(WindowsCli, PathsBeyondMaxPath) {
         const CliResult r = RunWith(c.args);
         EXPECT_EQ(r.status, kSuccess) << c.written << ": " << r.err;
         EXPECT_EQ(ReadFile(c.written), expected) << c.written;
+    }
+}
+
+// The program itself, as a user starts it with `environment` set: what it
+// writes to its standard error; its catalogues lie beside it.
+ByteString ErrorsOfTheProgram(
+    const std::vector<ByteString>& args,
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>>& environment) {
+    std::vector<std::pair<const wchar_t*, std::wstring>> before;  // set again after the start
+    for (const auto& [name, value] : environment) {
+        wchar_t old[256];
+        const DWORD n = GetEnvironmentVariableW(name, old, 256);
+        before.emplace_back(name, n > 0 && n < 256 ? std::wstring(old, n) : std::wstring());
+        SetEnvironmentVariableW(name, value);
+    }
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherited, 0)) return "no pipe";
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    std::wstring line = L"\"" + Utf16(ZIQIAO_CLI_EXE) + L"\"";
+    for (const ByteString& arg : args) line += L" \"" + Utf16(arg) + L"\"";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = INVALID_HANDLE_VALUE;
+    start.hStdOutput = write;
+    start.hStdError = write;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+    CloseHandle(write);
+    for (const auto& [name, value] : before)
+        SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
+    if (!started) {
+        CloseHandle(read);
+        return "not started: error " + std::to_string(GetLastError());
+    }
+    ByteString output;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    CloseHandle(read);
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return output;
+}
+
+// A missing file's cause is the system's own words in the catalogue's
+// language, not the C runtime's English inside a Chinese message.
+TEST(WindowsCli, TheSystemsWordsAreInTheMessagesLanguage) {
+    const TempDir dir;
+    const ByteString missing = dir / "無.txt";
+    const LANGID english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    const struct {
+        const wchar_t* locale;
+        const wchar_t* languages;
+        ByteString cannotOpen;
+        LANGID language;
+    } cases[] = {
+        {L"zh_CN.UTF-8", nullptr, "无法打开", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)},
+        {L"zh_TW.UTF-8", nullptr, "無法開啟",
+         MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL)},
+        {L"zh_CN.UTF-8", L"en", "cannot open", english},
+        {L"C", nullptr, "cannot open", english},
+    };
+    for (const auto& c : cases) {
+        const ByteString words = FormattedMessage(ERROR_FILE_NOT_FOUND, c.language);
+        ASSERT_FALSE(words.empty());
+        if (c.language != english) {
+            EXPECT_NE(words, FormattedMessage(ERROR_FILE_NOT_FOUND, english));
+        }
+        const ByteString err = ErrorsOfTheProgram(
+            {"-t", missing}, {{L"LC_ALL", c.locale}, {L"LANGUAGE", c.languages}});
+        EXPECT_EQ(err, "ziqiao-cli: " + missing + ": " + c.cannotOpen + ": " + words + "\n");
     }
 }
 

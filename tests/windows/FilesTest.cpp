@@ -15,6 +15,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/StdioFile.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Win32Errors.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/FixedTables.h"
 #include "tests/support/TestTables.h"
@@ -349,6 +350,18 @@ TEST(WindowsFiles, SameFileByVolumeSerialAndFileIndex) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ziqiao::IdentityOf(fd), a);
     ::_close(fd);
+}
+
+// A cause known only by its errno is worded by a Windows code that comes
+// back to the same errno, for every errno that the codes come to.
+TEST(WindowsFiles, EachErrnoOfACodeHasACodeOfItsOwn) {
+    for (unsigned long code = 1; code < 16000; ++code) {
+        const int err = ziqiao::ErrnoOfWin32Error(code);
+        const unsigned long back = ziqiao::Win32ErrorOfErrno(err);
+        ASSERT_NE(back, 0u) << "code " << code << ", errno " << err;
+        EXPECT_EQ(ziqiao::ErrnoOfWin32Error(back), err) << "code " << code;
+    }
+    EXPECT_EQ(ziqiao::Win32ErrorOfErrno(EISDIR), 0u);
 }
 
 }  // namespace

@@ -8,13 +8,15 @@ given the same relative names, so that nothing needs normalising: both
 name themselves "ziqiao-cli" and name files as they were given. Most cases
 are in English: the Linux program under C.UTF-8, the Windows one told
 LANGUAGE=en; a few are in each Chinese language, both programs under its
-locale. Both write UTF-8 to the terminal. The system's own words for an
-error are English on Windows, so no Chinese case has one.
+locale. Both write UTF-8 to the terminal. A message that ends in the
+system's own words for an error is compared up to them: each system words
+a cause its own way.
 
   same_bytes.py WINE ZIQIAO_CLI_EXE LINUX_ZIQIAO_CLI TEST_DATA_DIR
 
 An empty LINUX_ZIQIAO_CLI skips the test (status 77).
 """
+import locale
 import os
 import pathlib
 import subprocess
@@ -68,7 +70,8 @@ def cases(data):
 def chinese_cases(data):
     english = {title: (args, files, stdin) for title, args, files, stdin in cases(data)}
     chosen = ["report of all", "strict in place", "an invalid byte, reported",
-              "an invalid byte", "an unknown option", "no direction", "in place, two files"]
+              "an invalid byte", "an unknown option", "no direction", "in place, two files",
+              "no such file"]
     return [(f"{title}, {locale}", *english[title], locale)
             for locale in ("zh_CN.UTF-8", "zh_TW.UTF-8") for title in chosen]
 
@@ -120,6 +123,37 @@ def run(command, folder, files, stdin, env=None):
     return done.returncode, done.stderr, done.stdout or b"", left
 
 
+def system_words(name):
+    """Every cause that the C library words under the locale `name`."""
+    before = locale.setlocale(locale.LC_ALL)
+    try:
+        try:
+            locale.setlocale(locale.LC_ALL, name)
+        except locale.Error:  # not generated here: the program speaks English too
+            locale.setlocale(locale.LC_ALL, "C.UTF-8")
+        return {os.strerror(err).encode() for err in range(1, 200)}
+    finally:
+        locale.setlocale(locale.LC_ALL, before)
+
+
+def same_errors(windows, linux, causes):
+    """Standard error alike line by line; where the Linux line ends in the
+    C library's words for a cause, the Windows one has words of its own
+    there, after the same bytes."""
+    w_lines, l_lines = windows.split(b"\n"), linux.split(b"\n")
+    if len(w_lines) != len(l_lines):
+        return False
+    for w, l in zip(w_lines, l_lines):
+        if w == l:
+            continue
+        head, colon, cause = l.rpartition(b": ")
+        if not colon or cause not in causes:
+            return False
+        if not w.startswith(head + b": ") or len(w) == len(head) + 2:
+            return False
+    return True
+
+
 def main():
     wine, exe, linux, data = sys.argv[1:5]
     if not linux:
@@ -146,9 +180,11 @@ def main():
             native_stdin = ("ab", stdin[1]) if isinstance(stdin, tuple) and stdin[0] == "cmd" \
                 else stdin
             native = run([linux] + args, top / "l", files, native_stdin, linux_env)
+        causes = system_words(linux_env["LC_ALL"])
         for what, w, l in zip(("status", "standard error", "standard output", "files"),
                               windows, native):
-            if w != l:
+            alike = same_errors(w, l, causes) if what == "standard error" else w == l
+            if not alike:
                 failures += 1
                 print(f"{title} ({' '.join(args)}): {what} differs\n"
                       f"  Windows: {w!r:.600}\n  Linux:   {l!r:.600}")

@@ -24,7 +24,7 @@ CASES = [
     (["sub\\*.txt"], ["d.txt"], 0, ""),
     (["sub/*.dat", "c.*"], ["c.dat", "e.dat"], 0, ""),
     (["??.txt"], ["中文.txt"], 0, ""),
-    (["?.txt", "a.txt"], None, 2, "ziqiao-cli: two inputs named 'a.txt' for one folder\n"),
+    (["?.txt", "a.txt"], None, 2, "ziqiao-cli: 同一文件夹有两个名为“a.txt”的输入\n"),
     (["*.none", "a.txt"], ["a.txt"], 1, "ziqiao-cli: *.none: 没有文件与此模式相符\n"),
     (["no*\\a.txt"], [], 1, "ziqiao-cli: no*\\a.txt: 没有文件与此模式相符\n"),
 ]
