@@ -33,6 +33,26 @@ protected:
         outcome.reset();
         ziqiao::DispatchCommand([this] { outcome = core.RunConversion(); });
     }
+    // Runs the conversion in a child process whose address space is capped at
+    // 256 MiB beyond what it holds already, and gives back whether `holds` was
+    // true there afterwards.
+    template <class Check>
+    bool HoldsAfterACappedRun(Check holds) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::ifstream statm("/proc/self/statm");
+            unsigned long pages = 0;
+            statm >> pages;
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = pages * 4096 + (256u << 20);
+            ::setrlimit(RLIMIT_AS, &limit);
+            Run();
+            ::_exit(holds() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     ByteString Convert(const ByteString& bytes, ConversionDirection direction = ToSimplified) {
         WriteFile(dir / "in.txt", bytes);
         Choose(dir / "in.txt", dir / "out.txt");
@@ -283,8 +303,8 @@ TEST(FileCauseTest, ErrnoMapsToTheCausesUsersKnow) {
     EXPECT_EQ(message, "对 /a b/c.txt 的存取被拒绝。");
 }
 
-// Running out of memory while the source is read: in a child process whose
-// address space is capped below what the text needs.
+// Running out of memory while the source is read: the text needs more than
+// the child may have.
 TEST_F(ConversionRunTest, OutOfMemoryIsReported) {
     if (!ziqiao::testing::kAddressSpaceLimitsWork)
         GTEST_SKIP() << ziqiao::testing::kNoAddressLimitReason;
@@ -294,53 +314,26 @@ TEST_F(ConversionRunTest, OutOfMemoryIsReported) {
         f.put('x');
     }
     Choose(dir / "big.txt", dir / "out.txt");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit limit{256 << 20, 256 << 20};
-        // Leave room for what the process holds already.
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        limit.rlim_cur = limit.rlim_max = pages * 4096 + (256u << 20);
-        ::setrlimit(RLIMIT_AS, &limit);
-        Run();
-        const bool ok = t.boxes.shown.size() == 1 && t.boxes.shown[0].text == "内存不足。" &&
-                        t.boxes.shown[0].type == (MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) &&
-                        !Exists(dir / "out.txt");
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(HoldsAfterACappedRun([this] {
+        return t.boxes.shown.size() == 1 && t.boxes.shown[0].text == "内存不足。" &&
+               t.boxes.shown[0].type == (MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) &&
+               !Exists(dir / "out.txt");
+    }));
 }
 
 // A source of no known length is read only up to its bound, then reported
-// as out of memory: /dev/zero never ends. The child's address space is
-// capped so that a run that ignored the bound would end too, having read
-// far more than the bound.
+// as out of memory: /dev/zero never ends. A run that ignored the bound
+// would end at the child's cap too, having read far more than the bound.
 TEST_F(ConversionRunTest, ADeviceIsReadOnlyUpToItsBound) {
     if (!ziqiao::testing::kAddressSpaceLimitsWork)
         GTEST_SKIP() << ziqiao::testing::kNoAddressLimitReason;
     constexpr std::size_t kBound = 8u << 20;
     Choose("/dev/zero", dir / "out.txt");
     core.SetUnsizedSourceLimit(kBound);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit limit{};
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        limit.rlim_cur = limit.rlim_max = pages * 4096 + (256u << 20);
-        ::setrlimit(RLIMIT_AS, &limit);
-        Run();
-        const bool ok = t.boxes.shown.size() == 1 && t.boxes.shown[0].text == "内存不足。" &&
-                        !Exists(dir / "out.txt") &&
-                        static_cast<std::size_t>(core.GetTextLength()) <= kBound;
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(HoldsAfterACappedRun([this] {
+        return t.boxes.shown.size() == 1 && t.boxes.shown[0].text == "内存不足。" &&
+               !Exists(dir / "out.txt") && static_cast<std::size_t>(core.GetTextLength()) <= kBound;
+    }));
 }
 
 }  // namespace
