@@ -16,7 +16,11 @@
 #include <iterator>
 #include <string>
 
+#include "cli/WordTables.h"
 #include "convert/PairScan.h"
+#include "convert/WordConverter.h"
+#include "convert/WordStage.h"
+#include "convert/sets/CharacterSet.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "resources/LinkedTables.h"
@@ -161,6 +165,56 @@ void RegisterScans() {
                         ->Unit(benchmark::kMillisecond);
             }
 }
+
+// By words, over the real corpus in one span: the codes in place as the
+// command line converts them, and the same text decoded to Unicode through
+// the word stage, as UTF-8 input goes.
+void BM_Words(benchmark::State& state, bool simplified) {
+    Tables& t = GetTables();
+    const auto direction =
+        simplified ? ConversionDirection::ToSimplified : ConversionDirection::ToTraditional;
+    const ziqiao::WordConverter words(
+        ziqiao::cli::WordsOf(
+            direction, simplified ? ziqiao::cli::Region::Mainland : ziqiao::cli::Region::Taiwan),
+        simplified ? t.tables.big5ToGb : t.tables.gbToBig5, direction);
+    const ByteString original = Slurp(CorpusFile(Corpus::Real, simplified));
+    ByteString text = original;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(original.begin(), original.end(), text.begin());
+        state.ResumeTiming();
+        words.Scan(reinterpret_cast<unsigned char*>(text.data()), text.size(), true);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(original.size()));
+}
+BENCHMARK_CAPTURE(BM_Words, to_simplified, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Words, to_traditional, false)->Unit(benchmark::kMillisecond);
+
+void BM_WordStage(benchmark::State& state, bool simplified) {
+    const ByteString original = Slurp(CorpusFile(Corpus::Real, simplified));
+    std::u32string in;
+    std::vector<ziqiao::BadCode> bad;
+    ziqiao::MakeDecoder(simplified ? ziqiao::SetId::Cp950 : ziqiao::SetId::Gb2312)
+        ->Decode(
+            std::span(reinterpret_cast<const unsigned char*>(original.data()), original.size()),
+            true, in, bad);
+    ziqiao::WordStage stage(ziqiao::cli::ScalarWordsOf(
+        simplified ? ConversionDirection::ToSimplified : ConversionDirection::ToTraditional));
+    std::u32string out;
+    std::vector<std::uint32_t> from;
+    for (auto _ : state) {
+        out.clear();
+        from.clear();
+        stage.Convert(in, true, out, from);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(in.size()));
+}
+BENCHMARK_CAPTURE(BM_WordStage, to_simplified, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WordStage, to_traditional, false)->Unit(benchmark::kMillisecond);
 
 // One run of the window's conversion, file to file, on ZIQIAO_RUN_FILE.
 void BM_WholeRun(benchmark::State& state) {

@@ -12,6 +12,8 @@ constexpr std::size_t kCodes = 0x10000;
 // The least lead byte, the same in both directions, as a constant of the scan.
 constexpr unsigned kMinLead = kBig5ToGbRules.minLead;
 static_assert(kGbToBig5Rules.minLead == kMinLead);
+static_assert(kMinLead >= 0x80);
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 // The two bytes of a code in memory order, lead byte first.
 std::uint16_t InMemoryOrder(unsigned code) {
@@ -31,7 +33,6 @@ std::uint16_t InMemoryOrder(unsigned code) {
 WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTable table,
                              Direction direction)
     : m_codes(words),
-      m_first(kCodes + 1, 0),
       m_char(kCodes, 0),
       m_lost(kCodes, 0),
       m_minTrail(RulesOf(direction).minTrail) {
@@ -74,59 +75,24 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
             m_lost[key[0]] = value[0] == rules.filler && key[0] != rules.space;
         } else {
             m_words.push_back({static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(n)});
-            ++m_first[key[0] + 1u];
             // Waiting for the last code of the longest word: all but its final byte.
             m_maxHeld = std::max(m_maxHeld, 2 * n - 1);
         }
         i += 1 + 2 * n;
     }
-    for (std::size_t c = 0; c < kCodes; ++c) m_first[c + 1] += m_first[c];
-}
-
-WordConverter::Match WordConverter::Longest(const unsigned char* p, std::size_t available,
-                                            std::uint32_t lo, std::uint32_t hi) const {
-    // The words in [lo, hi) share their first `depth` codes with the source;
-    // the one that ends there, if any, sorts first among them.
-    Match match{nullptr, false};
-    for (std::uint32_t depth = 1;; ++depth) {
-        if (m_words[lo].length == depth) match.word = &m_words[lo++];
-        if (lo == hi) break;
-        if (available < 2 * depth + 2) {
-            match.waiting = true;
-            break;
-        }
-        const std::uint16_t next = static_cast<std::uint16_t>(p[2 * depth] << 8 | p[2 * depth + 1]);
-        // Binary searches by the code at `depth`; every word left is longer.
-        std::uint32_t count = hi - lo;
-        while (count > 0) {
-            const std::uint32_t half = count / 2;
-            if (KeyAt(lo + half, depth) < next) {
-                lo += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        std::uint32_t end = lo;
-        for (count = hi - lo; count > 0;) {
-            const std::uint32_t half = count / 2;
-            if (KeyAt(end + half, depth) <= next) {
-                end += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        if (lo == end) break;
-        hi = end;
-    }
-    return match;
+    m_trie = WordTrie<std::uint16_t>(m_words.size(), [&](std::size_t w) {
+        return words.subspan(m_words[w].at, m_words[w].length);
+    });
 }
 
 ScanResult WordConverter::Scan(unsigned char* data, std::size_t n, bool end) const {
     std::size_t lost = 0;
     std::size_t j = 0;
     while (j < n) {
+        // Runs of ASCII, eight bytes at a time: no pair and no word starts there.
+        std::uint64_t eight;
+        while (n - j >= 8 && (std::memcpy(&eight, data + j, 8), (eight & kHighBits) == 0)) j += 8;
+        if (j == n) break;
         const unsigned b = data[j];
         if (b < kMinLead) {
             ++j;
@@ -143,12 +109,16 @@ ScanResult WordConverter::Scan(unsigned char* data, std::size_t n, bool end) con
             continue;
         }
         const unsigned code = b << 8 | c;
-        if (m_first[code] != m_first[code + 1]) {
-            const Match match = Longest(data + j, n - j, m_first[code], m_first[code + 1]);
+        if (m_trie.Begins(static_cast<std::uint16_t>(code))) {
+            const unsigned char* p = data + j;
+            const auto match = m_trie.Longest((n - j) / 2, [p](std::size_t d) {
+                return static_cast<std::uint16_t>(p[2 * d] << 8 | p[2 * d + 1]);
+            });
             if (match.waiting && !end) break;
-            if (match.word != nullptr) {
-                const std::size_t length = match.word->length;
-                const std::uint16_t* value = m_codes.data() + match.word->at + length;
+            if (match.word != WordTrie<std::uint16_t>::kNone) {
+                const Word& word = m_words[match.word];
+                const std::size_t length = word.length;
+                const std::uint16_t* value = m_codes.data() + word.at + length;
                 for (std::size_t k = 0; k < length; ++k) {
                     data[j + 2 * k] = static_cast<unsigned char>(value[k] >> 8);
                     data[j + 2 * k + 1] = static_cast<unsigned char>(value[k]);

@@ -8,6 +8,7 @@
 #include "convert/ConversionTable.h"
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
+#include "convert/WordTrie.h"
 
 namespace ziqiao {
 
@@ -42,22 +43,11 @@ private:
         std::uint32_t at;  // of its first source code in m_codes
         std::uint32_t length;
     };
-    struct Match {
-        const Word* word;  // the longest, or null
-        bool waiting;      // a longer one may follow beyond the bytes given
-    };
-
-    Match Longest(const unsigned char* p, std::size_t available, std::uint32_t lo,
-                  std::uint32_t hi) const;
-    std::uint16_t KeyAt(std::uint32_t word, std::uint32_t depth) const {
-        return m_codes[m_words[word].at + depth];
-    }
-
     std::span<const std::uint16_t> m_codes;
-    std::vector<Word> m_words;           // of two codes or more, in the list's order
-    std::vector<std::uint32_t> m_first;  // by code: its words are m_first[c]..m_first[c + 1]
-    std::vector<std::uint16_t> m_char;   // by code: the output pair, in memory order
-    std::vector<unsigned char> m_lost;   // by code: 1 where that is a loss
+    std::vector<Word> m_words;          // of two codes or more, in the list's order
+    WordTrie<std::uint16_t> m_trie;     // of m_words
+    std::vector<std::uint16_t> m_char;  // by code: the output pair, in memory order
+    std::vector<unsigned char> m_lost;  // by code: 1 where that is a loss
     unsigned m_minTrail;
     std::size_t m_maxHeld = 1;
 };

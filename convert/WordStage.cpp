@@ -28,62 +28,41 @@ WordStage::WordStage(std::span<const char32_t> words) : m_list(words) {
             Malformed("the words are not sorted");
         previous = key;
         if (n == 1) {
-            m_char[key[0]] = value[0];
+            m_char.Set(key[0], value[0]);
         } else {
-            const auto index = static_cast<std::uint32_t>(m_words.size());
-            auto [at, fresh] = m_first.try_emplace(key[0], index, index);
-            if (!fresh && at->second.second != index) Malformed("the words are not sorted");
-            at->second.second = index + 1;
             m_words.push_back({static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(n)});
             m_longest = std::max(m_longest, n);
         }
         i += 1 + 2 * n;
     }
-}
-
-const WordStage::Word* WordStage::Longest(std::u32string_view in, std::size_t i,
-                                          bool& waiting) const {
-    waiting = false;
-    const auto found = m_first.find(in[i]);
-    if (found == m_first.end()) return nullptr;
-    const Word* lo = m_words.data() + found->second.first;
-    const Word* hi = m_words.data() + found->second.second;
-    const Word* best = nullptr;
-    // Every word of [lo, hi) holds the `depth` values from in[i] on; the
-    // one as long as that sorts first.
-    for (std::size_t depth = 1; lo != hi; ++depth) {
-        if (lo->length == depth) best = lo++;
-        if (lo == hi) break;
-        if (i + depth >= in.size()) {
-            waiting = true;
-            break;
-        }
-        const char32_t c = in[i + depth];
-        lo = std::lower_bound(lo, hi, c,
-                              [&](const Word& w, char32_t v) { return KeyAt(w, depth) < v; });
-        hi = std::upper_bound(lo, hi, c,
-                              [&](char32_t v, const Word& w) { return v < KeyAt(w, depth); });
-    }
-    return best;
+    m_trie = WordTrie<char32_t>(m_words.size(), [&](std::size_t w) {
+        return words.subspan(m_words[w].at, m_words[w].length);
+    });
 }
 
 std::size_t WordStage::Convert(std::u32string_view in, bool end, std::u32string& out,
                                std::vector<std::uint32_t>& from) {
+    using Trie = WordTrie<char32_t>;
     std::size_t i = 0;
     while (i < in.size()) {
-        bool waiting = false;
-        const Word* word = Longest(in, i, waiting);
-        if (waiting && !end) break;  // the word may go on in the next piece
-        if (word != nullptr) {
-            const auto value = m_list.subspan(word->at + word->length, word->length);
-            out.append(value.begin(), value.end());
-            for (std::size_t k = 0; k < word->length; ++k)
-                from.push_back(static_cast<std::uint32_t>(i + k));
-            i += word->length;
-            continue;
+        const char32_t c = in[i];
+        if (m_trie.Begins(c)) {
+            const char32_t* p = in.data() + i;
+            const Trie::Match match =
+                m_trie.Longest(in.size() - i, [p](std::size_t d) { return p[d]; });
+            if (match.waiting && !end) break;  // the word may go on in the next piece
+            if (match.word != Trie::kNone) {
+                const Word& word = m_words[match.word];
+                const auto value = m_list.subspan(word.at + word.length, word.length);
+                out.append(value.begin(), value.end());
+                for (std::size_t k = 0; k < word.length; ++k)
+                    from.push_back(static_cast<std::uint32_t>(i + k));
+                i += word.length;
+                continue;
+            }
         }
-        const auto ch = m_char.find(in[i]);
-        out.push_back(ch != m_char.end() ? ch->second : in[i]);
+        const char32_t ch = m_char.Get(c);
+        out.push_back(ch != kNoChar ? ch : c);
         from.push_back(static_cast<std::uint32_t>(i));
         ++i;
     }

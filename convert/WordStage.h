@@ -5,11 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "convert/ScriptStage.h"
+#include "convert/WordTrie.h"
 
 namespace ziqiao {
 
@@ -36,16 +35,12 @@ private:
         std::uint32_t length;
     };
 
-    // The longest word at `in[i]`, or null; `waiting` when a longer one may
-    // follow beyond the end of `in`.
-    const Word* Longest(std::u32string_view in, std::size_t i, bool& waiting) const;
-    char32_t KeyAt(const Word& w, std::size_t depth) const { return m_list[w.at + depth]; }
+    static constexpr char32_t kNoChar = ~char32_t{0};
 
     std::span<const char32_t> m_list;
     std::vector<Word> m_words;  // of two values or more, in the list's order
-    std::unordered_map<char32_t, std::pair<std::uint32_t, std::uint32_t>>
-        m_first;  // words by value
-    std::unordered_map<char32_t, char32_t> m_char;
+    WordTrie<char32_t> m_trie;  // of m_words
+    PagedTable<char32_t, char32_t> m_char{kNoChar};
     std::size_t m_longest = 1;
 };
 

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+namespace ziqiao {
+
+// A table by symbol in pages of 256: the pages that hold no entry share one,
+// so a look-up is two loads and the table grows with the entries, not with
+// the largest symbol.
+template <class Symbol, class Value>
+class PagedTable {
+public:
+    explicit PagedTable(Value none) : m_values(kPage, none), m_none(none) {}
+
+    Value Get(Symbol s) const {
+        const std::size_t page = static_cast<std::size_t>(s) >> 8;
+        if (page >= m_pages.size()) return m_none;
+        return m_values[std::size_t{m_pages[page]} << 8 | (s & 0xFF)];
+    }
+
+    void Set(Symbol s, Value v) {
+        const std::size_t page = static_cast<std::size_t>(s) >> 8;
+        if (page >= m_pages.size()) m_pages.resize(page + 1, 0);
+        if (m_pages[page] == 0) {
+            m_pages[page] = static_cast<std::uint32_t>(m_values.size() / kPage);
+            m_values.resize(m_values.size() + kPage, m_none);
+        }
+        m_values[std::size_t{m_pages[page]} << 8 | (s & 0xFF)] = v;
+    }
+
+    // Bytes held, for the bounds a caller states.
+    std::size_t Bytes() const {
+        return m_values.size() * sizeof(Value) + m_pages.size() * sizeof(std::uint32_t);
+    }
+
+private:
+    static constexpr std::size_t kPage = 256;
+    std::vector<Value> m_values;         // page 0 is the shared empty one
+    std::vector<std::uint32_t> m_pages;  // by symbol >> 8
+    Value m_none;
+};
+
+// The words of a sorted list, each of two symbols or more, as a trie laid
+// out level by level: the children of a node are consecutive nodes sorted by
+// their symbol, in flat arrays built once. Nearly every place of real text
+// begins a word's first symbol and most end at the second, so the first two
+// symbols are found at once by a hash of the pair; each later step is a
+// search in one short run of symbols.
+template <class Symbol>
+class WordTrie {
+public:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    struct Match {
+        std::uint32_t word;  // the index of the longest word, or kNone
+        bool waiting;        // a longer one may follow beyond the symbols given
+    };
+
+    WordTrie() : WordTrie(0, [](std::size_t) { return std::span<const Symbol>(); }) {}
+
+    // `count` words, `key(i)` the source symbols of word i as a span of two
+    // or more; the keys sorted and distinct (the callers check it).
+    template <class KeyOf>
+    WordTrie(std::size_t count, KeyOf key) {
+        struct Range {
+            std::uint32_t lo, hi;  // the words below the node
+        };
+        std::vector<Range> level, next;
+        // The nodes of one symbol's prefix are made while the level above is walked.
+        const auto group = [&](std::uint32_t lo, std::uint32_t hi, std::size_t depth) {
+            while (lo < hi) {
+                const Symbol s = key(lo)[depth];
+                std::uint32_t end = lo + 1;
+                while (end < hi && key(end)[depth] == s) ++end;
+                m_nodes.push_back({kNone, kNone});
+                m_symbols.push_back(s);
+                next.push_back({lo, end});
+                lo = end;
+            }
+        };
+        group(0, static_cast<std::uint32_t>(count), 0);
+        const auto firsts = static_cast<std::uint32_t>(m_nodes.size());
+        // A bit by symbol up to the largest first one: in one small array, as
+        // most places of text are asked.
+        if (firsts > 0) m_begins.assign(std::size_t{m_symbols[firsts - 1]} / 64 + 1, 0);
+        for (std::uint32_t i = 0; i < firsts; ++i)
+            m_begins[m_symbols[i] / 64] |= std::uint64_t{1} << (m_symbols[i] % 64);
+        std::uint32_t id = 0;
+        for (std::size_t depth = 1; !next.empty(); ++depth) {
+            level.swap(next);
+            next.clear();
+            for (Range r : level) {
+                Node& node = m_nodes[id++];
+                // The word that ends here sorts before the longer ones.
+                if (key(r.lo).size() == depth) node.word = r.lo++;
+                node.child = static_cast<std::uint32_t>(m_nodes.size());
+                group(r.lo, r.hi, depth);
+            }
+        }
+        m_nodes.push_back({static_cast<std::uint32_t>(m_nodes.size()), kNone});
+        m_nodes.shrink_to_fit();
+        m_symbols.shrink_to_fit();
+
+        // Half full at most, so a pair that begins no word ends its probe soon.
+        std::size_t seconds = m_nodes[firsts].child - firsts, size = 16;
+        while (size < 2 * seconds) size *= 2;
+        m_pairs.assign(size, {0, kNone});
+        m_mask = size - 1;
+        // And a bit by hashed pair, sixteen bits a pair: the most pairs that
+        // begin no word are told so by one small array (one in sixteen goes on
+        // to the slots).
+        m_seen.assign(std::max<std::size_t>(size * 8 / 64, 1), 0);
+        m_seenMask = m_seen.size() * 64 - 1;
+        for (std::uint32_t first = 0; first < firsts; ++first) {
+            for (std::uint32_t second = m_nodes[first].child; second < m_nodes[first + 1].child;
+                 ++second) {
+                const PairKey k = KeyOf2(m_symbols[first], m_symbols[second]);
+                std::size_t at = Slot(k);
+                while (m_pairs[at].node != kNone) at = (at + 1) & m_mask;
+                m_pairs[at] = {k, second};
+                const std::size_t bit = Bit(k);
+                m_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            }
+        }
+    }
+
+    // Whether a word begins with `s`: most places of text stop here.
+    bool Begins(Symbol s) const {
+        const std::size_t word = static_cast<std::size_t>(s) / 64;
+        return word < m_begins.size() && (m_begins[word] >> (s % 64) & 1) != 0;
+    }
+
+    // The longest word whose symbols are at(0), at(1) ..., where at(0)
+    // Begins a word; `at(d)` is asked only for d < `available`.
+    template <class At>
+    Match Longest(std::size_t available, At at) const {
+        if (available < 2) return {kNone, true};
+        std::uint32_t node = Pair(at(0), at(1));
+        Match match{kNone, false};
+        for (std::size_t depth = 2; node != kNone; ++depth) {
+            if (m_nodes[node].word != kNone) match.word = m_nodes[node].word;
+            const std::uint32_t lo = m_nodes[node].child, hi = m_nodes[node + 1].child;
+            if (lo == hi) break;
+            if (depth >= available) {
+                match.waiting = true;
+                break;
+            }
+            const Symbol s = at(depth);
+            const Symbol* first = m_symbols.data() + lo;
+            const Symbol* last = m_symbols.data() + hi;
+            const Symbol* found = std::lower_bound(first, last, s);
+            if (found == last || *found != s) break;
+            node = lo + static_cast<std::uint32_t>(found - first);
+        }
+        return match;
+    }
+
+    std::size_t Bytes() const {
+        return m_nodes.size() * sizeof(Node) + m_symbols.size() * sizeof(Symbol) +
+               m_pairs.size() * sizeof(PairSlot) + m_seen.size() * sizeof(std::uint64_t) +
+               m_begins.size() * sizeof(std::uint64_t);
+    }
+
+private:
+    using PairKey = std::conditional_t<sizeof(Symbol) <= 2, std::uint32_t, std::uint64_t>;
+    struct Node {
+        std::uint32_t child;  // the first child; the next node's is past the last
+        std::uint32_t word;   // the word that ends here, or kNone
+    };
+    struct PairSlot {
+        PairKey key;
+        std::uint32_t node;  // of the pair's second symbol, or kNone for a free slot
+    };
+
+    static PairKey KeyOf2(Symbol a, Symbol b) {
+        return static_cast<PairKey>(static_cast<PairKey>(a) << (8 * sizeof(PairKey) / 2) | b);
+    }
+    static std::uint64_t Mix(PairKey k) { return std::uint64_t{k} * 0x9E3779B97F4A7C15u; }
+    // Fibonacci hashing: the high bits of the product mix both symbols; the
+    // slot and the bit take different ones.
+    std::size_t Slot(PairKey k) const { return static_cast<std::size_t>(Mix(k) >> 40) & m_mask; }
+    std::size_t Bit(PairKey k) const { return static_cast<std::size_t>(Mix(k) >> 20) & m_seenMask; }
+    std::uint32_t Pair(Symbol a, Symbol b) const {
+        const PairKey k = KeyOf2(a, b);
+        const std::size_t bit = Bit(k);
+        if ((m_seen[bit / 64] >> (bit % 64) & 1) == 0) return kNone;
+        for (std::size_t at = Slot(k);; at = (at + 1) & m_mask) {
+            const PairSlot& slot = m_pairs[at];
+            if (slot.node == kNone) return kNone;
+            if (slot.key == k) return slot.node;
+        }
+    }
+
+    std::vector<Node> m_nodes;      // level by level, and one past the last
+    std::vector<Symbol> m_symbols;  // by node: the symbol that leads to it
+    std::vector<PairSlot> m_pairs;  // the nodes of the second level by their two symbols
+    std::size_t m_mask = 0;
+    std::vector<std::uint64_t> m_seen;  // a bit by hashed pair, set for every pair of m_pairs
+    std::size_t m_seenMask = 0;
+    std::vector<std::uint64_t> m_begins;  // a bit by symbol: set where a word begins
+};
+
+}  // namespace ziqiao
