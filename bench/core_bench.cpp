@@ -16,7 +16,6 @@
 #include <iterator>
 #include <string>
 
-#include "cli/WordTables.h"
 #include "convert/PairScan.h"
 #include "convert/WordConverter.h"
 #include "convert/WordStage.h"
@@ -27,6 +26,7 @@
 #include "tests/support/FixedTables.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "text/ConverterCore.h"
+#include "text/WordTables.h"
 
 namespace {
 
@@ -174,8 +174,7 @@ void BM_Words(benchmark::State& state, bool simplified) {
     const auto direction =
         simplified ? ConversionDirection::ToSimplified : ConversionDirection::ToTraditional;
     const ziqiao::WordConverter words(
-        ziqiao::cli::WordsOf(
-            direction, simplified ? ziqiao::cli::Region::Mainland : ziqiao::cli::Region::Taiwan),
+        ziqiao::WordsOf(direction, simplified ? ziqiao::Region::Mainland : ziqiao::Region::Taiwan),
         simplified ? t.tables.big5ToGb : t.tables.gbToBig5, direction);
     const ByteString original = Slurp(CorpusFile(Corpus::Real, simplified));
     ByteString text = original;
@@ -200,8 +199,8 @@ void BM_WordStage(benchmark::State& state, bool simplified) {
         ->Decode(
             std::span(reinterpret_cast<const unsigned char*>(original.data()), original.size()),
             true, in, bad);
-    ziqiao::WordStage stage(ziqiao::cli::ScalarWordsOf(
-        simplified ? ConversionDirection::ToSimplified : ConversionDirection::ToTraditional));
+    ziqiao::WordStage stage(ziqiao::ScalarWordsOf(simplified ? ConversionDirection::ToSimplified
+                                                             : ConversionDirection::ToTraditional));
     std::u32string out;
     std::vector<std::uint32_t> from;
     for (auto _ : state) {

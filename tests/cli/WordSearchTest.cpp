@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/WordTables.h"
 #include "convert/Direction.h"
 #include "convert/WordConverter.h"
 #include "convert/WordStage.h"
 #include "convert/sets/CharacterSet.h"
 #include "resources/LinkedTables.h"
 #include "tests/support/FileHelpers.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli::test {
 namespace {
