@@ -29,6 +29,7 @@ private:
     WordStage m_words;
     std::unique_ptr<Encoder> m_output;
     CharacterStage m_chars;
+    bool m_holdsAll;  // the output set writes every scalar value
 };
 
 }  // namespace ziqiao
