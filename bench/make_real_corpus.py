@@ -4,7 +4,8 @@
 The text is Debian's Chinese manual pages (package manpages-zh: zh_TW for
 BIG5, zh_CN for GB2312), gzipped troff in UTF-8, and its Chinese fortunes
 (package fortunes-zh), taken in a fixed order, converted with iconv -c
-(characters the set lacks are dropped) and repeated until the size is
+(characters the set lacks are dropped, and for BIG5 the additions of
+glibc's BIG5, which is code page 950) and repeated until the size is
 reached; the last piece ends at a line end, filled up with line ends to
 the size.
 
@@ -17,6 +18,7 @@ nine tenths ASCII (mostly-ascii).
 import argparse
 import gzip
 import os
+import re
 import subprocess
 import sys
 
@@ -53,6 +55,20 @@ def select(text, kind):
     return "".join(line + "\n" for line in kept if line).encode("utf-8")
 
 
+# glibc's BIG5 is code page 950: its additions (the euro and the ETEN row
+# 0xF9D6..0xF9FE, 裏 among them) are not BIG5 and are refused by -s, so they
+# are dropped as iconv -c drops what a set lacks. The pattern walks the
+# text pair by pair, as a reader of BIG5 does.
+BIG5_PAIR = re.compile(rb"[\x81-\xfe][\x40-\x7e\xa1-\xfe]")
+
+
+def without_cp950(block):
+    def keep(m):
+        pair = m.group()
+        return b"" if pair == b"\xa3\xe1" or (pair[0] == 0xF9 and pair[1] >= 0xD6) else pair
+    return BIG5_PAIR.sub(keep, block)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--encoding", choices=sorted(MAN), required=True)
@@ -68,6 +84,8 @@ def main():
     done = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", ICONV[args.encoding]],
                           input=text, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     block = done.stdout
+    if args.encoding == "big5":
+        block = without_cp950(block)
     if not block:
         sys.exit("iconv wrote nothing")
     with open(args.out, "wb") as f:
