@@ -34,7 +34,7 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
                              Direction direction)
     : m_codes(words),
       m_char(kCodes, 0),
-      m_lost(kCodes, 0),
+      m_lost(kCodes / 64, 0),
       m_minTrail(RulesOf(direction).minTrail) {
     const DirectionRules& rules = RulesOf(direction);
     // Every pair the scan can meet, as the pair scan itself writes it. The
@@ -59,14 +59,14 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
             const unsigned code = b << 8 | c;
             if (b <= rules.maxLead && c <= rules.maxTrail) {
                 std::memcpy(&m_char[code], &pairs[at], 2);
-                m_lost[code] = std::memcmp(&pairs[at], filler, 2) == 0 && code != rules.space;
+                SetLost(code, std::memcmp(&pairs[at], filler, 2) == 0 && code != rules.space);
                 at += 2;
                 continue;
             }
             unsigned char pair[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(c)};
             const ScanResult r = rules.scan(table, pair, 2);
             std::memcpy(&m_char[code], pair, 2);
-            m_lost[code] = r.fillers != 0;
+            SetLost(code, r.fillers != 0);
         }
     }
 
@@ -95,7 +95,7 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
         previous = key;
         if (n == 1) {
             m_char[key[0]] = InMemoryOrder(value[0]);
-            m_lost[key[0]] = value[0] == rules.filler && key[0] != rules.space;
+            SetLost(key[0], value[0] == rules.filler && key[0] != rules.space);
         } else {
             m_words.push_back({static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(n)});
             // Waiting for the last code of the longest word: all but its final byte.
@@ -151,7 +151,7 @@ ScanResult WordConverter::Scan(unsigned char* data, std::size_t n, bool end) con
             }
         }
         std::memcpy(data + j, &m_char[code], 2);
-        lost += m_lost[code];
+        lost += m_lost[code / 64] >> (code % 64) & 1;
         j += 2;
     }
     return {j, lost};

@@ -47,7 +47,12 @@ private:
     std::vector<Word> m_words;          // of two codes or more, in the list's order
     WordTrie<std::uint16_t> m_trie;     // of m_words
     std::vector<std::uint16_t> m_char;  // by code: the output pair, in memory order
-    std::vector<unsigned char> m_lost;  // by code: 1 where that is a loss
+    // A bit by code, set where that is a loss: 8 KiB, beside the scan's other tables in the cache.
+    std::vector<std::uint64_t> m_lost;
+    void SetLost(unsigned code, bool lost) {
+        const std::uint64_t bit = std::uint64_t{1} << (code % 64);
+        m_lost[code / 64] = lost ? m_lost[code / 64] | bit : m_lost[code / 64] & ~bit;
+    }
     unsigned m_minTrail;
     std::size_t m_maxHeld = 1;
 };
