@@ -152,6 +152,15 @@ ConversionTable TableOf(ConversionDirection direction) {
     return direction == ToSimplified ? tables.big5ToGb : tables.gbToBig5;
 }
 
+// A list's words in the search under test and in the plain one.
+struct Searches {
+    explicit Searches(const List& l)
+        : words(WordsOf(l.direction, l.region, l.phrases), TableOf(l.direction), l.direction),
+          plain(WordsOf(l.direction, l.region, l.phrases), TableOf(l.direction), l.direction) {}
+    WordConverter words;
+    PlainCodes plain;
+};
+
 #ifdef ZIQIAO_REAL_CORPUS_DIR
 // A megabyte of it, cut at a line end: every word of real text is there many
 // times over, and the plain search stays quick under the sanitizers.
@@ -164,10 +173,9 @@ ByteString RealText(ConversionDirection direction) {
 
 TEST(WordSearch, AgreesWithAPlainSearchOnRealText) {
     for (const List& l : kLists) {
-        const std::span<const std::uint16_t> list = WordsOf(l.direction, l.region, l.phrases);
-        const ConversionTable table = TableOf(l.direction);
-        const WordConverter words(list, table, l.direction);
-        const PlainCodes plain(list, table, l.direction);
+        const Searches both(l);
+        const WordConverter& words = both.words;
+        const PlainCodes& plain = both.plain;
         const ByteString text = RealText(l.direction);
         std::size_t lost = 0;
         const ByteString expected = plain.Convert(text, lost);
@@ -186,10 +194,9 @@ TEST(WordSearch, AgreesWithAPlainSearchOnRealText) {
 // or another word must win), whole and cut at every byte.
 TEST(WordSearch, AgreesWithAPlainSearchOnEveryWordCutEveryWay) {
     for (const List& l : kLists) {
-        const std::span<const std::uint16_t> list = WordsOf(l.direction, l.region, l.phrases);
-        const ConversionTable table = TableOf(l.direction);
-        const WordConverter words(list, table, l.direction);
-        const PlainCodes plain(list, table, l.direction);
+        const Searches both(l);
+        const WordConverter& words = both.words;
+        const PlainCodes& plain = both.plain;
         std::size_t checked = 0, failed = 0;
         for (const auto& [key, value] : plain.split.words) {
             const ByteString word = Bytes(key);
