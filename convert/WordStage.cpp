@@ -43,13 +43,6 @@ WordStage::WordStage(std::span<const char32_t> words) : m_list(words) {
 std::size_t WordStage::Convert(std::u32string_view in, bool end, std::u32string& out,
                                std::vector<std::uint32_t>& from) {
     using Trie = WordTrie<char32_t>;
-    // A word keeps its length: the output is never longer than the input,
-    // so it is written in place of a size set once and cut back at the end.
-    const std::size_t outBase = out.size(), fromBase = from.size();
-    out.resize(outBase + in.size());
-    from.resize(fromBase + in.size());
-    char32_t* o = out.data() + outBase;
-    std::uint32_t* f = from.data() + fromBase;
     std::size_t i = 0;
     while (i < in.size()) {
         const char32_t c = in[i];
@@ -60,22 +53,19 @@ std::size_t WordStage::Convert(std::u32string_view in, bool end, std::u32string&
             if (match.waiting && !end) break;  // the word may go on in the next piece
             if (match.word != Trie::kNone) {
                 const Word& word = m_words[match.word];
-                const char32_t* value = m_list.data() + word.at + word.length;
-                for (std::size_t k = 0; k < word.length; ++k) {
-                    *o++ = value[k];
-                    *f++ = static_cast<std::uint32_t>(i + k);
-                }
+                const auto value = m_list.subspan(word.at + word.length, word.length);
+                out.append(value.begin(), value.end());
+                for (std::size_t k = 0; k < word.length; ++k)
+                    from.push_back(static_cast<std::uint32_t>(i + k));
                 i += word.length;
                 continue;
             }
         }
         const char32_t ch = m_char.Get(c);
-        *o++ = ch != kNoChar ? ch : c;
-        *f++ = static_cast<std::uint32_t>(i);
+        out.push_back(ch != kNoChar ? ch : c);
+        from.push_back(static_cast<std::uint32_t>(i));
         ++i;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    from.resize(static_cast<std::size_t>(f - from.data()));
     return i;
 }
 

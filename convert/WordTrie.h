@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
+#include <stdexcept>
 #include <vector>
 
 namespace ziqiao {
@@ -67,6 +67,25 @@ public:
     // or more; the keys sorted and distinct (the callers check it).
     template <class KeyOf>
     WordTrie(std::size_t count, KeyOf key) {
+        // A node for each prefix: each word adds those its sorted predecessor
+        // lacks. Counted first, so the arrays are made once at their size.
+        std::size_t nodes = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto k = key(i);
+            std::size_t shared = 0;
+            if (i > 0) {
+                const auto before = key(i - 1);
+                while (shared < before.size() && shared < k.size() && before[shared] == k[shared])
+                    ++shared;
+            }
+            nodes += k.size() - shared;
+            for (const Symbol s : k)
+                if (static_cast<std::uint64_t>(s) >= kSymbolLimit)
+                    throw std::invalid_argument("word list: a symbol beyond U+1FFFFF");
+        }
+        if (nodes >= kNodeLimit) throw std::invalid_argument("word list: too many words");
+        m_nodes.reserve(nodes + 1);
+        m_symbols.reserve(nodes);
         struct Range {
             std::uint32_t lo, hi;  // the words below the node
         };
@@ -103,13 +122,11 @@ public:
             }
         }
         m_nodes.push_back({static_cast<std::uint32_t>(m_nodes.size()), kNone});
-        m_nodes.shrink_to_fit();
-        m_symbols.shrink_to_fit();
 
         // Half full at most, so a pair that begins no word ends its probe soon.
         std::size_t seconds = m_nodes[firsts].child - firsts, size = 16;
         while (size < 2 * seconds) size *= 2;
-        m_pairs.assign(size, {0, kNone});
+        m_pairs.assign(size, 0);
         m_mask = size - 1;
         // And a bit by hashed pair, sixteen bits a pair: the most pairs that
         // begin no word are told so by one small array (one in sixteen goes on
@@ -119,10 +136,10 @@ public:
         for (std::uint32_t first = 0; first < firsts; ++first) {
             for (std::uint32_t second = m_nodes[first].child; second < m_nodes[first + 1].child;
                  ++second) {
-                const PairKey k = KeyOf2(m_symbols[first], m_symbols[second]);
+                const std::uint64_t k = KeyOf2(m_symbols[first], m_symbols[second]);
                 std::size_t at = Slot(k);
-                while (m_pairs[at].node != kNone) at = (at + 1) & m_mask;
-                m_pairs[at] = {k, second};
+                while (m_pairs[at] != 0) at = (at + 1) & m_mask;
+                m_pairs[at] = k | std::uint64_t{second + 1u} << kKeyBits;
                 const std::size_t bit = Bit(k);
                 m_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
             }
@@ -162,43 +179,48 @@ public:
 
     std::size_t Bytes() const {
         return m_nodes.size() * sizeof(Node) + m_symbols.size() * sizeof(Symbol) +
-               m_pairs.size() * sizeof(PairSlot) + m_seen.size() * sizeof(std::uint64_t) +
+               m_pairs.size() * sizeof(std::uint64_t) + m_seen.size() * sizeof(std::uint64_t) +
                m_begins.size() * sizeof(std::uint64_t);
     }
 
 private:
-    using PairKey = std::conditional_t<sizeof(Symbol) <= 2, std::uint32_t, std::uint64_t>;
+    // A slot of the pairs is one word: the two symbols, 21 bits each (all of
+    // Unicode), and above them the node plus one, 0 for a free slot.
+    static constexpr unsigned kSymbolBits = 21, kKeyBits = 2 * kSymbolBits;
+    static constexpr std::uint64_t kSymbolLimit = std::uint64_t{1} << kSymbolBits;
+    static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
+    static constexpr std::size_t kNodeLimit = (std::size_t{1} << (64 - kKeyBits)) - 1;
     struct Node {
         std::uint32_t child;  // the first child; the next node's is past the last
         std::uint32_t word;   // the word that ends here, or kNone
     };
-    struct PairSlot {
-        PairKey key;
-        std::uint32_t node;  // of the pair's second symbol, or kNone for a free slot
-    };
 
-    static PairKey KeyOf2(Symbol a, Symbol b) {
-        return static_cast<PairKey>(static_cast<PairKey>(a) << (8 * sizeof(PairKey) / 2) | b);
+    static std::uint64_t KeyOf2(Symbol a, Symbol b) {
+        return std::uint64_t{a} << kSymbolBits | std::uint64_t{b};
     }
-    static std::uint64_t Mix(PairKey k) { return std::uint64_t{k} * 0x9E3779B97F4A7C15u; }
+    static std::uint64_t Mix(std::uint64_t k) { return k * 0x9E3779B97F4A7C15u; }
     // Fibonacci hashing: the high bits of the product mix both symbols; the
     // slot and the bit take different ones.
-    std::size_t Slot(PairKey k) const { return static_cast<std::size_t>(Mix(k) >> 40) & m_mask; }
-    std::size_t Bit(PairKey k) const { return static_cast<std::size_t>(Mix(k) >> 20) & m_seenMask; }
+    std::size_t Slot(std::uint64_t k) const {
+        return static_cast<std::size_t>(Mix(k) >> 40) & m_mask;
+    }
+    std::size_t Bit(std::uint64_t k) const {
+        return static_cast<std::size_t>(Mix(k) >> 20) & m_seenMask;
+    }
     std::uint32_t Pair(Symbol a, Symbol b) const {
-        const PairKey k = KeyOf2(a, b);
+        const std::uint64_t k = KeyOf2(a, b);
         const std::size_t bit = Bit(k);
         if ((m_seen[bit / 64] >> (bit % 64) & 1) == 0) return kNone;
         for (std::size_t at = Slot(k);; at = (at + 1) & m_mask) {
-            const PairSlot& slot = m_pairs[at];
-            if (slot.node == kNone) return kNone;
-            if (slot.key == k) return slot.node;
+            const std::uint64_t slot = m_pairs[at];
+            if (slot == 0) return kNone;
+            if ((slot & kKeyMask) == k) return static_cast<std::uint32_t>((slot >> kKeyBits) - 1);
         }
     }
 
-    std::vector<Node> m_nodes;      // level by level, and one past the last
-    std::vector<Symbol> m_symbols;  // by node: the symbol that leads to it
-    std::vector<PairSlot> m_pairs;  // the nodes of the second level by their two symbols
+    std::vector<Node> m_nodes;           // level by level, and one past the last
+    std::vector<Symbol> m_symbols;       // by node: the symbol that leads to it
+    std::vector<std::uint64_t> m_pairs;  // the nodes of the second level by their two symbols
     std::size_t m_mask = 0;
     std::vector<std::uint64_t> m_seen;  // a bit by hashed pair, set for every pair of m_pairs
     std::size_t m_seenMask = 0;
