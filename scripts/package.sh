@@ -114,12 +114,20 @@ ziqiao-cli --help | grep -q -- '--from' || {
   echo "ziqiao-cli --help lists no --from"
   exit 1
 }
-# Real text through the installed program, in and out through iconv.
-sample=$(printf '頭髮、計算機、後來\n' | iconv -f UTF-8 -t BIG5 | ziqiao-cli -s | iconv -f GB2312 -t UTF-8)
-[ "$sample" = "头发、计算机、后来" ] || {
-  echo "ziqiao-cli -s wrote: $sample"
-  exit 1
+# Real text through each installed converter, in and out through iconv:
+# BIG5 in, GB2312 out, by words.
+printf '頭髮、計算機、後來\n遊戲佈告欄，週末見。\n' | iconv -f UTF-8 -t BIG5 >"$work/sample.big5"
+simplified='头发、计算机、后来
+游戏布告栏，周末见。'
+expect_simplified() {
+  got=$(iconv -f GB2312 -t UTF-8 "$work/$2")
+  [ "$got" = "$simplified" ] || {
+    echo "$1 wrote: $got"
+    exit 1
+  }
 }
+ziqiao-cli -s "$work/sample.big5" >"$work/cli.gb"
+expect_simplified "ziqiao-cli -s" cli.gb
 # The installed catalogues are the ones the program finds.
 said=$(LC_ALL=C.UTF-8 LANGUAGE=zh_CN ziqiao-cli -s "$work/none" 2>&1 >/dev/null || true)
 echo "$said" | grep -q '无法打开' || {
@@ -148,6 +156,50 @@ QT_QPA_PLATFORM=offscreen timeout 3 ziqiao >"$work/window.log" 2>&1 || status=$?
   exit 1
 }
 echo "ziqiao: the window came up"
+
+install_one libziqiao1 /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH)"/libziqiao.so.1 \
+  /usr/share/doc/libziqiao1/copyright
+install_one libziqiao-dev /usr/include/ziqiao.h /usr/share/doc/libziqiao-dev/copyright
+# A C program built as a user builds one, with the installed header, link and
+# pkg-config file; fed one byte at a time it must write what ziqiao-cli writes.
+cat >"$work/use.c" <<'C'
+#include <stdio.h>
+#include <string.h>
+#include <ziqiao.h>
+
+int main(int argc, char **argv) {
+    static unsigned char input[1 << 16];
+    const unsigned char *out;
+    size_t size, n, i;
+    ziqiao_converter *c = NULL;
+    int status;
+    if (argc > 1 && strcmp(argv[1], "--version") == 0) return puts(ziqiao_version()) < 0;
+    size = fread(input, 1, sizeof input, stdin);
+    status = ziqiao_open(&c, NULL, NULL, "s", 0, NULL);
+    for (i = 0; status == ZIQIAO_OK && i < size; ++i)
+        if ((status = ziqiao_convert(c, input + i, 1, &out, &n)) == ZIQIAO_OK)
+            fwrite(out, 1, n, stdout);
+    if (status == ZIQIAO_OK && (status = ziqiao_finish(c, &out, &n)) == ZIQIAO_OK)
+        fwrite(out, 1, n, stdout);
+    if (status != ZIQIAO_OK) fprintf(stderr, "%s\n", ziqiao_status_message(status));
+    ziqiao_close(c);
+    return status;
+}
+C
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/use" "$work/use.c" $(pkg-config --cflags --libs ziqiao)
+ldd "$work/use" | grep -Eq "=> (/usr)?/lib/[^ ]*/libziqiao\.so\.1 " || {
+  ldd "$work/use"
+  exit 1
+}
+[ "$("$work/use" --version)" = "$version" ] || {
+  echo "ziqiao_version() says: $("$work/use" --version)"
+  exit 1
+}
+"$work/use" <"$work/sample.big5" >"$work/c.gb"
+expect_simplified "a C program over libziqiao" c.gb
+cmp "$work/cli.gb" "$work/c.gb"
+echo "libziqiao-dev: a C program built with pkg-config converts as ziqiao-cli does"
 
 restore
 sort -u "$work/files" | while read -r f; do
