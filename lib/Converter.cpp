@@ -228,8 +228,6 @@ int Converter::Open() {
             DefaultRegion(m_settings.direction == ToTraditional ? "big5" : "gb2312"));
         m_words = &Shared::Get().Words(m_settings.direction, region, m_settings.phrases, m_table);
     }
-    // Through Unicode the start decides nothing unless the set is to be found.
-    if (m_settings.throughUnicode && !m_settings.fromAuto) Start(true);
     return ZIQIAO_OK;
 }
 
@@ -333,8 +331,11 @@ void Converter::Pump(std::span<const unsigned char> bytes) {
 }
 
 std::span<const unsigned char> Converter::Convert(std::span<const unsigned char> input) {
+    m_fed = true;
     m_out.clear();
     if (m_refusedAtStart) return {};
+    // Through Unicode the start decides nothing unless the set is to be found.
+    if (!m_started && m_settings.throughUnicode && !m_settings.fromAuto) Start(true);
     if (!m_started) {
         // The start is checked on exactly its first MiB, as ziqiao-cli reads it.
         const std::size_t n = std::min(input.size(), kCheckedPrefix - m_prefix.size());
