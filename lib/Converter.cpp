@@ -138,18 +138,11 @@ int ReadSettings(const char* from, const char* to, const char* script, unsigned 
     if (!s.script && !((source || s.fromAuto) && target)) return ZIQIAO_INVALID_ARGUMENT;
     if (region != nullptr && !(s.region = RegionNamed(region))) return ZIQIAO_INVALID_ARGUMENT;
 
-    const bool simplified = s.direction == ToSimplified;
-    s.from = source.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
-    if (target)
-        s.to = *target;
-    else if (source && IsUnicode(*source))
-        s.to = *source;
-    else
-        s.to = simplified ? SetId::Gb2312 : SetId::Big5;
+    const ChosenSets sets = ChooseSets(s.script, s.direction, source, s.fromAuto, target);
+    s.from = sets.from;
+    s.to = sets.to;
     s.toGiven = target.has_value();
-    const bool windowPair = s.script && s.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
-                            s.to == (simplified ? SetId::Gb2312 : SetId::Big5);
-    s.throughUnicode = !windowPair || s.fromAuto;
+    s.throughUnicode = sets.throughUnicode;
 
     if ((s.region || s.phrases) && !s.words) return ZIQIAO_UNSUPPORTED;
     if (s.phrases && s.region && *s.region != Region::Taiwan) return ZIQIAO_UNSUPPORTED;
