@@ -85,7 +85,7 @@ ZIQIAO_API int ziqiao_set_callback(ziqiao_converter* converter, ziqiao_place_cal
                                    void* user) {
     if (converter == nullptr) return ZIQIAO_INVALID_ARGUMENT;
     // Told of every place or of none.
-    if (converter->converter.Started()) return ZIQIAO_INVALID_ARGUMENT;
+    if (converter->converter.Fed()) return ZIQIAO_INVALID_ARGUMENT;
     converter->converter.SetCallback(callback, user);
     return ZIQIAO_OK;
 }

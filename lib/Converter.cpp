@@ -138,18 +138,11 @@ int ReadSettings(const char* from, const char* to, const char* script, unsigned 
     if (!s.script && !((source || s.fromAuto) && target)) return ZIQIAO_INVALID_ARGUMENT;
     if (region != nullptr && !(s.region = RegionNamed(region))) return ZIQIAO_INVALID_ARGUMENT;
 
-    const bool simplified = s.direction == ToSimplified;
-    s.from = source.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
-    if (target)
-        s.to = *target;
-    else if (source && IsUnicode(*source))
-        s.to = *source;
-    else
-        s.to = simplified ? SetId::Gb2312 : SetId::Big5;
+    const ChosenSets sets = ChooseSets(s.script, s.direction, source, s.fromAuto, target);
+    s.from = sets.from;
+    s.to = sets.to;
     s.toGiven = target.has_value();
-    const bool windowPair = s.script && s.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
-                            s.to == (simplified ? SetId::Gb2312 : SetId::Big5);
-    s.throughUnicode = !windowPair || s.fromAuto;
+    s.throughUnicode = sets.throughUnicode;
 
     if ((s.region || s.phrases) && !s.words) return ZIQIAO_UNSUPPORTED;
     if (s.phrases && s.region && *s.region != Region::Taiwan) return ZIQIAO_UNSUPPORTED;
@@ -228,8 +221,6 @@ int Converter::Open() {
             DefaultRegion(m_settings.direction == ToTraditional ? "big5" : "gb2312"));
         m_words = &Shared::Get().Words(m_settings.direction, region, m_settings.phrases, m_table);
     }
-    // Through Unicode the start decides nothing unless the set is to be found.
-    if (m_settings.throughUnicode && !m_settings.fromAuto) Start(true);
     return ZIQIAO_OK;
 }
 
@@ -333,8 +324,11 @@ void Converter::Pump(std::span<const unsigned char> bytes) {
 }
 
 std::span<const unsigned char> Converter::Convert(std::span<const unsigned char> input) {
+    m_fed = true;
     m_out.clear();
     if (m_refusedAtStart) return {};
+    // Through Unicode the start decides nothing unless the set is to be found.
+    if (!m_started && m_settings.throughUnicode && !m_settings.fromAuto) Start(true);
     if (!m_started) {
         // The start is checked on exactly its first MiB, as ziqiao-cli reads it.
         const std::size_t n = std::min(input.size(), kCheckedPrefix - m_prefix.size());

@@ -53,7 +53,8 @@ public:
     // ZIQIAO_OK, or ZIQIAO_NO_TABLES where the code tables cannot be had.
     int Open();
     void SetCallback(ziqiao_place_callback callback, void* user);
-    bool Started() const { return m_started; }
+    // Whether any input came: the callback is set before, for every place.
+    bool Fed() const { return m_fed; }
     bool Finished() const { return m_finished; }
 
     std::span<const unsigned char> Convert(std::span<const unsigned char> input);
@@ -81,6 +82,7 @@ private:
     ziqiao_place_callback m_callback = nullptr;
     void* m_user = nullptr;
 
+    bool m_fed = false;
     bool m_started = false;
     bool m_finished = false;
     bool m_refusedAtStart = false;        // nothing is converted
