@@ -94,6 +94,7 @@ install_one() {
     }
   done
   dpkg -L "$p" >>"$work/files"
+  echo "$p" >>"$work/checked"
   echo "installed $p"
 }
 
@@ -161,46 +162,43 @@ install_one libziqiao1 /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH)"/libz
   /usr/share/doc/libziqiao1/copyright
 install_one libziqiao-dev /usr/include/ziqiao.h /usr/share/doc/libziqiao-dev/copyright
 # A C program built as a user builds one, with the installed header, link and
-# pkg-config file; fed one byte at a time it must write what ziqiao-cli writes.
-cat >"$work/use.c" <<'C'
-#include <stdio.h>
-#include <string.h>
-#include <ziqiao.h>
-
-int main(int argc, char **argv) {
-    static unsigned char input[1 << 16];
-    const unsigned char *out;
-    size_t size, n, i;
-    ziqiao_converter *c = NULL;
-    int status;
-    if (argc > 1 && strcmp(argv[1], "--version") == 0) return puts(ziqiao_version()) < 0;
-    size = fread(input, 1, sizeof input, stdin);
-    status = ziqiao_open(&c, NULL, NULL, "s", 0, NULL);
-    for (i = 0; status == ZIQIAO_OK && i < size; ++i)
-        if ((status = ziqiao_convert(c, input + i, 1, &out, &n)) == ZIQIAO_OK)
-            fwrite(out, 1, n, stdout);
-    if (status == ZIQIAO_OK && (status = ziqiao_finish(c, &out, &n)) == ZIQIAO_OK)
-        fwrite(out, 1, n, stdout);
-    if (status != ZIQIAO_OK) fprintf(stderr, "%s\n", ziqiao_status_message(status));
-    ziqiao_close(c);
-    return status;
-}
-C
+# pkg-config file, must load the installed library and write what ziqiao-cli
+# writes.
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/use" "$work/use.c" $(pkg-config --cflags --libs ziqiao)
-ldd "$work/use" | grep -Eq "=> (/usr)?/lib/[^ ]*/libziqiao\.so\.1 " || {
-  ldd "$work/use"
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/filter" "$root/tests/lib/ziqiao_filter.c" \
+  $(pkg-config --cflags --libs ziqiao)
+ldd "$work/filter" | grep -Eq "=> (/usr)?/lib/[^ ]*/libziqiao\.so\.1 " || {
+  ldd "$work/filter"
   exit 1
 }
-[ "$("$work/use" --version)" = "$version" ] || {
-  echo "ziqiao_version() says: $("$work/use" --version)"
+"$work/filter" s - - <"$work/sample.big5" >"$work/c.gb" 2>"$work/c.err"
+grep -q "^version $version: big5 to gb2312, 0 lost, 0 refused" "$work/c.err" || {
+  cat "$work/c.err"
   exit 1
 }
-"$work/use" <"$work/sample.big5" >"$work/c.gb"
 expect_simplified "a C program over libziqiao" c.gb
 cmp "$work/cli.gb" "$work/c.gb"
 echo "libziqiao-dev: a C program built with pkg-config converts as ziqiao-cli does"
 
+install_one python3-ziqiao /usr/share/doc/python3-ziqiao/copyright
+# Debian's Python, isolated from the environment and the current folder, so
+# that the module found is the installed one.
+/usr/bin/python3 -I -c 'import ziqiao; print(ziqiao.__file__)' | grep -q '^/usr/lib/python3/dist-packages/' || {
+  echo "the installed module is not the one imported"
+  exit 1
+}
+/usr/bin/python3 -I -c 'import sys, ziqiao; sys.stdout.buffer.write(ziqiao.convert(sys.stdin.buffer.read(), "s"))' \
+  <"$work/sample.big5" >"$work/py.gb"
+expect_simplified "ziqiao.convert" py.gb
+cmp "$work/cli.gb" "$work/py.gb"
+echo "python3-ziqiao: ziqiao.convert converts as ziqiao-cli does"
+
+sort "$work/checked" >"$work/checked.sorted"
+unchecked=$(echo "$packages" | sort | comm -23 - "$work/checked.sorted")
+[ -z "$unchecked" ] || {
+  echo "no install check for: $unchecked"
+  exit 1
+}
 restore
 sort -u "$work/files" | while read -r f; do
   if [ -f "$f" ] || [ -L "$f" ]; then
