@@ -148,9 +148,9 @@ if ldd /usr/bin/ziqiao | grep -q 'not found'; then
   exit 1
 fi
 # The window has no --version: it must come up on Qt's screenless platform and
-# still be running when stopped.
+# still be running when stopped (and end on SIGTERM).
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 ziqiao >"$work/window.log" 2>&1 || status=$?
+QT_QPA_PLATFORM=offscreen timeout -k 5 3 ziqiao >"$work/window.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || {
   echo "the window ended with status $status before it was stopped:"
   cat "$work/window.log"
