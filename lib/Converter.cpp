@@ -274,9 +274,13 @@ void Converter::Start(bool whole) {
                 return;
             }
         }
-        // A short input is over before the table of every pair would be built.
+        // A short input is over before the table of every pair would be
+        // built, and takes buffers of its own size, not a piece's: a string
+        // a call needs no 256 KiB mapped and unmapped.
         if (whole)
-            m_stream.emplace(m_table, s.direction, LineForm::Raw);
+            m_stream.emplace(
+                m_table, s.direction, LineForm::Raw,
+                std::clamp<std::size_t>(m_prefix.size(), 64, StreamConverter::kDefaultPiece));
         else
             m_stream.emplace(Shared::Get().Pairs(s.direction, m_table), LineForm::Raw);
         if (m_words != nullptr) m_stream->SetWords(m_words);
