@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The signing step with a throw-away self-signed certificate: the
-installer is made as the installer target makes it, given the certificate;
-both programs and the installer must then carry a signature that
-osslsigncode verifies against that certificate, and against no other.
+installer is made as the installer target makes it, and the zip as cpack
+makes it, given the certificate; both programs (in each) and the installer
+must then carry a signature that osslsigncode verifies against that
+certificate, and against no other.
 Then the signed installer goes through installer.py, which checks the
 uninstaller it writes, and the installed programs, for the same signature.
 
@@ -10,7 +11,8 @@ Without a trusted root, `verify -CAfile` with the certificate itself as
 the only root proves what a release needs proven here: the file's digest
 is the one signed, and the signer is that certificate.
 
-  signing.py --cmake CMAKE --builder BuildInstaller.cmake --binary-dir DIR
+  signing.py --cmake CMAKE --cpack CPACK --cpack-config CPackConfig.cmake
+             --builder BuildInstaller.cmake --binary-dir DIR
              --nsi NSI --icon ICO --makensis MAKENSIS --sign-script SCRIPT
              --scripts DIR --data DIR --version VERSION --work DIR
 """
@@ -20,6 +22,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import installer  # noqa: E402
@@ -46,8 +49,8 @@ def verify(path, certificate):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("cmake", "builder", "binary-dir", "nsi", "icon", "makensis", "sign-script",
-                 "scripts", "data", "work"):
+    for name in ("cmake", "cpack", "cpack-config", "builder", "binary-dir", "nsi", "icon",
+                 "makensis", "sign-script", "scripts", "data", "work"):
         parser.add_argument("--" + name, type=pathlib.Path, required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
@@ -72,15 +75,32 @@ def main():
               file=sys.stderr)
         return 1
 
+    # The zip, made with the same certificate.
+    result = subprocess.run(
+        [str(args.cpack), "--config", str(args.cpack_config), "-B", str(work / "zip"),
+         "-D", f"CPACK_ZIQIAO_SIGN_PKCS12={p12}",
+         "-D", f"CPACK_ZIQIAO_SIGN_PASSWORD_FILE={password}"],
+        capture_output=True, text=True, timeout=300)
+    zips = list((work / "zip").glob("*.zip"))
+    if result.returncode != 0 or len(zips) != 1:
+        print(f"the signed zip was not made:\n{result.stdout}{result.stderr}", file=sys.stderr)
+        return 1
+    with zipfile.ZipFile(zips[0]) as archive:
+        for member in archive.namelist():
+            if member.endswith(".exe"):
+                (work / "zip" / pathlib.PurePosixPath(member).name).write_bytes(
+                    archive.read(member))
+    zipped = [work / "zip" / "ziqiao.exe", work / "zip" / "ziqiao-cli.exe"]
+
     faults = []
-    for path in (stage / "ziqiao.exe", stage / "ziqiao-cli.exe", setup):
+    for path in (stage / "ziqiao.exe", stage / "ziqiao-cli.exe", setup, *zipped):
         good = verify(path, pem)
         if good.returncode != 0 or "Signature verification: ok" not in good.stdout \
                 or "Subject: /CN=ziqiao test signer" not in good.stdout:
-            faults.append(f"{path.name}: not verified as signed by the test certificate:\n"
+            faults.append(f"{path}: not verified as signed by the test certificate:\n"
                           f"{good.stdout}{good.stderr}")
         if verify(path, other).returncode == 0:
-            faults.append(f"{path.name}: verified against a certificate that did not sign it")
+            faults.append(f"{path}: verified against a certificate that did not sign it")
     # One byte changed after signing is seen.
     tampered = work / "tampered.exe"
     data = bytearray((stage / "ziqiao-cli.exe").read_bytes())
