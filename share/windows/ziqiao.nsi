@@ -102,6 +102,8 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PROGRAM}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "MIT"
 
+!define /math NSIS_MAX_STRLEN_LESS_ONE ${NSIS_MAX_STRLEN} - 1
+
 Var PathRoot  ; the hive of the PATH that is changed: HKCU or HKLM
 Var PathKey
 
@@ -152,9 +154,9 @@ FunctionEnd
 !insertmacro PATH_WITHOUT "un."
 
 ; The PATH of this mode and its type, read as it is stored (unexpanded):
-; $R0 the text, $R4 the type (0 when there is none), $R5 its length in
-; characters with the final null, which tells whether NSIS's strings hold
-; it whole.
+; $R0 the text, $R4 the type (0 when there is none), $R8 1 when NSIS's
+; strings hold it whole (or there is none), else 0: a PATH read cut short
+; would be written back cut short.
 !macro READ_PATH UN
 Function ${UN}ReadPath
   ${If} $PathRoot == HKLM
@@ -164,16 +166,24 @@ Function ${UN}ReadPath
   ${EndIf}
   ; RRF_RT_ANY | RRF_NOEXPAND
   System::Call 'advapi32::RegGetValueW(p R6, w "$PathKey", w "Path", i 0x1000ffff, *i .R4, p 0, *i 0 .R5) i .R7'
+  StrCpy $R8 1
   ${If} $R7 != 0
     StrCpy $R4 0
-    StrCpy $R5 0
     StrCpy $R0 ""
   ${Else}
-    IntOp $R5 $R5 / 2
+    ; Too long for a string, ReadRegStr gives nothing and an error.
+    ClearErrors
     ${If} $PathRoot == HKLM
       ReadRegStr $R0 HKLM $PathKey "Path"
     ${Else}
       ReadRegStr $R0 HKCU $PathKey "Path"
+    ${EndIf}
+    StrLen $R7 $R0
+    IntOp $R5 $R5 / 2
+    ${If} ${Errors}
+    ${OrIf} $R5 >= ${NSIS_MAX_STRLEN}
+    ${OrIf} $R7 >= ${NSIS_MAX_STRLEN_LESS_ONE}
+      StrCpy $R8 0
     ${EndIf}
   ${EndIf}
 FunctionEnd
@@ -238,7 +248,14 @@ Section /o "$(SecPath)" SecPath
   !insertmacro CHOOSE_PATH_KEY
   Call ReadPath
   StrCpy $R1 "$INSTDIR"
-  ${If} $R5 >= ${NSIS_MAX_STRLEN}
+  ; And the PATH with the folder must still fit.
+  StrLen $R6 $R0
+  StrLen $R7 $R1
+  IntOp $R6 $R6 + $R7
+  ${If} $R6 >= ${NSIS_MAX_STRLEN_LESS_ONE}
+    StrCpy $R8 0
+  ${EndIf}
+  ${If} $R8 == 0
     ; Read cut short, it would be written back cut short.
     DetailPrint "$(PathTooLong)"
     MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathTooLong)" /SD IDOK
@@ -345,7 +362,7 @@ Section "Uninstall"
   ${If} $R1 != ""
     !insertmacro CHOOSE_PATH_KEY
     Call un.ReadPath
-    ${If} $R5 < ${NSIS_MAX_STRLEN}
+    ${If} $R8 == 1
       Call un.PathWithout
       ${If} $R3 == 1
         ReadRegDWORD $R6 SHCTX "${UNINSTALL_KEY}" "PathCreated"

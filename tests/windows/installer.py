@@ -246,18 +246,30 @@ class Check:
                    f"{folders['LOCALAPPDATA']}\\Programs\\ziqiao")
         self.cycle("AllUsers", MACHINE_ENV, f"{folders['ProgramData']}\\{menu}",
                    f"{folders['ProgramW6432']}\\ziqiao")
-        # A user without a PATH of his own has none again afterwards.
-        wine.run("reg", "delete", USER_ENV, "/v", "Path", "/f")
-        wine.run(str(self.installer), "/S", "/AddToPath", timeout=300)
-        path = wine.values(USER_ENV).get("path")
-        self.expect(path and path[1].endswith(r"\Programs\ziqiao"),
-                    f"a PATH of its own: {path!r}")
         folder = f"{folders['LOCALAPPDATA']}\\Programs\\ziqiao"
-        wine.run(f"{folder}\\uninstall.exe", "/S")
-        unix = wine.unix(folder)
-        self.expect(wait_until(lambda: not unix.exists(), 120), f"{unix} is still there")
-        values = wine.values(USER_ENV)
-        self.expect("path" not in values, f"the PATH made by the installer is left: {values}")
+        # The user's PATH: none, one too long for NSIS's strings to hold
+        # whole (never written back cut short), one that names the folder
+        # already (left to the user); the PATH the installer leaves, and
+        # none left after the uninstaller.
+        too_long = ";".join(f"C:\\tools\\t{i:03}" for i in range(100))
+        for before, during in ((None, ("expand_sz", folder)),
+                               (("expand_sz", too_long), ("expand_sz", too_long)),
+                               (("sz", f"C:\\x;{folder}"), ("sz", f"C:\\x;{folder}"))):
+            wine.run("reg", "delete", USER_ENV, "/v", "Path", "/f", check=False)
+            if before:
+                wine.run("reg", "add", USER_ENV, "/v", "Path", "/t",
+                         "REG_SZ" if before[0] == "sz" else "REG_EXPAND_SZ", "/d", before[1],
+                         "/f")
+            label = f"PATH {'none' if before is None else before[1][:40]!r}:"
+            wine.run(str(self.installer), "/S", "/AddToPath", timeout=300)
+            path = wine.values(USER_ENV).get("path")
+            self.expect(path == during, f"{label} the installer left {path!r}, not {during!r}")
+            wine.run(f"{folder}\\uninstall.exe", "/S")
+            unix = wine.unix(folder)
+            self.expect(wait_until(lambda: not unix.exists(), 120),
+                        f"{label} {unix} is still there")
+            path = wine.values(USER_ENV).get("path")
+            self.expect(path == before, f"{label} the uninstaller left {path!r}")
 
 
 def arguments(argv):
