@@ -76,9 +76,8 @@ foreach(folder IN LISTS folders)
 endforeach()
 math(EXPR size_kb "(${size} + 1023) / 1024")
 
-cmake_path(GET OUTFILE PARENT_PATH out_dir)
-cmake_path(GET OUTFILE STEM out_stem)
-set(list_file ${out_dir}/${out_stem}-files.nsh)
+# Beside the staging folder, not in it: they are no part of the release.
+set(list_file ${STAGE}-files.nsh)
 file(WRITE ${list_file} "${install_lines}")
 file(WRITE ${list_file}.uninstall "${uninstall_lines}")
 
