@@ -23,6 +23,15 @@ DEADLINE = 150
 STATUS = {es.REFUSED: 4, es.BLOCKED: 1}
 
 
+def file_status(path):
+    """A file's status in process: the blocked folder's cannot be written,
+    the refused folder's b.txt is refused."""
+    folder, name = path.split(os.sep)[1], os.path.basename(path)
+    if folder == es.BLOCKED:
+        return 1
+    return 4 if folder == es.REFUSED and name == "b.txt" else 0
+
+
 def run_recipe(code):
     """Runs a README block as a program of its own would; its functions
     go to the workers by value, as a script's do."""
@@ -50,11 +59,16 @@ def main():
         start = time.monotonic()
         names = run_recipe(recipe)
         seconds = time.monotonic() - start
-        statuses = {os.path.basename(k): v for k, v in names["statuses"].items()}
-
-        want = {name: STATUS.get(name, 0) for name in folders}
+        if mode == "cli":
+            statuses = {os.path.basename(k): v for k, v in names["statuses"].items()}
+            want = {name: STATUS.get(name, 0) for name in folders}
+        else:
+            statuses = names["statuses"]
+            inputs = es.read_tree("letters")
+            want = {os.path.join("letters", k): file_status(os.path.join("letters", k))
+                    for k, v in inputs.items() if v is not None}
         if statuses != want:
-            raise AssertionError(f"statuses per folder {statuses}, not {want}")
+            raise AssertionError(f"statuses {statuses}, not {want}")
         status, one_run = es.reference_run(
             cli, ["-s"], [f"letters/{n}" for n in folders], "ref", work)
         if status != 1:
