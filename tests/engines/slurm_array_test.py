@@ -23,7 +23,7 @@ import engines_support as es  # noqa: E402
 DEADLINE = 240
 
 
-def slurm_conf(tmp, ports, host):
+def slurm_conf(tmp, ports, host, cpus=4):
     user = getpass.getuser()
     lines = [
         f"ClusterName=zq{os.getpid()}",
@@ -57,7 +57,7 @@ def slurm_conf(tmp, ports, host):
         "MinJobAge=3600",
         "SlurmctldTimeout=30",
         "SlurmdTimeout=30",
-        f"NodeName={host} NodeAddr=127.0.0.1 CPUs=4 RealMemory=1000 State=UNKNOWN",
+        f"NodeName={host} NodeAddr=127.0.0.1 CPUs={cpus} RealMemory=1000 State=UNKNOWN",
         f"PartitionName=engines Nodes={host} Default=YES MaxTime=5 State=UP",
     ]
     path = os.path.join(tmp, "slurm.conf")
