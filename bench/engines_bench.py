@@ -5,6 +5,7 @@ Writes FILES files of 1 to 20 KB of real text in 20 folders (as
 many_files.py does), then times, in turns, with the median of RUNS each:
 
   ziqiao-cli -s -r -d OUT FOLDER...             one run over every folder
+  the same with --no-sync                       (the module's writes are not synced)
   ls -d FOLDER... | parallel ziqiao-cli -s -r -d OUT {}      a job a folder
   Dask LocalCluster(4 workers): a future a folder, ziqiao-cli in each
   Dask LocalCluster(4 workers): a bag of ziqiao.convert a file (with the module)
@@ -48,7 +49,10 @@ def convert_file(path):
     import pathlib
     import ziqiao
     target = pathlib.Path("out", *pathlib.Path(path).parts[1:])
-    data = ziqiao.convert(pathlib.Path(path).read_bytes(), "s")
+    try:
+        data = ziqiao.convert(pathlib.Path(path).read_bytes(), "s")
+    except ziqiao.RefusedError:
+        return 4  # as the command line: nothing written
     target.parent.mkdir(parents=True, exist_ok=True)
     target.write_bytes(data)
     return 0
@@ -97,6 +101,8 @@ def main():
 
     engines = {
         "one run": lambda: quiet([cli, "-s", "-r", "-d", "out", *folders]),
+        # The module's writes are not synced; nor are these.
+        "one run --no-sync": lambda: quiet([cli, "-s", "--no-sync", "-r", "-d", "out", *folders]),
         "parallel": lambda: quiet("ls -d letters/*/ | parallel ziqiao-cli -s -r -d out {}",
                                   shell=True),
     }
