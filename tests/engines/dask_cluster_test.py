@@ -9,7 +9,6 @@ is the one its contents give.
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -44,13 +43,10 @@ def main():
     mode, cli, readme = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     recipe = es.recipe(readme, "convert_folder" if mode == "cli" else "convert_file")
 
-    tmp = es.private_folder("ziqiao-dask-")
-    services = es.Services(tmp, DEADLINE)
-    try:
+    with es.services("ziqiao-dask-", DEADLINE) as (tmp, services):
         work = os.path.join(tmp, "work")
         folders = es.make_tree(os.path.join(work, "letters"), folders=8, files=300, seed=230)
         es.make_output_folder(os.path.join(work, "out"))
-        es.make_output_folder(os.path.join(work, "ref"))
         # The workers inherit the folder, the PATH and where Dask keeps its files.
         os.chdir(work)
         os.environ["PATH"] = os.path.dirname(cli) + os.pathsep + os.environ.get("PATH", "")
@@ -69,17 +65,9 @@ def main():
                     for k, v in inputs.items() if v is not None}
         if statuses != want:
             raise AssertionError(f"statuses {statuses}, not {want}")
-        status, one_run = es.reference_run(
-            cli, ["-s"], [f"letters/{n}" for n in folders], "ref", work)
-        if status != 1:
-            raise AssertionError(f"the one run's status is {status}, not 1 (the first of 1, 4, 3)")
-        files = es.check_same_tree("out", "ref", f"dask ({mode})")
+        files, one_run = es.check_against_one_run(cli, ["-s"], folders, work, f"dask ({mode})")
         print(f"dask ({mode}): {len(folders)} folders, {files} files: "
               f"{seconds:.2f} s with the cluster's start and stop, one run {one_run:.2f} s")
-    finally:
-        os.chdir("/")
-        services.stop()
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,11 @@
 the one whole-tree run they are checked against, the comparison of two
 trees, free ports, and services that cannot outlive the test."""
 
+import contextlib
 import ctypes
 import os
 import random
+import shutil
 import signal
 import socket
 import stat
@@ -125,20 +127,6 @@ def check_same_tree(got_root, want_root, what):
     return files
 
 
-def reference_run(cli, args, folders, out, cwd):
-    """One `ziqiao-cli ARGS -r -d OUT FOLDER...` over the whole tree;
-    returns its status and seconds."""
-    start = time.monotonic()
-    status = subprocess.run(
-        [cli, *args, "-r", "-d", out, *folders],
-        cwd=cwd,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-        timeout=120,
-    ).returncode
-    return status, time.monotonic() - start
-
-
 def recipe_blocks(readme):
     """The indented shell blocks of the README's "many machines" section."""
     with open(readme, encoding="utf-8") as f:
@@ -164,6 +152,23 @@ def recipe(readme, marker):
     if len(found) != 1:
         raise AssertionError(f"README: {len(found)} blocks hold {marker!r}, not one")
     return found[0]
+
+
+def check_against_one_run(cli, args, folders, work, what):
+    """The tree under work/out is what one run over every folder writes
+    into work/ref, whose status is the first of 1, 4, 3 (every kind of
+    folder is there). Returns the files compared and the run's seconds."""
+    make_output_folder(os.path.join(work, "ref"))
+    start = time.monotonic()
+    status = subprocess.run(
+        [cli, *args, "-r", "-d", "ref", *[f"letters/{n}" for n in folders]],
+        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120,
+    ).returncode
+    seconds = time.monotonic() - start
+    if status != 1:
+        raise AssertionError(f"the one run's status is {status}, not 1 (the first of 1, 4, 3)")
+    files = check_same_tree(os.path.join(work, "out"), os.path.join(work, "ref"), what)
+    return files, seconds
 
 
 def free_ports(count):
@@ -213,6 +218,23 @@ def _passable(path):
 
 def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+@contextlib.contextmanager
+def services(prefix, seconds):
+    """A private folder and the Services of a test, both gone after it,
+    whatever way it ends; the test may change folder meanwhile."""
+    tmp = private_folder(prefix)
+    cwd = os.getcwd()
+    started = Services(tmp, seconds)
+    try:
+        yield tmp, started
+    finally:
+        os.chdir(cwd)
+        try:
+            started.stop()
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
 
 
 class Deadline(Exception):

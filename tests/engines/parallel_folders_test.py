@@ -8,7 +8,6 @@ is the one a single run writes.
 import csv
 import os
 import shlex
-import shutil
 import subprocess
 import sys
 
@@ -22,9 +21,7 @@ def main():
     cli, readme = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     recipe = es.recipe(readme, "parallel ")
 
-    tmp = es.private_folder("ziqiao-parallel-")
-    services = es.Services(tmp, DEADLINE)
-    try:
+    with es.services("ziqiao-parallel-", DEADLINE) as (tmp, services):
         work = os.path.join(tmp, "work")
         folders = es.make_tree(os.path.join(work, "letters"), folders=6, files=120, seed=2323)
         es.make_output_folder(os.path.join(work, "out"))
@@ -49,16 +46,8 @@ def main():
         if statuses != want:
             raise AssertionError(f"statuses per folder {statuses}, not {want}")
 
-        es.make_output_folder(os.path.join(work, "ref"))
-        status, _ = es.reference_run(
-            cli, ["-s", "--strict"], [f"letters/{n}" for n in folders], "ref", work)
-        if status != 1:
-            raise AssertionError(f"the one run's status is {status}, not 1 (the first of 1, 4, 3)")
-        files = es.check_same_tree(os.path.join(work, "out"), os.path.join(work, "ref"), "parallel")
+        files, _ = es.check_against_one_run(cli, ["-s", "--strict"], folders, work, "parallel")
         print(f"parallel: {len(log)} jobs, {files} files, statuses as their folders give")
-    finally:
-        services.stop()
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ tree is the one a single run writes.
 import getpass
 import os
 import re
-import shutil
 import socket
 import subprocess
 import sys
@@ -131,9 +130,7 @@ def main():
     job_script = es.recipe(readme, "SLURM_ARRAY_TASK_ID")
     submit = es.recipe(readme, "sbatch ")
 
-    tmp = es.private_folder("ziqiao-slurm-")
-    services = es.Services(tmp, DEADLINE)
-    try:
+    with es.services("ziqiao-slurm-", DEADLINE) as (tmp, services):
         work = os.path.join(tmp, "work")
         folders = es.make_tree(os.path.join(work, "letters"), folders=6, files=60, seed=23)
         with open(os.path.join(work, "convert-folder.sh"), "w") as f:
@@ -179,18 +176,10 @@ def main():
             if state != ("COMPLETED" if status == 0 else "FAILED"):
                 raise AssertionError(f"task {i} ({folders[i]}): {state} with status {status}")
 
-        es.make_output_folder(os.path.join(work, "ref"))
-        status, one_run = es.reference_run(
-            cli, ["-s", "--strict"], [f"letters/{n}" for n in folders], "ref", work)
-        if status != 1:
-            raise AssertionError(f"the one run's status is {status}, not 1 (the first of 1, 4, 3)")
-        files = es.check_same_tree(os.path.join(work, "out"), os.path.join(work, "ref"), "slurm")
+        files, one_run = es.check_against_one_run(cli, ["-s", "--strict"], folders, work, "slurm")
         shown = ", ".join(f"{folders[i]} {got[i]}" for i in sorted(got))
         print(f"slurm: {len(tasks)} tasks, {files} files: statuses {shown}; "
               f"array {seconds:.2f} s from submission to the last task, one run {one_run:.2f} s")
-    finally:
-        services.stop()
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":
