@@ -56,11 +56,10 @@ def _letter(rng, pool):
     return "".join(lines).encode("big5")
 
 
-def make_tree(root, folders, files, seed, special=True):
+def make_tree(root, folders, files, seed):
     """Writes `folders` folders of clean BIG5 letters (`files` in all, some
-    in sub-folders, some names with hanzi and blanks) under root, and with
-    `special` the three folders of known outcome. Returns the folders' names,
-    sorted."""
+    in sub-folders, some names with hanzi and blanks) under root, and the
+    three folders of known outcome. Returns the folders' names, sorted."""
     rng = random.Random(seed)
     pool = _pool()
     names = [f"box{i:02d}" for i in range(folders)]
@@ -73,19 +72,17 @@ def make_tree(root, folders, files, seed, special=True):
         name = f"信 {i:03d}.txt" if i % 5 == 0 else f"letter{i:03d}.txt"
         with open(os.path.join(folder, name), "wb") as f:
             f.write(_letter(rng, pool))
-    if special:
-        for name, text in (
-            (LOSSY, _letter(rng, pool) + "伕\n".encode("big5")),
-            (REFUSED, "中文".encode("big5") + b"\x80\x80\n"),
-            (BLOCKED, _letter(rng, pool)),
-        ):
-            os.makedirs(os.path.join(root, name))
-            with open(os.path.join(root, name, "a.txt"), "wb") as f:
-                f.write(_letter(rng, pool))
-            with open(os.path.join(root, name, "b.txt"), "wb") as f:
-                f.write(text)
-        names += [LOSSY, REFUSED, BLOCKED]
-    return sorted(names)
+    for name, text in (
+        (LOSSY, _letter(rng, pool) + "伕\n".encode("big5")),
+        (REFUSED, "中文".encode("big5") + b"\x80\x80\n"),
+        (BLOCKED, _letter(rng, pool)),
+    ):
+        os.makedirs(os.path.join(root, name))
+        with open(os.path.join(root, name, "a.txt"), "wb") as f:
+            f.write(_letter(rng, pool))
+        with open(os.path.join(root, name, "b.txt"), "wb") as f:
+            f.write(text)
+    return sorted(names + [LOSSY, REFUSED, BLOCKED])
 
 
 def make_output_folder(path):
