@@ -138,18 +138,11 @@ int ReadSettings(const char* from, const char* to, const char* script, unsigned 
     if (!s.script && !((source || s.fromAuto) && target)) return ZIQIAO_INVALID_ARGUMENT;
     if (region != nullptr && !(s.region = RegionNamed(region))) return ZIQIAO_INVALID_ARGUMENT;
 
-    const bool simplified = s.direction == ToSimplified;
-    s.from = source.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
-    if (target)
-        s.to = *target;
-    else if (source && IsUnicode(*source))
-        s.to = *source;
-    else
-        s.to = simplified ? SetId::Gb2312 : SetId::Big5;
+    const ChosenSets sets = ChooseSets(s.script, s.direction, source, s.fromAuto, target);
+    s.from = sets.from;
+    s.to = sets.to;
     s.toGiven = target.has_value();
-    const bool windowPair = s.script && s.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
-                            s.to == (simplified ? SetId::Gb2312 : SetId::Big5);
-    s.throughUnicode = !windowPair || s.fromAuto;
+    s.throughUnicode = sets.throughUnicode;
 
     if ((s.region || s.phrases) && !s.words) return ZIQIAO_UNSUPPORTED;
     if (s.phrases && s.region && *s.region != Region::Taiwan) return ZIQIAO_UNSUPPORTED;
@@ -281,9 +274,13 @@ void Converter::Start(bool whole) {
                 return;
             }
         }
-        // A short input is over before the table of every pair would be built.
+        // A short input is over before the table of every pair would be
+        // built, and takes buffers of its own size, not a piece's: a string
+        // a call needs no 256 KiB mapped and unmapped.
         if (whole)
-            m_stream.emplace(m_table, s.direction, LineForm::Raw);
+            m_stream.emplace(
+                m_table, s.direction, LineForm::Raw,
+                std::clamp<std::size_t>(m_prefix.size(), 64, StreamConverter::kDefaultPiece));
         else
             m_stream.emplace(Shared::Get().Pairs(s.direction, m_table), LineForm::Raw);
         if (m_words != nullptr) m_stream->SetWords(m_words);

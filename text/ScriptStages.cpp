@@ -16,4 +16,20 @@ std::unique_ptr<ScriptStage> MakeScriptStage(ConversionDirection direction, bool
     return std::make_unique<CharacterStage>(direction, *output, table);
 }
 
+ChosenSets ChooseSets(bool script, ConversionDirection direction, std::optional<SetId> from,
+                      bool fromAuto, std::optional<SetId> to) {
+    const bool simplified = direction == ToSimplified;
+    ChosenSets sets{from.value_or(simplified ? SetId::Big5 : SetId::Gb2312), SetId::Gb2312, true};
+    if (to)
+        sets.to = *to;
+    else if (from && IsUnicode(*from) && !fromAuto)
+        sets.to = *from;
+    else
+        sets.to = simplified ? SetId::Gb2312 : SetId::Big5;
+    const bool windowPair = script && sets.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
+                            sets.to == (simplified ? SetId::Gb2312 : SetId::Big5);
+    sets.throughUnicode = !windowPair || fromAuto;
+    return sets;
+}
+
 }  // namespace ziqiao

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "convert/ConversionTable.h"
 #include "convert/ScriptStage.h"
@@ -16,5 +17,16 @@ namespace ziqiao {
 // calls, so one serves every conversion of its sets at once.
 std::unique_ptr<ScriptStage> MakeScriptStage(ConversionDirection direction, bool words, SetId from,
                                              SetId to, ConversionTable table);
+
+// The sets a conversion reads and writes: -s reads BIG5 and writes GB2312,
+// -t the other way, unless told otherwise; a Unicode input gives its own
+// encoding back. Every pair but the window's two goes through Unicode, and
+// so does an input whose set is found from its start (`fromAuto`).
+struct ChosenSets {
+    SetId from, to;
+    bool throughUnicode;
+};
+ChosenSets ChooseSets(bool script, ConversionDirection direction, std::optional<SetId> from,
+                      bool fromAuto, std::optional<SetId> to);
 
 }  // namespace ziqiao

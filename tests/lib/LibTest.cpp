@@ -15,16 +15,26 @@
 
 namespace {
 
-// What ziqiao_open is given, and the same as ziqiao-cli's options.
+// ziqiao-cli's options, and what ziqiao_open is given for the same.
 struct Mode {
     const char* name;
     const char* from;
     const char* to;
     const char* script;
-    unsigned flags;
-    const char* region;
-    std::vector<std::string> cli;
+    unsigned flags = 0;
+    const char* region = nullptr;
 };
+
+std::vector<std::string> CliArgs(const Mode& mode) {
+    std::vector<std::string> args;
+    std::string_view rest = mode.name;
+    while (!rest.empty()) {
+        const std::size_t space = std::min(rest.find(' '), rest.size());
+        args.emplace_back(rest.substr(0, space));
+        rest.remove_prefix(std::min(space + 1, rest.size()));
+    }
+    return args;
+}
 
 struct Outcome {
     int status = -1;
@@ -118,7 +128,7 @@ CliRun RunCli(const Mode& mode, const std::string& input, const TempDir& dir) {
     const std::string out = dir / "cli.out";
     std::remove(out.c_str());
     std::vector<ByteString> argv{"ziqiao-cli"};
-    argv.insert(argv.end(), mode.cli.begin(), mode.cli.end());
+    for (const std::string& arg : CliArgs(mode)) argv.push_back(arg);
     for (const char* arg : {"--report", "-o"}) argv.emplace_back(arg);
     argv.push_back(out);
     argv.push_back(input);
@@ -147,47 +157,21 @@ std::string Corpus(const std::string& name) {
     return std::string(ZIQIAO_TEST_CORPUS_DIR) + "/" + name;
 }
 
-const Mode kBig5Words{"-s", nullptr, nullptr, "s", 0, nullptr, {"-s"}};
-const Mode kBig5Chars{"-s --chars", nullptr, nullptr,          "s",
-                      ZIQIAO_CHARS, nullptr, {"-s", "--chars"}};
-const Mode kGbWords{"-t", nullptr, nullptr, "t", 0, nullptr, {"-t"}};
-const Mode kGbChars{"-t --chars", nullptr, nullptr, "t", ZIQIAO_CHARS, nullptr, {"-t", "--chars"}};
-const Mode kGbPhrases{"-t --phrases",     nullptr, nullptr, "t", ZIQIAO_PHRASES, nullptr,
-                      {"-t", "--phrases"}};
-const Mode kGbHongKong{"-t --region hk", nullptr, nullptr, "t", 0, "hk", {"-t", "--region", "hk"}};
-const Mode kGbToUtf8{"-t --to utf-8", "gb2312", "utf-8", "t", 0, nullptr, {"-t", "--to", "utf-8"}};
-const Mode kGbAuto{"-t --from auto", "auto", nullptr, "t", 0, nullptr, {"-t", "--from", "auto"}};
-const Mode kCp950ToGbk{"-s --from cp950 --to gbk",
-                       "cp950",
-                       "gbk",
-                       "s",
-                       0,
-                       nullptr,
-                       {"-s", "--from", "cp950", "--to", "gbk"}};
-const Mode kBig5ToGbkChars{
-    "-s --chars --to gbk",           "big5", "gbk", "s", ZIQIAO_CHARS, nullptr,
-    {"-s", "--chars", "--to", "gbk"}};
-const Mode kGbToUtf16{
-    "--from gb2312 --to utf-16",           "gb2312", "utf-16", nullptr, 0, nullptr,
-    {"--from", "gb2312", "--to", "utf-16"}};
-const Mode kUtf8ToBig5{"-t --from utf-8 --to big5",
-                       "utf-8",
-                       "big5",
-                       "t",
-                       0,
-                       nullptr,
-                       {"-t", "--from", "utf-8", "--to", "big5"}};
-const Mode kBig5Force{"-s --force", nullptr, nullptr,          "s",
-                      ZIQIAO_FORCE, nullptr, {"-s", "--force"}};
-const Mode kBig5Strict{"-s --strict", nullptr, nullptr,           "s",
-                       ZIQIAO_STRICT, nullptr, {"-s", "--strict"}};
-const Mode kBig5ToGbkForce{"-s --from big5 --to gbk --force",
-                           "big5",
-                           "gbk",
-                           "s",
-                           ZIQIAO_FORCE,
-                           nullptr,
-                           {"-s", "--from", "big5", "--to", "gbk", "--force"}};
+const Mode kBig5Words{"-s", nullptr, nullptr, "s"};
+const Mode kBig5Chars{"-s --chars", nullptr, nullptr, "s", ZIQIAO_CHARS};
+const Mode kGbWords{"-t", nullptr, nullptr, "t"};
+const Mode kGbChars{"-t --chars", nullptr, nullptr, "t", ZIQIAO_CHARS};
+const Mode kGbPhrases{"-t --phrases", nullptr, nullptr, "t", ZIQIAO_PHRASES};
+const Mode kGbHongKong{"-t --region hk", nullptr, nullptr, "t", 0, "hk"};
+const Mode kGbToUtf8{"-t --to utf-8", "gb2312", "utf-8", "t"};
+const Mode kGbAuto{"-t --from auto", "auto", nullptr, "t"};
+const Mode kCp950ToGbk{"-s --from cp950 --to gbk", "cp950", "gbk", "s"};
+const Mode kBig5ToGbkChars{"-s --chars --to gbk", "big5", "gbk", "s", ZIQIAO_CHARS};
+const Mode kGbToUtf16{"--from gb2312 --to utf-16", "gb2312", "utf-16", nullptr};
+const Mode kUtf8ToBig5{"-t --from utf-8 --to big5", "utf-8", "big5", "t"};
+const Mode kBig5Force{"-s --force", nullptr, nullptr, "s", ZIQIAO_FORCE};
+const Mode kBig5Strict{"-s --strict", nullptr, nullptr, "s", ZIQIAO_STRICT};
+const Mode kBig5ToGbkForce{"-s --from big5 --to gbk --force", "big5", "gbk", "s", ZIQIAO_FORCE};
 
 // Real text, several of each kind of conversion, a refused input among them.
 TEST(LibTest, EqualsTheCommandLineOnRealText) {

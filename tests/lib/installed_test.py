@@ -94,7 +94,9 @@ def main() -> int:
                 if filter_places(stderr) != report_places(cli.stderr):
                     problems.append("places differ from --report's")
                 if "version " not in stderr:
-                    problems.append("no counts line: " + stderr[-300:])
+                    problems.append("no counts line")
+                if problems:
+                    problems.append("its standard error:\n" + stderr[-4000:])
                 print(f"{name}: {'; '.join(problems) or 'as ziqiao-cli'}")
                 failures += bool(problems)
     return 1 if failures else 0
