@@ -90,7 +90,8 @@ typedef struct ziqiao_counts {
     uint64_t lost;    /* characters written as the filler */
     uint64_t refused; /* places that are no code of the source set; between BIG5 and
                          GB2312, ZIQIAO_FORCE skips their check, and none are counted */
-    int refusal;      /* a ziqiao_refusal: why finish refused, or would */
+    int refusal;      /* a ziqiao_refusal: why the input was refused, once finish or
+                         the check of its start says so */
     int has_first;    /* whether first_refused holds a place */
     ziqiao_place first_refused;
     const char* from; /* the set read, as iconv names it ("auto" until it is found) */
