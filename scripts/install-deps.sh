@@ -18,7 +18,7 @@ packages="
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
   wine wine64 fonts-wine nsis osslsigncode openssl
   python3-dev python3-pybind11 pybind11-dev python3-pytest dh-python
-  python3-distributed slurm-wlm munge
+  python3-distributed slurm-wlm munge parallel
 "
 
 missing=""
