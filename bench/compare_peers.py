@@ -82,6 +82,8 @@ def make_corpus(path, script, encoding, size, seed=None, kind=None):
         argv += ["--seed", str(seed)]
     if kind is not None:
         argv += ["--kind", kind]
+    if script == "make_real_corpus.py" and encoding == "big5":
+        argv.append("--plain-big5")  # -s refuses code page 950's codes, rightly
     subprocess.run(argv + [path], check=True)
 
 

@@ -4,16 +4,18 @@
 The text is Debian's Chinese manual pages (package manpages-zh: zh_TW for
 BIG5, zh_CN for GB2312), gzipped troff in UTF-8, and its Chinese fortunes
 (package fortunes-zh), taken in a fixed order, converted with iconv -c
-(characters the set lacks are dropped, and for BIG5 the additions of
-glibc's BIG5, which is code page 950) and repeated until the size is
+(characters the set lacks are dropped) and repeated until the size is
 reached; the last piece ends at a line end, filled up with line ends to
 the size.
 
-  make_real_corpus.py --encoding big5|gb2312 --size BYTES [--kind KIND] OUT
+  make_real_corpus.py --encoding big5|gb2312 --size BYTES [--kind KIND]
+                      [--plain-big5] OUT
 
 KIND is the whole text (mixed, the default), its hanzi alone (hanzi: every
 other character dropped, the lines kept), or its lines that are at least
-nine tenths ASCII (mostly-ascii).
+nine tenths ASCII (mostly-ascii). --plain-big5 drops code page 950's
+additions too, which glibc's BIG5 writes and -s refuses (the tests keep
+them: real text holds them).
 """
 import argparse
 import gzip
@@ -56,8 +58,8 @@ def select(text, kind):
 
 
 # glibc's BIG5 is code page 950: its additions (the euro and the ETEN row
-# 0xF9D6..0xF9FE, 裏 among them) are not BIG5 and are refused by -s, so they
-# are dropped as iconv -c drops what a set lacks. The pattern walks the
+# 0xF9D6..0xF9FE, 裏 among them) are not BIG5, and -s refuses them; for a
+# benchmark of -s they are dropped as iconv -c drops what a set lacks. The pattern walks the
 # text pair by pair, as a reader of BIG5 does.
 BIG5_PAIR = re.compile(rb"[\x81-\xfe][\x40-\x7e\xa1-\xfe]")
 
@@ -74,6 +76,7 @@ def main():
     ap.add_argument("--encoding", choices=sorted(MAN), required=True)
     ap.add_argument("--size", type=int, required=True)
     ap.add_argument("--kind", choices=["mixed", "hanzi", "mostly-ascii"], default="mixed")
+    ap.add_argument("--plain-big5", action="store_true")
     ap.add_argument("out")
     args = ap.parse_args()
     text = sources(args.encoding)
@@ -84,7 +87,7 @@ def main():
     done = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", ICONV[args.encoding]],
                           input=text, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     block = done.stdout
-    if args.encoding == "big5":
+    if args.encoding == "big5" and args.plain_big5:
         block = without_cp950(block)
     if not block:
         sys.exit("iconv wrote nothing")
