@@ -309,6 +309,63 @@ TEST(Folders, AFolderThatCannotBeMadeAndARootWithItsSeparatorAreNamedAsTheyAre) 
     }
 }
 
+// -d makes its folder and the missing parents as mkdir -p does, with the
+// mode the umask gives; a name in the way is said once and nothing is
+// written; a folder given with its separator shows no second one.
+TEST(Folders, TheOutputFolderIsMadeWithItsParents) {
+    struct Case {
+        const char* outputDir;  // below the test's folder
+        bool recursive;
+        std::vector<const char*> lines;  // each after "ziqiao-cli: ", D the test's folder
+        int status;
+        std::vector<const char*> made;  // files that hold the converted text
+    };
+    const Case cases[] = {
+        {"new/deeper/out", false, {}, kSuccess, {"new/deeper/out/a.txt"}},
+        {"new/deeper/out/", true, {}, kSuccess, {"new/deeper/out/src/a.txt"}},
+        {"old/",
+         true,
+         {"D/old/src/sub: cannot write: Not a directory"},
+         kFileFailed,
+         {"old/src/a.txt"}},
+        {"file/below", false, {"D/file/below: cannot write: Not a directory"}, kFileFailed, {}},
+        {"file/below/", true, {"D/file/below/: cannot write: Not a directory"}, kFileFailed, {}},
+    };
+    const mode_t before = ::umask(027);
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* folder : {"src", "old", "old/src"})
+            ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+        WriteFile(dir / "src/a.txt", Data("taohuayuan-big5.txt"));
+        WriteFile(dir / "old/src/sub", "in the way");
+        WriteFile(dir / "file", "a file, not a folder");
+        if (c.recursive) {
+            ASSERT_EQ(::mkdir((dir / "src/sub").c_str(), 0755), 0);
+        }
+        const CliResult r = c.recursive
+                                ? RunWith({"-s", "-r", "-d", dir / c.outputDir, dir / "src"})
+                                : RunWith({"-s", "-d", dir / c.outputDir, dir / "src/a.txt"});
+        ByteString expected;
+        for (const ByteString line : c.lines)
+            expected += "ziqiao-cli: " + dir.path() + line.substr(1) + "\n";
+        EXPECT_EQ(r.status, c.status) << c.outputDir;
+        EXPECT_EQ(r.err, expected) << c.outputDir;
+        for (const ByteString made : c.made) {
+            EXPECT_EQ(ReadFile(dir / made), Alone("-s", dir / "src/a.txt")) << made;
+        }
+        for (const ByteString folder : {"new", "new/deeper", "new/deeper/out"}) {
+            struct stat st {};
+            if (::stat((dir / folder).c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, 0750u) << c.outputDir << " " << folder;
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists((dir / "new").c_str()),
+                  ByteString(c.outputDir).starts_with("new"))
+            << c.outputDir;
+    }
+    ::umask(before);
+}
+
 TEST(Folders, UsageNeedsAPlaceForTheTree) {
     const std::initializer_list<ByteString> cases[] = {
         {"-s", "-r", "src"},
