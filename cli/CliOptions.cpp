@@ -42,6 +42,7 @@ enum LongValue : int {
     kRecursive,
     kFollowLinks,
     kNoSync,
+    kUpdate,
     kFrom,
     kTo,
 };
@@ -71,13 +72,14 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, kRecursive},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"no-sync", no_argument, nullptr, kNoSync},
+    {"update", no_argument, nullptr, kUpdate},
     {"from", required_argument, nullptr, kFrom},
     {"to", required_argument, nullptr, kTo},
     {nullptr, 0, nullptr, 0},
 };
 
 // ':' first: a missing value is told apart from an unknown option.
-constexpr char kShortOptions[] = ":stqhro:d:j:";
+constexpr char kShortOptions[] = ":stqhruo:d:j:";
 
 // How an option was named: "--output" or "-o".
 ByteString Shown(int value) {
@@ -237,6 +239,10 @@ private:
             case kNoSync:
                 m_options.noSync = true;
                 return;
+            case 'u':
+            case kUpdate:
+                m_options.update = true;
+                return;
             case kFrom:
                 return Set(m_from, shown, optarg);
             case kTo:
@@ -380,6 +386,11 @@ private:
         if (o.recursive && !o.outputDir && !o.inPlace)
             return Fail(_("-r needs -d DIR or --in-place"));
         if (o.followLinks && !o.recursive) return Fail(_("--follow-links goes with -r"));
+        // An input replaced by itself is never older than its target.
+        if (o.update && o.inPlace)
+            return Fail(_("--update compares each input with its target: not with --in-place"));
+        if (o.update && !o.outputDir && (!o.output || o.output == "-"))
+            return Fail(_("--update needs a target to compare: -o FILE or -d DIR"));
         // "-o -" is standard output, where any number of inputs may go.
         if (o.output == "-") o.output.reset();
         if (o.output && o.inputs.size() > 1)
@@ -467,7 +478,8 @@ too). Long options may be shortened to any prefix that names one option only
 
 )") + _(R"(Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
-  -d, --output-dir=DIR   write each input to DIR under its own name
+  -d, --output-dir=DIR   write each input to DIR under its own name; DIR and
+                         its missing parents are made as mkdir -p makes them
       --in-place         replace each input by its conversion
       --window-format    write exactly what the window writes: by
                          characters (--chars), tabs as eight blanks, every
@@ -488,6 +500,11 @@ too). Long options may be shortened to any prefix that names one option only
                          leaves the file partly rewritten
       --no-sync          do not wait for replaced files to reach the disk:
                          faster, but a crash may leave them empty or old
+  -u, --update           convert only the inputs whose target is missing or
+                         older than the input, as cp -u, so that a rerun
+                         after a failure does only what is left; with -o
+                         FILE or -d DIR, not --in-place; standard input is
+                         always converted; --verbose names each input left
   An output that is the same file as an input is refused, whatever its
   spelling; a file is replaced only once all of its new contents are written,
   as a new file (its other hard links keep the old contents: said when so).
@@ -522,6 +539,7 @@ too). Long options may be shortened to any prefix that names one option only
 )") + _(R"(  -h, --help             show this help and exit
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
+      --verbose          with --update, name each input left as it is
 
 )") + _(R"(Exit status:
   0  done; with -r also where links, FIFOs, sockets or devices below a folder

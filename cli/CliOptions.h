@@ -37,6 +37,7 @@ struct CliOptions {
     bool recursive = false;    // -r: the files below each input folder
     bool followLinks = false;  // -r follows symbolic links below the folders
     bool noSync = false;       // replaced files are not synced to disk
+    bool update = false;       // -u: only inputs newer than their targets, as cp -u
     unsigned jobs = 0;  // processors: files at once, or one file's threads; 0 for all, up to 8
     // --from and --to: the sets read and written, and whether the script
     // changes (-s, -t) or only the encoding. Every pair but the window's two

@@ -73,6 +73,13 @@ ByteString ChangedWhileRead(int fd, const FileStatus& before, const ByteString& 
     return {};
 }
 
+// As cp -u: a target as new as its input, or newer, is left alone; one
+// that is not a regular file is written whatever its time.
+bool UpToDate(const FileStatus& input, const ByteString& target) {
+    FileStatus st;
+    return StatusOf(target, st) == 0 && st.Regular() && st.modified >= input.modified;
+}
+
 // "reads as gb2312 and as big5 alike (--from auto tried ...); --from SET ..."
 ByteString AutoRefusal(const Detected& detected) {
     ByteString considered;
@@ -287,6 +294,13 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
 
     const std::optional<ByteString> target = TargetOf(m_options, input, job.target);
     RefuseOutputThatIsInput(st, target, name);
+    if (m_options.update && !standardInput && target && UpToDate(st, *target)) {
+        if (m_options.verbose)
+            m_outcomes.Say(
+                ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                Format(_("not converted: %s is not older (--update)"), QuotedName(*target)) + "\n");
+        return kSuccess;
+    }
     if (!standardInput) {
         // Below a folder copied elsewhere, each name gets its own copy.
         const bool copiedTree = job.target && !m_options.inPlace;

@@ -44,7 +44,7 @@ _ziqiao_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
             -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
-            --follow-links --keep-links --no-sync --report --report=all --strict
+            --follow-links --keep-links --no-sync -u --update --report --report=all --strict
             --words --chars --region= --phrases --dict=
             --from= --to=
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))
