@@ -147,10 +147,8 @@ ScanPath FastestScanPath() {
         }
     }
     const detail::PairScanTables tables{true, nullptr, entries.data()};
-    ScanPath fastest = WidestScanPath();
-    double best = 0;
-    std::array<double, 4> times{};
-    times.fill(1e30);
+    detail::PathTimes times;
+    times.fill(detail::kNotTimed);
     for (int turn = 0; turn < 5; ++turn) {
         for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
             if (!ScanPathSupported(path)) continue;
@@ -163,14 +161,7 @@ ScanPath FastestScanPath() {
             t = std::min(t, took.count());
         }
     }
-    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
-        const double t = times[static_cast<std::size_t>(path)];
-        if (ScanPathSupported(path) && (best == 0 || t < best)) {
-            best = t;
-            fastest = path;
-        }
-    }
-    return fastest;
+    return detail::FastestOf(times);
 }
 
 detail::ScanFunction Chosen(std::size_t n) {
@@ -188,6 +179,23 @@ ScanResult Run(bool simplified, ConversionTable table, unsigned char* data, std:
 }
 
 }  // namespace
+
+namespace detail {
+
+ScanPath FastestOf(const PathTimes& seconds) {
+    ScanPath fastest = WidestScanPath();
+    double best = kNotTimed;
+    for (ScanPath path : {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2}) {
+        const double t = seconds[static_cast<std::size_t>(path)];
+        if (ScanPathSupported(path) && t < best) {
+            best = t;
+            fastest = path;
+        }
+    }
+    return fastest;
+}
+
+}  // namespace detail
 
 bool ScanPathSupported(ScanPath path) {
 #if defined(ZIQIAO_SCAN_X86)

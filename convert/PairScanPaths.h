@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,5 +33,11 @@ ScanResult ScanCheckedAvx2(const PairScanTables& t, unsigned char* data, std::si
 ScanResult ScanCheckedAvx512(const PairScanTables& t, unsigned char* data, std::size_t n,
                              CheckedPrefix& check);
 #endif
+
+// Seconds each path took, indexed by ScanPath; kNotTimed where it was not run.
+using PathTimes = std::array<double, 4>;
+inline constexpr double kNotTimed = 1e30;
+// The quickest path the processor has; the widest when none was timed.
+ScanPath FastestOf(const PathTimes& seconds);
 
 }  // namespace ziqiao::detail

@@ -36,13 +36,36 @@ WordConverter::WordConverter(std::span<const std::uint16_t> words, ConversionTab
       m_lost(kCodes, 0),
       m_minTrail(RulesOf(direction).minTrail) {
     const DirectionRules& rules = RulesOf(direction);
-    // Every pair the scan can meet, as the pair scan itself writes it.
+    // Every pair the scan can meet, as the pair scan itself writes it. The
+    // pairs of the set's ranges go through one scan, side by side (a call
+    // per pair was most of a short run's time); a lost one is one that
+    // became the filler without being the source's own space.
+    std::vector<unsigned char> pairs;
+    pairs.reserve(2 * (rules.maxLead - rules.minLead + 1) * (rules.maxTrail - rules.minTrail + 1));
+    for (unsigned b = rules.minLead; b <= rules.maxLead; ++b) {
+        for (unsigned c = rules.minTrail; c <= rules.maxTrail; ++c) {
+            pairs.push_back(static_cast<unsigned char>(b));
+            pairs.push_back(static_cast<unsigned char>(c));
+        }
+    }
+    pairs.push_back(0);  // the end begins no pair, so the last is converted too
+    rules.scan(table, pairs.data(), pairs.size());
+    const unsigned char filler[2] = {static_cast<unsigned char>(rules.filler >> 8),
+                                     static_cast<unsigned char>(rules.filler & 0xFF)};
+    std::size_t at = 0;
     for (unsigned b = rules.minLead; b <= 0xFF; ++b) {
         for (unsigned c = rules.minTrail; c <= 0xFF; ++c) {
+            const unsigned code = b << 8 | c;
+            if (b <= rules.maxLead && c <= rules.maxTrail) {
+                std::memcpy(&m_char[code], &pairs[at], 2);
+                m_lost[code] = std::memcmp(&pairs[at], filler, 2) == 0 && code != rules.space;
+                at += 2;
+                continue;
+            }
             unsigned char pair[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(c)};
             const ScanResult r = rules.scan(table, pair, 2);
-            std::memcpy(&m_char[b << 8 | c], pair, 2);
-            m_lost[b << 8 | c] = r.fillers != 0;
+            std::memcpy(&m_char[code], pair, 2);
+            m_lost[code] = r.fillers != 0;
         }
     }
 

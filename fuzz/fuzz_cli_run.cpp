@@ -26,6 +26,7 @@
 #include "cli/CliMain.h"
 #include "cli/InputCheck.h"
 #include "fuzz/FuzzTables.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/ReferenceScan.h"
 
 // Says which invariant broke, since the inputs here are whole runs.
@@ -39,21 +40,10 @@
 
 namespace {
 
-struct ScratchFolder {
-    ScratchFolder() {
-        path = std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
-        CLI_CHECK(::mkdtemp(path.data()) != nullptr);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    ByteString path;
-};
-
+// One folder for the whole fuzzing run, removed when the process exits.
 const ByteString& Folder() {
-    static const ScratchFolder folder;
-    return folder.path;
+    static const TempDir folder;
+    return folder.path();
 }
 
 void Empty(const ByteString& folder) {

@@ -9,27 +9,16 @@
 
 #include "framework/WinApp.h"
 #include "fuzz/FuzzTables.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/FixedTables.h"
 #include "tests/support/ReferenceScan.h"
 #include "text/ConverterCore.h"
 
 namespace {
 // One folder for the whole fuzzing run, removed when the process exits.
-struct ScratchFolder {
-    ScratchFolder() {
-        path = std::filesystem::temp_directory_path().string() + "/ziqiao-fuzz-XXXXXX";
-        FUZZ_CHECK(::mkdtemp(path.data()) != nullptr);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    ByteString path;
-};
-
 const ByteString& Folder() {
-    static const ScratchFolder folder;
-    return folder.path;
+    static const TempDir folder;
+    return folder.path();
 }
 }  // namespace
 

@@ -13,17 +13,12 @@ hkscs_sequences.txt beside this script. Standard library only.
 """
 
 import argparse
-import gzip
 import os
-import re
 import sys
 
 import generate_tables as base
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-LINE = re.compile(r"<U([0-9A-Fa-f]{4,8})>(?:\.\.<U([0-9A-Fa-f]{4,8})>)?\s+"
-                  r"((?:/x[0-9a-fA-F]{2})+)\s")
 
 # The two codes of the ETEN row that the window's GB2312 -> BIG5 table writes
 # (恒, 〓): BIG5 reads them too, so that its output reads back.
@@ -37,40 +32,7 @@ GB18030_SUPPLEMENTARY = 189000  # linear index of 0x90308130
 
 
 def read_charmap(name, charmap_dir):
-    """{bytes: char} of a glibc charmap, the codes it marks irreversible, and
-    its ranges beyond the BMP as (first bytes, first char, last char)."""
-    table, irreversible, ranges = {}, set(), []
-    inside = False
-    with gzip.open(os.path.join(charmap_dir, name + ".gz"), "rt", encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("CHARMAP"):
-                inside = True
-                continue
-            if line.startswith("END CHARMAP"):
-                break
-            if not inside:
-                continue
-            marked = line.startswith("%IRREVERSIBLE%")
-            if marked:
-                line = line[len("%IRREVERSIBLE%"):]
-            match = LINE.match(line)
-            if not match:
-                continue
-            data = bytes(int(x, 16) for x in match.group(3).split("/x")[1:])
-            first = int(match.group(1), 16)
-            if match.group(2):
-                ranges.append((data, first, int(match.group(2), 16)))
-                continue
-            if data in table and table[data] == chr(first):
-                continue  # GB18030 lists a few codes twice
-            if data in table:
-                raise base.DataError(f"{name}: {data.hex()} appears twice")
-            table[data] = chr(first)
-            if marked:
-                irreversible.add(data)
-    if not table:
-        raise base.DataError(f"{name}: no codes found")
-    return table, irreversible, ranges
+    return base.read_charmap_codes(os.path.join(charmap_dir, name + ".gz"))
 
 
 def linear(data):

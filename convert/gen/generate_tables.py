@@ -150,13 +150,15 @@ def check_versions(packages, codecs, big5_codec_digest):
 
 # --- data -------------------------------------------------------------------
 
-CHARMAP_LINE = re.compile(r"<U([0-9A-Fa-f]{4,6})>\s+((?:/x[0-9a-fA-F]{2})+)\s")
+# A code, or a range of characters from a first code on (GB18030 beyond the BMP).
+CHARMAP_LINE = re.compile(r"<U([0-9A-Fa-f]{4,8})>(?:\.\.<U([0-9A-Fa-f]{4,8})>)?\s+"
+                          r"((?:/x[0-9a-fA-F]{2})+)\s")
 
 
-def read_charmap(path):
-    """Two-byte codes of a glibc charmap: {code: char}, and the codes it marks
-    irreversible (decoded, never encoded)."""
-    table, irreversible = {}, set()
+def read_charmap_codes(path):
+    """{bytes: char} of a glibc charmap, the codes it marks irreversible, and
+    its ranges as (first bytes, first char, last char)."""
+    table, irreversible, ranges = {}, set(), []
     inside = False
     with gzip.open(path, "rt", encoding="utf-8") as f:
         for line in f:
@@ -173,18 +175,31 @@ def read_charmap(path):
             match = CHARMAP_LINE.match(line)
             if not match:
                 continue
-            data = bytes(int(x, 16) for x in match.group(2).split("/x")[1:])
-            if len(data) != 2:
+            data = bytes(int(x, 16) for x in match.group(3).split("/x")[1:])
+            first = int(match.group(1), 16)
+            if match.group(2):
+                ranges.append((data, first, int(match.group(2), 16)))
                 continue
-            code = data[0] << 8 | data[1]
-            if code in table:
-                raise DataError(f"{path}: {hexcode(code)} appears twice")
-            table[code] = chr(int(match.group(1), 16))
+            if data in table and table[data] == chr(first):
+                continue  # GB18030 lists a few codes twice
+            if data in table:
+                raise DataError(f"{path}: {data.hex()} appears twice")
+            table[data] = chr(first)
             if marked:
-                irreversible.add(code)
+                irreversible.add(data)
+    if not table:
+        raise DataError(f"{path}: no codes found")
+    return table, irreversible, ranges
+
+
+def read_charmap(path):
+    """Two-byte codes of a glibc charmap: {code: char}, and the codes it marks
+    irreversible (decoded, never encoded)."""
+    codes, marked, _ = read_charmap_codes(path)
+    table = {d[0] << 8 | d[1]: c for d, c in codes.items() if len(d) == 2}
     if not table:
         raise DataError(f"{path}: no two-byte codes found")
-    return table, irreversible
+    return table, {d[0] << 8 | d[1] for d in marked if len(d) == 2}
 
 
 def read_python_big5():

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "convert/PairScan.h"
+#include "convert/PairScanPaths.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/FixedTables.h"
 #include "tests/support/Lines.h"
@@ -297,5 +298,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, ScanPathTest,
                          ::testing::Values(ziqiao::ScanPath::Portable, ziqiao::ScanPath::Sse2,
                                            ziqiao::ScanPath::Avx2, ziqiao::ScanPath::Avx512),
                          [](const auto& p) { return std::string(ziqiao::ScanPathName(p.param)); });
+
+// The choice by speed: the quickest path that was timed and that this
+// processor has, the wider on a tie, and never one it lacks.
+TEST(ScanPathChoice, TakesTheQuickestPathTheProcessorHas) {
+    using ziqiao::ScanPath;
+    using ziqiao::detail::kNotTimed;
+    const ScanPath timed[] = {ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse2};
+    ScanPath widest = ScanPath::Portable;
+    for (ScanPath path : timed)
+        if (widest == ScanPath::Portable && ziqiao::ScanPathSupported(path)) widest = path;
+
+    ziqiao::detail::PathTimes none;
+    none.fill(kNotTimed);
+    EXPECT_EQ(ziqiao::detail::FastestOf(none), widest);
+
+    for (ScanPath quick : timed) {
+        ziqiao::detail::PathTimes times;
+        times.fill(2.0);
+        times[static_cast<std::size_t>(quick)] = 1.0;
+        const ScanPath chosen = ziqiao::detail::FastestOf(times);
+        EXPECT_TRUE(ziqiao::ScanPathSupported(chosen)) << ziqiao::ScanPathName(chosen);
+        EXPECT_EQ(chosen, ziqiao::ScanPathSupported(quick) ? quick : widest)
+            << "quickest " << ziqiao::ScanPathName(quick);
+    }
+
+    ziqiao::detail::PathTimes tie;
+    tie.fill(1.0);
+    EXPECT_EQ(ziqiao::detail::FastestOf(tie), widest);
+    EXPECT_TRUE(ziqiao::ScanPathSupported(ziqiao::ChosenScanPath()));
+}
 
 }  // namespace
