@@ -28,10 +28,14 @@ namespace {
 
 // The plan, then its files in turn or together, then the outcome.
 int ConvertAll(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-               ConversionTable table, const WordConverter* words) {
-    Outcomes outcomes(calls, streams.err, streams.errIsTerminal && !options.quiet);
+               ConversionTable table, const WordConverter* words, int recordFd) {
+    const bool recordsOnErr = options.json && recordFd == streams.err;
+    Outcomes outcomes(calls, streams.err, streams.errIsTerminal && !options.quiet && !recordsOnErr);
+    if (options.json) outcomes.SetRecords(recordFd, options.reportFile.value_or(""));
     RunPlan plan = PlanRun(options, outcomes);
-    FileConverter converter(options, streams, calls, table, words, outcomes, plan.batch);
+    // A file's record tells its end: it is in place before the next begins.
+    FileConverter converter(options, streams, calls, table, words, outcomes,
+                            plan.batch && !options.json);
     const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
     auto deliver = [&](PlannedItem& item) {
         outcomes.Say(item.said);
@@ -45,15 +49,16 @@ int ConvertAll(const CliOptions& options, const CliStreams& streams, const Syste
             // Each file's messages wait until those of every file before it are written.
             Progress quiet(calls, streams.err, false);
             const Outcomes::Collecting collecting(item.said);
-            FileJob job{item.target, &quiet, 1, Doing::Open, item.walked ? &*item.walked : nullptr};
+            FileJob job{item.target, &quiet, 1, Doing::Open, item.walked ? &*item.walked : nullptr,
+                        {}};
             item.status = converter.Convert(item.path, job);
         };
         ConvertTogether(plan.items, workers, {convert, deliver});
     } else {
         auto convert = [&](PlannedItem& item) {
             if (!item.file) return;
-            FileJob job{item.target, nullptr, jobs, Doing::Open,
-                        item.walked ? &*item.walked : nullptr};
+            FileJob job{
+                item.target, nullptr, jobs, Doing::Open, item.walked ? &*item.walked : nullptr, {}};
             item.status = converter.Convert(item.path, job);
         };
         ConvertInTurn(plan.items, {convert, deliver}, [&] { return outcomes.OutputBroken(); });
@@ -150,7 +155,19 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         }
         if (options.words)
             words.emplace(merged.empty() ? builtIn : merged, table, options.direction);
-        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr);
+        UniqueFd reportFile;
+        if (options.reportFile) {
+            int err = 0;
+            reportFile = CreateForWriting(*options.reportFile, err);
+            if (!reportFile) {
+                WriteText(calls, streams.err,
+                          ByteString(kProgram) + ": " + QuotedName(*options.reportFile) + ": " +
+                              _("cannot open") + ": " + SystemCause(err) + "\n");
+                return kFileFailed;
+            }
+        }
+        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr,
+                          reportFile ? reportFile.get() : streams.err);
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         return kFileFailed;

@@ -32,6 +32,9 @@ enum LongValue : int {
     kWindowFormat,
     kKeepLinks,
     kReport,
+    kReportFormat,
+    kReportFile,
+    kLabel,
     kStrict,
     kQuiet,
     kForce,
@@ -62,6 +65,9 @@ constexpr option kLongOptions[] = {
     {"window-format", no_argument, nullptr, kWindowFormat},
     {"keep-links", no_argument, nullptr, kKeepLinks},
     {"report", optional_argument, nullptr, kReport},
+    {"report-format", required_argument, nullptr, kReportFormat},
+    {"report-file", required_argument, nullptr, kReportFile},
+    {"label", required_argument, nullptr, kLabel},
     {"strict", no_argument, nullptr, kStrict},
     {"quiet", no_argument, nullptr, kQuiet},
     {"force", no_argument, nullptr, kForce},
@@ -113,6 +119,13 @@ ByteString UnknownLong(const ByteString& arg) {
     if (count > 1)
         return Format(_("option '--%s' is ambiguous; possibilities:%s"), {name, matches});
     return Format(_("unknown option '--%s'"), name);
+}
+
+// --rep, --repo, --repor: shortened --report, as before --report-format
+// and --report-file came, rather than ambiguous.
+bool NamesReport(const ByteString& arg) {
+    const ByteString name = arg.substr(2, arg.find('=') - 2);
+    return name.size() >= 3 && std::string_view("report").starts_with(name);
 }
 
 class Parser {
@@ -208,15 +221,21 @@ private:
             case kKeepLinks:
                 m_options.keepLinks = true;
                 return;
-            case kReport: {
-                // "--report=" as zsh completes it is --report.
-                const ByteString value = optarg != nullptr ? optarg : "";
-                if (!value.empty() && value != "all")
-                    return Fail(_("option '--report' takes no value but 'all'"));
-                m_options.report = true;
-                m_options.reportAll = m_options.reportAll || value == "all";
+            case kReport:
+                return Report(optarg);
+            case kReportFormat: {
+                const ByteString value = optarg;
+                if (value != "json" && value != "text")
+                    return Fail(_("option '--report-format' takes text or json"));
+                m_options.json = value == "json";
                 return;
             }
+            case kReportFile:
+                return SetPath(m_options.reportFile, shown, optarg);
+            case kLabel:
+                if (*optarg == '\0') return Fail(_("option '--label' needs a non-empty value"));
+                m_options.label = optarg;
+                return;
             case kStrict:
                 m_options.strict = true;
                 return;
@@ -259,10 +278,24 @@ private:
                 // an unknown short one.
                 if (optopt >= kToSimplified)
                     return Fail(Format(_("option '%s' takes no value"), shown));
-                if (optopt == 0)
-                    return Fail(UnknownLong(m_argv[static_cast<std::size_t>(optind - 1)]));
+                if (optopt == 0) {
+                    const ByteString arg = m_argv[static_cast<std::size_t>(optind - 1)];
+                    if (const std::size_t equals = arg.find('='); NamesReport(arg))
+                        return Report(equals == ByteString::npos ? nullptr
+                                                                 : arg.c_str() + equals + 1);
+                    return Fail(UnknownLong(arg));
+                }
                 return Fail(Format(_("unknown option '%s'"), shown));
         }
+    }
+
+    void Report(const char* optionValue) {
+        // "--report=" as zsh completes it is --report.
+        const ByteString value = optionValue != nullptr ? optionValue : "";
+        if (!value.empty() && value != "all")
+            return Fail(_("option '--report' takes no value but 'all'"));
+        m_options.report = true;
+        m_options.reportAll = m_options.reportAll || value == "all";
     }
 
     void Fail(ByteString message) {
@@ -386,6 +419,10 @@ private:
         if (o.recursive && !o.outputDir && !o.inPlace)
             return Fail(_("-r needs -d DIR or --in-place"));
         if (o.followLinks && !o.recursive) return Fail(_("--follow-links goes with -r"));
+        if (o.reportFile && !o.json)
+            return Fail(_("--report-file holds records: give --report-format=json with it"));
+        // The records list every place, as --report does.
+        if (o.json) o.report = true;
         // An input replaced by itself is never older than its target.
         if (o.update && o.inPlace)
             return Fail(_("--update compares each input with its target: not with --in-place"));
@@ -520,6 +557,19 @@ too). Long options may be shortened to any prefix that names one option only
                          write it
       --report=all       the same, and with -t every character whose
                          traditional form depends on the word (发 -> 發 or 髮)
+      --report-format=json  the outcomes as JSON records on standard error,
+                         one object a line, written as each comes: one for
+                         every place --report lists (file, line, column,
+                         code, char, kind: lost, refused or depends-on-word)
+                         and one for each input at its end (file, status,
+                         lost, refused, bytes_in, bytes_out, skipped, error,
+                         retry); every other message is a record too
+                         ({"record":"message","text":...}); text is the
+                         default, the words above
+      --report-file=FILE  the records into FILE instead (made anew); the
+                         messages stay words on standard error
+      --label=NAME       call standard input NAME in every message and
+                         record, rather than <stdin>
       --strict           any such loss is an error (status 3); with
                          --in-place the input then stays as it was
   -q, --quiet            no summary line for a file that lost characters
@@ -552,6 +602,10 @@ too). Long options may be shortened to any prefix that names one option only
      file it was to replace is left as it was, standard output has it
      converted
 With several inputs, the first of 1, 4, 3 that applies to any of them.
+Only a 1 may pass when the run is made again, and only for some causes (a
+full disk, a busy or locked file, a lack of memory, an input or output
+error, a file changed while it was converted): the records of
+--report-format=json say which ("retry": true); 2, 3 and 4 come again.
 )");
 }
 

@@ -31,6 +31,9 @@ struct CliOptions {
     bool phrases = false;           // --phrases: Taiwan's vocabulary too
     std::vector<ByteString> dicts;  // --dict FILE: the user's words, the last over the others
     bool strict = false;
+    bool json = false;                     // --report-format=json: the outcomes as records
+    std::optional<ByteString> reportFile;  // where the records go, else standard error
+    ByteString label = "<stdin>";          // --label: standard input's name
     bool quiet = false;
     bool force = false;
     bool verbose = false;      // --version also says how the scan and threads run

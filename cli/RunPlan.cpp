@@ -11,6 +11,7 @@
 #include "cli/Messages.h"
 #include "cli/Outcomes.h"
 #include "cli/QuotedName.h"
+#include "cli/Records.h"
 #include "cli/System.h"
 #include "cli/TreeWalk.h"
 #include "platform/FileAttributes.h"
@@ -151,6 +152,11 @@ RunPlan PlanRun(const CliOptions& options, Outcomes& outcomes) {
             PlannedItem& item = plan.items.emplace_back(input, std::nullopt, false, false);
             item.said = Outcomes::FileLine(input, _("no file matches this pattern"), 0);
             item.status = kFileFailed;
+            if (options.json) {
+                FileFacts facts;
+                facts.error = QuotedName(input) + ": " + _("no file matches this pattern");
+                item.said += FileRecord(input, kFileFailed, facts);
+            }
         } else if (options.recursive && IsFolder(input)) {
             Tree(options, input, plan.items, outcomes);
         } else {
