@@ -154,6 +154,16 @@ with tempfile.TemporaryDirectory() as tmp:
     code, _, err = run(["-s", "--report-file", "r.json", "clean.txt"])
     check(code == 2, "--report-file without json: status %d" % code)
 
+    # -u: what is up to date is said skipped, the rest converted.
+    os.utime("lost.txt", (1000, 1000))
+    run(["-s", "-d", "upd", "clean.txt", "lost.txt"])
+    os.utime("clean.txt", None)
+    os.utime("upd/clean.txt", (1000, 1000))
+    code, _, err = run(["-s", "-u", "--report-format=json", "-d", "upd", "clean.txt", "lost.txt"])
+    found = of(records(err, "-u"), "file")
+    check(code == 0 and [(r["file"], r["skipped"], r["bytes_in"]) for r in found]
+          == [("clean.txt", False, len(text)), ("lost.txt", True, 0)], "-u: %r" % found)
+
     # A name that is not UTF-8 comes back byte for byte.
     for name in (b"\xb6\xa4\xaa\xe1.txt", b"a\xed\xa0\x80b", b"q\"\\\x01\xc0\xaf"):
         open(name, "wb").write(text)
