@@ -7,6 +7,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/FileConversion.h"
+#include "cli/FileIdentity.h"
 #include "cli/LinkResolution.h"
 #include "cli/Messages.h"
 #include "cli/Outcomes.h"
@@ -65,6 +66,16 @@ int ConvertAll(const CliOptions& options, const CliStreams& streams, const Syste
     }
     converter.Flush();
     return outcomes.Finish();
+}
+
+// The input or output named on the command line that is the file `path`, if any.
+const ByteString* NamedFileOf(const CliOptions& options, const ByteString& path) {
+    const std::optional<FileIdentity> id = IdentityOfAnyFile(path);
+    if (!id) return nullptr;
+    for (const ByteString& input : options.inputs)
+        if (input != "-" && IdentityOfAnyFile(input) == id) return &input;
+    if (options.output && IdentityOfAnyFile(*options.output) == id) return &*options.output;
+    return nullptr;
 }
 
 // The whole of a named file: 0, or the errno of the failure.
@@ -157,6 +168,15 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
             words.emplace(merged.empty() ? builtIn : merged, table, options.direction);
         UniqueFd reportFile;
         if (options.reportFile) {
+            // Made anew, it would empty an input before it is read.
+            if (const ByteString* input = NamedFileOf(options, *options.reportFile)) {
+                WriteText(calls, streams.err,
+                          ByteString(kProgram) + ": " + QuotedName(*options.reportFile) + ": " +
+                              Format(_("the report file is %s; give it another name"),
+                                     QuotedName(*input)) +
+                              "\n");
+                return kUsage;
+            }
             int err = 0;
             reportFile = CreateForWriting(*options.reportFile, err);
             if (!reportFile) {

@@ -164,6 +164,13 @@ with tempfile.TemporaryDirectory() as tmp:
     check(code == 0 and [(r["file"], r["skipped"], r["bytes_in"]) for r in found]
           == [("clean.txt", False, len(text)), ("lost.txt", True, 0)], "-u: %r" % found)
 
+    # A report file that is an input or the output is refused before it
+    # would empty it.
+    for args in (["-o", "o.txt", "clean.txt"], ["-o", "clean.txt", "lost.txt"]):
+        code, _, err = run(["-s", "--report-format=json", "--report-file", "./clean.txt"] + args)
+        check(code == 2 and b"the report file is clean.txt" in err, "%r: %d %r" % (args, code, err))
+        check(open("clean.txt", "rb").read() == text, "%r: the input emptied" % args)
+
     # A name that is not UTF-8 comes back byte for byte.
     for name in (b"\xb6\xa4\xaa\xe1.txt", b"a\xed\xa0\x80b", b"q\"\\\x01\xc0\xaf"):
         open(name, "wb").write(text)
