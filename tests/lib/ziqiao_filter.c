@@ -40,10 +40,11 @@ int main(int argc, char** argv) {
     ziqiao_set_callback(c, Tell, NULL);
     while ((got = fread(buffer, 1, sizeof buffer, stdin)) > 0) {
         if (ziqiao_convert(c, buffer, got, &out, &n) != ZIQIAO_OK) return 2;
-        fwrite(out, 1, n, stdout);
+        /* An empty output may come as a null pointer, which fwrite must not get. */
+        if (n > 0) fwrite(out, 1, n, stdout);
     }
     status = ziqiao_finish(c, &out, &n);
-    fwrite(out, 1, n, stdout);
+    if (n > 0) fwrite(out, 1, n, stdout);
     ziqiao_get_counts(c, &counts);
     fprintf(stderr, "version %s: %s to %s, %llu lost, %llu refused: %s\n", ziqiao_version(),
             counts.from, counts.to, (unsigned long long)counts.lost,
