@@ -298,7 +298,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         if (const int err = HoldInput(source, st, Hold()); err != 0) RaiseErrno(err, input);
     }
 
-    std::vector<unsigned char> prefix = ReadPrefix(source, name);
+    std::vector<unsigned char>& prefix = ReadPrefix(source, name);
     const bool whole = prefix.size() < kCheckedPrefix;
     if (m_options.throughUnicode)
         return ThroughUnicode(input, name, standardInput, source, opened, st, target, prefix, whole,
@@ -386,7 +386,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         from += n;
         pump(space.first(n));
     }
-    prefix = {};
+    prefix.clear();
     if (!whole && !parallel) {
         for (;;) {
             const std::span<unsigned char> space = converter.Space();
@@ -519,7 +519,14 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
                            Format(_("read as %s (--from auto)"), SetName(from)) + "\n");
     }
     std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
-    PivotConverter pivot(from, to, Stage(from, to));
+    ScriptStage* const stage = Stage(from, to);
+    // The thread's converter of its last file, whose buffers this one takes.
+    thread_local std::unique_ptr<PivotConverter> kept;
+    if (kept && kept->Converts(from, to, stage))
+        kept->Restart();
+    else
+        kept = std::make_unique<PivotConverter>(from, to, stage);
+    PivotConverter& pivot = *kept;
     std::optional<UnicodeLossReport> report;
     if (m_options.report) {
         if (!m_display) m_display.emplace();
@@ -539,12 +546,12 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
     for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
         pump(std::span<const unsigned char>(prefix).subspan(
             at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
-    prefix = {};
-    std::vector<unsigned char> buffer(StreamConverter::kDefaultPiece);
+    prefix.clear();
+    const Room buffer = TakeRoom(StreamConverter::kDefaultPiece);
     for (;;) {
-        const std::size_t n = Read(source, buffer.data(), buffer.size(), name);
+        const std::size_t n = Read(source, buffer.get(), StreamConverter::kDefaultPiece, name);
         if (n == 0) break;
-        pump({buffer.data(), n});
+        pump({buffer.get(), n});
     }
     sink->Write(pivot.Finish());
     if (report) report->Flush();
@@ -685,9 +692,11 @@ std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count
     }
 }
 
-std::vector<unsigned char> FileConverter::ReadPrefix(int fd, const ByteString& name) {
-    // Grown as it fills, so that a short input costs no more room than it needs.
-    std::vector<unsigned char> prefix(std::min<std::size_t>(16 * 1024, kCheckedPrefix));
+std::vector<unsigned char>& FileConverter::ReadPrefix(int fd, const ByteString& name) {
+    // Grown as it fills, so that a short input costs no more room than it
+    // needs; the thread's own, and kept for its next file (see TakeRoom).
+    thread_local std::vector<unsigned char> prefix;
+    prefix.resize(std::min<std::size_t>(16 * 1024, kCheckedPrefix));
     std::size_t have = 0;
     for (;;) {
         if (have == prefix.size()) {

@@ -93,7 +93,7 @@ private:
     bool Seen(const std::optional<FileIdentity>& identity);
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target, FileJob& job);
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name);
-    std::vector<unsigned char> ReadPrefix(int fd, const ByteString& name);
+    std::vector<unsigned char>& ReadPrefix(int fd, const ByteString& name);
 
     const CliOptions& m_options;
     const CliStreams& m_streams;

@@ -168,9 +168,35 @@ const PivotConverter::CopyTable* CopyTableOf(SetId from, SetId to) {
 
 PivotConverter::PivotConverter(SetId from, SetId to, ScriptStage* stage, bool copy)
     : m_copy(copy && stage == nullptr ? CopyTableOf(from, to) : nullptr),
+      m_fromSet(from),
+      m_toSet(to),
       m_decoder(MakeDecoder(from)),
       m_encoder(MakeEncoder(to)),
       m_stage(stage) {}
+
+void PivotConverter::Restart() {
+    // A decoder and an encoder may hold a byte order or a code begun.
+    m_decoder = MakeDecoder(m_fromSet);
+    m_encoder = MakeEncoder(m_toSet);
+    m_bytes.clear();
+    m_heldBytes = 0;
+    m_values.clear();
+    m_staged.clear();
+    m_from.clear();
+    m_badCodes.clear();
+    m_lostAt.clear();
+    m_out.clear();
+    m_copied = {};
+    m_lostValues.clear();
+    m_observer = nullptr;
+    m_lost = m_bad = 0;
+    m_firstBadPlace = {};
+    m_firstBadCode = 0;
+    m_firstBadLength = 0;
+    m_place = {};
+    m_valuePlaces.clear();
+    m_stagedPlaces.clear();
+}
 
 std::span<const unsigned char> PivotConverter::Convert(std::span<const unsigned char> piece) {
     return Run(piece, false);

@@ -39,6 +39,13 @@ public:
     PivotConverter(SetId from, SetId to, ScriptStage* stage, bool copy = true);
     // Whether this pair copies.
     bool Copies() const { return m_copy != nullptr; }
+    // Whether it converts as one made with these would.
+    bool Converts(SetId from, SetId to, const ScriptStage* stage) const {
+        return from == m_fromSet && to == m_toSet && stage == m_stage;
+    }
+    // A new source, as a new converter would take it, in the room of the
+    // last one: large buffers are not taken and given back for each file.
+    void Restart();
 
     // Converts the next piece; the result is the output finished so far,
     // valid until the next call.
@@ -63,6 +70,7 @@ private:
 
     // Where the output set writes most codes of the source as the same bytes.
     const CopyTable* m_copy;
+    SetId m_fromSet, m_toSet;
     std::unique_ptr<Decoder> m_decoder;
     std::unique_ptr<Encoder> m_encoder;
     ScriptStage* m_stage;

@@ -318,5 +318,46 @@ TEST(Pivot, CopiedPairsAsThroughUnicode) {
     EXPECT_GE(copying, std::size(held));
 }
 
+// A converter restarted for the next file converts it as a new one would,
+// whatever the last file left in it: a code begun, a byte order, bad codes
+// and losses, a place far down.
+TEST(Pivot, RestartedAsNew) {
+    const std::u32string sample = Sample();
+    const struct {
+        SetId from, to;
+        const char* last;        // what the last file ended in
+        const char* first = "";  // and began with
+    } cases[] = {
+        {SetId::Utf8, SetId::Big5, "\xE4\xB8"},        // a code begun
+        {SetId::Utf16, SetId::Utf8, "x", "\xFE\xFF"},  // big-endian, an odd byte
+        {SetId::Gbk, SetId::Gbk, "\x81"},              // copied, a lead byte waiting
+        {SetId::Big5, SetId::Gb18030, "\xFF\xA4"},     // a bad code, a lead byte
+        {SetId::Gb18030, SetId::Utf16, "\x81\x30"},    // half a four-byte code
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<Encoder> in = MakeEncoder(c.from);
+        std::u32string inSet;
+        for (const char32_t v : sample)
+            if (in->Holds(v)) inSet += v;
+        const std::string text = Encode(c.from, inSet);
+        // Without a byte-order mark of its own.
+        const std::string next = text.substr(text.size() / 2 & ~std::size_t{1}) + "\xFF\n";
+        PivotConverter fresh(c.from, c.to, nullptr);
+        const std::string expected = Outcome(fresh, next, 4096);
+        PivotConverter reused(c.from, c.to, nullptr);
+        Places places;
+        reused.SetObserver(&places);
+        const std::string last = c.first + text + c.last;
+        const auto* data = reinterpret_cast<const unsigned char*>(last.data());
+        reused.Convert({data, last.size()});  // no Finish: the file failed
+        reused.Restart();
+        EXPECT_TRUE(reused.Converts(c.from, c.to, nullptr));
+        const std::size_t seen = places.lost.size() + places.bad.size();
+        EXPECT_EQ(Outcome(reused, next, 4096), expected) << SetName(c.from) << " " << SetName(c.to);
+        // And no longer tells the last file's observer.
+        EXPECT_EQ(places.lost.size() + places.bad.size(), seen);
+    }
+}
+
 }  // namespace
 }  // namespace ziqiao
