@@ -32,7 +32,8 @@ public:
 // same bytes as converting the whole at once.
 class PivotConverter {
 public:
-    struct CopyTable;
+    // Finds the codes a pair of sets copies as they are.
+    struct Copier;
 
     // Unless `copy` is false, codes that the output set writes as the same
     // bytes are checked and copied, not decoded and encoded.
@@ -69,7 +70,7 @@ private:
     bool Copy(std::span<const unsigned char> piece, bool end);
 
     // Where the output set writes most codes of the source as the same bytes.
-    const CopyTable* m_copy;
+    const Copier* m_copy;
     SetId m_fromSet, m_toSet;
     std::unique_ptr<Decoder> m_decoder;
     std::unique_ptr<Encoder> m_encoder;

@@ -271,6 +271,36 @@ TEST(Pivot, CopiedPairsAsThroughUnicode) {
     EXPECT_FALSE(PivotConverter(SetId::Big5, SetId::Gb2312, nullptr).Copies());
     EXPECT_FALSE(PivotConverter(SetId::Utf8, SetId::Gbk, nullptr).Copies());
 
+    // Copied and through Unicode alike: whole, in pieces, and cut in two
+    // at every place of a short input.
+    const auto agree = [](SetId from, SetId to, std::initializer_list<const std::string*> inputs,
+                          const std::string& shortText) {
+        const std::string name = std::string(SetName(from)) + " to " + SetName(to);
+        for (const std::string* input : inputs) {
+            for (const std::size_t piece : {input->size() + 1, std::size_t{1}, std::size_t{3},
+                                            std::size_t{1000}, std::size_t{4096}}) {
+                PivotConverter copied(from, to, nullptr), through(from, to, nullptr, false);
+                EXPECT_TRUE(Outcome(copied, *input, piece) == Outcome(through, *input, piece))
+                    << name << " in pieces of " << piece;
+            }
+        }
+        PivotConverter whole(from, to, nullptr, false);
+        const std::string expected = Outcome(whole, shortText, shortText.size());
+        for (std::size_t cut = 0; cut <= shortText.size(); ++cut) {
+            const auto* data = reinterpret_cast<const unsigned char*>(shortText.data());
+            PivotConverter copied(from, to, nullptr);
+            std::string got;
+            auto take = [&](std::span<const unsigned char> part) {
+                got.append(reinterpret_cast<const char*>(part.data()), part.size());
+            };
+            take(copied.Convert({data, cut}));
+            take(copied.Convert({data + cut, shortText.size() - cut}));
+            take(copied.Finish());
+            got += Counts(copied);
+            EXPECT_EQ(got, expected) << name << " cut at " << cut;
+        }
+    };
+
     std::size_t copying = 0;
     for (const SetId from : kAllSets) {
         if (IsUnicode(from)) continue;
@@ -289,33 +319,37 @@ TEST(Pivot, CopiedPairsAsThroughUnicode) {
         for (const SetId to : kAllSets) {
             if (!PivotConverter(from, to, nullptr).Copies()) continue;
             ++copying;
-            const std::string name = std::string(SetName(from)) + " to " + SetName(to);
-            for (const std::string* input : {&text, &every, &malformed, &late}) {
-                for (const std::size_t piece : {input->size() + 1, std::size_t{1}, std::size_t{3},
-                                                std::size_t{1000}, std::size_t{4096}}) {
-                    PivotConverter copied(from, to, nullptr), through(from, to, nullptr, false);
-                    EXPECT_TRUE(Outcome(copied, *input, piece) == Outcome(through, *input, piece))
-                        << name << " in pieces of " << piece;
-                }
-            }
-            PivotConverter whole(from, to, nullptr, false);
-            const std::string expected = Outcome(whole, shortText, shortText.size());
-            for (std::size_t cut = 0; cut <= shortText.size(); ++cut) {
-                const auto* data = reinterpret_cast<const unsigned char*>(shortText.data());
-                PivotConverter copied(from, to, nullptr);
-                std::string got;
-                auto take = [&](std::span<const unsigned char> part) {
-                    got.append(reinterpret_cast<const char*>(part.data()), part.size());
-                };
-                take(copied.Convert({data, cut}));
-                take(copied.Convert({data + cut, shortText.size() - cut}));
-                take(copied.Finish());
-                got += Counts(copied);
-                EXPECT_EQ(got, expected) << name << " cut at " << cut;
-            }
+            agree(from, to, {&text, &every, &malformed, &late}, shortText);
         }
     }
     EXPECT_GE(copying, std::size(held));
+
+    // UTF-8 to itself: every sequence the strict decoder refuses, at the
+    // start, inside and at the end of a piece, around real text with a
+    // byte-order mark and values beyond the BMP.
+    ASSERT_TRUE(PivotConverter(SetId::Utf8, SetId::Utf8, nullptr).Copies());
+    const std::string text = Encode(SetId::Utf8, U"\uFEFF" + sample);
+    const std::string bad[] = {"\xC0\x80",
+                               "\xC1\xBF",
+                               "\xE0\x80\x80",
+                               "\xE0\x9F\xBF",
+                               "\xED\xA0\x80",
+                               "\xED\xBF\xBF",
+                               "\xF0\x80\x80\x80",
+                               "\xF4\x90\x80\x80",
+                               "\xF5\x80\x80\x80",
+                               "\x80",
+                               "\xBF\xBF",
+                               "\xE4\xB8x",
+                               "\xF0\x9F\x98",
+                               "\xFE",
+                               "\xFF",
+                               "\xE4"};
+    std::string malformed, late = text + text;
+    for (const std::string& b : bad) malformed += text.substr(0, 97) + b + "\n";
+    late += bad[4];
+    const std::string shortText = Encode(SetId::Utf8, U"\uFEFF頭髮😀\n") + "\xED\xA0\x80z\xE4\xB8";
+    agree(SetId::Utf8, SetId::Utf8, {&text, &malformed, &late}, shortText);
 }
 
 // A converter restarted for the next file converts it as a new one would,
