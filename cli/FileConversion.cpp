@@ -14,6 +14,7 @@
 #include "cli/LossReport.h"
 #include "cli/Messages.h"
 #include "cli/ParallelConverter.h"
+#include "cli/ParallelPivot.h"
 #include "cli/QuotedName.h"
 #include "cli/ReplacingFile.h"
 #include "cli/RunPlan.h"
@@ -334,15 +335,9 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
     if (check) converter.SetCheck(&*check);
 
-    // A large file or pipe without a report goes through the threads; the
-    // rest, which they would gain nothing on, through one. A pipe that
-    // filled the prefix is taken to be large.
-    const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
     // Words cost ten times the pairs' work a byte: their threads pay on a
     // busy machine too, so they take every job as if asked for.
-    const bool allJobs = m_options.jobs != 0 || m_words != nullptr;
-    const unsigned jobs =
-        job.threads > 1 && (st.Regular() || pipe) ? ConvertersFor(size, job.threads, allJobs) : 1;
+    const unsigned jobs = Converters(st, job, m_words != nullptr);
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
     if (jobs > 1 && !whole && !report) {
@@ -422,6 +417,18 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
                        RulesOf(m_options.direction).formsDependOnWord ? &wordDependent : nullptr);
     }
     return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+}
+
+// A large file or pipe goes through the threads; the rest, which they would
+// gain nothing on, through one. A pipe that filled the prefix is taken to
+// be large. `heavy`: the work a byte is such that threads pay on a busy
+// machine too.
+unsigned FileConverter::Converters(const FileStatus& st, const FileJob& job, bool heavy) const {
+    const bool pipe = st.kind == FileStatus::Kind::Fifo;
+    const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
+    return job.threads > 1 && (st.Regular() || pipe)
+               ? ConvertersFor(size, job.threads, m_options.jobs != 0 || heavy)
+               : 1;
 }
 
 // Keeps or takes back the output, and says what became of the input.
@@ -536,24 +543,52 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
     }
     progress.Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
     std::uint64_t total = 0;
+    // Without a report, whose lines come in order, a large source goes
+    // through the threads: by words every job is worth it.
+    const unsigned jobs = !whole && !report && ParallelPivot::Cuts(from, to)
+                              ? Converters(st, job, stage != nullptr && m_options.words)
+                              : 1;
+    bool threaded = false;
+    if (jobs > 1) {
+        std::size_t at = 0;
+        ParallelPivot parallel(from, to, stage, jobs);
+        threaded = parallel.Run(
+            [&](unsigned char* buffer, std::size_t count) {
+                std::size_t n = 0;
+                if (at < prefix.size()) {
+                    n = std::min(count, prefix.size() - at);
+                    std::memcpy(buffer, prefix.data() + at, n);
+                    at += n;
+                } else {
+                    n = Read(source, buffer, count, name);
+                }
+                total += n;
+                return n;
+            },
+            [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+            [&](std::uint64_t read) { progress.Update(read); }, pivot);
+    }
     auto pump = [&](std::span<const unsigned char> piece) {
         sink->Write(pivot.Convert(piece));
         if (report) report->Flush();
         total += piece.size();
         progress.Update(total);
     };
-    // In pieces, so that the converter's buffers stay as small as for the rest.
-    for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
-        pump(std::span<const unsigned char>(prefix).subspan(
-            at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
-    prefix.clear();
-    const Room buffer = TakeRoom(StreamConverter::kDefaultPiece);
-    for (;;) {
-        const std::size_t n = Read(source, buffer.get(), StreamConverter::kDefaultPiece, name);
-        if (n == 0) break;
-        pump({buffer.get(), n});
+    if (!threaded) {
+        // In pieces, so that the converter's buffers stay as small as for the rest.
+        for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
+            pump(std::span<const unsigned char>(prefix).subspan(
+                at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
+        prefix.clear();
+        const Room buffer = TakeRoom(StreamConverter::kDefaultPiece);
+        for (;;) {
+            const std::size_t n = Read(source, buffer.get(), StreamConverter::kDefaultPiece, name);
+            if (n == 0) break;
+            pump({buffer.get(), n});
+        }
+        sink->Write(pivot.Finish());
     }
-    sink->Write(pivot.Finish());
+    prefix.clear();
     if (report) report->Flush();
     progress.Clear();
 

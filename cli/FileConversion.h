@@ -74,6 +74,7 @@ private:
                        const std::optional<ByteString>& target, std::vector<unsigned char>& prefix,
                        bool whole, FileJob& job);
     ScriptStage* Stage(SetId from, SetId to);
+    unsigned Converters(const FileStatus& st, const FileJob& job, bool heavy) const;
     int ConvertOrThrow(const ByteString& input, const ByteString& name, bool standardInput,
                        FileJob& job);
     std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,

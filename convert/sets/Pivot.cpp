@@ -330,6 +330,28 @@ bool PivotConverter::Copy(std::span<const unsigned char> piece, bool end) {
 
 std::span<const unsigned char> PivotConverter::Finish() { return Run({}, true); }
 
+namespace {
+
+// A place of a part that began at `start`, in the whole.
+SourcePlace After(SourcePlace start, SourcePlace place) {
+    if (place.line == 1) return {start.line, start.column + place.column - 1};
+    return {start.line + place.line - 1, place.column};
+}
+
+}  // namespace
+
+void PivotConverter::Join(const PivotConverter& next) {
+    if (m_bad == 0 && next.m_bad > 0) {
+        m_firstBadPlace = After(m_place, next.m_firstBadPlace);
+        m_firstBadCode = next.m_firstBadCode;
+        m_firstBadLength = next.m_firstBadLength;
+    }
+    m_bad += next.m_bad;
+    m_lost += next.m_lost;
+    for (const auto& [value, count] : next.m_lostValues) m_lostValues[value] += count;
+    m_place = After(m_place, next.m_place);
+}
+
 std::uint64_t PivotConverter::KeptBy(SetId set) const {
     const std::unique_ptr<Encoder> wider = MakeEncoder(set);
     std::uint64_t kept = 0;

@@ -61,6 +61,10 @@ public:
     unsigned FirstBadLength() const { return m_firstBadLength; }
     // How many of the values lost `set` would have written.
     std::uint64_t KeptBy(SetId set) const;
+    // Counts in the converter of the source's next part, which began where
+    // this one ended (its places then come after this one's): its losses,
+    // bad codes, first bad code and place, as one converter of both parts.
+    void Join(const PivotConverter& next);
     // Told of every loss and bad code; slows the conversion.
     void SetObserver(PivotObserver* observer) { m_observer = observer; }
 
