@@ -1,12 +1,12 @@
-#include "cli/WordTables.h"
+#include "text/WordTables.h"
 
 #include <algorithm>
 
 #include "convert/Direction.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 namespace {
-#include "cli/words/WordTables.inc"
+#include "text/words/WordTables.inc"
 
 // One word of a list: its whole entry, and its source codes.
 struct Entry {
@@ -99,4 +99,4 @@ std::span<const char32_t> ScalarWordsOf(ConversionDirection direction) {
     return words[RulesOf(direction).direction];
 }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao
