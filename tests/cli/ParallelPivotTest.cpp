@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/WordTables.h"
 #include "convert/sets/CharacterStage.h"
 #include "convert/sets/WordsOverCharacters.h"
 #include "tests/cli/CliTestSupport.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli::test {
 namespace {
