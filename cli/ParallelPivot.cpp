@@ -10,7 +10,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,8 +28,8 @@ struct Slot {
     std::size_t length = 0;
     std::uint64_t sequence = 0;
     bool last = false;
-    PivotConverter pivot;  // restarted for each piece
-    std::string out;
+    PivotConverter pivot;                // restarted for each piece
+    std::span<const unsigned char> out;  // in the converter, until it restarts
 };
 
 class Pipeline {
@@ -165,11 +164,7 @@ private:
                 m_work.pop_front();
             }
             s->pivot.Restart();
-            s->out.clear();
-            const auto part = s->pivot.Convert({s->input.get(), s->length});
-            s->out.append(reinterpret_cast<const char*>(part.data()), part.size());
-            const auto rest = s->pivot.Finish();
-            s->out.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+            s->out = s->pivot.ConvertLast({s->input.get(), s->length});
             {
                 const std::lock_guard lock(m_mutex);
                 m_done.push_back(s);
@@ -199,7 +194,7 @@ private:
                 m_done.erase(at);
             }
             try {
-                write({reinterpret_cast<const unsigned char*>(s->out.data()), s->out.size()});
+                write(s->out);
             } catch (...) {
                 m_writeError = std::current_exception();
                 Stop();

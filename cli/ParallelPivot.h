@@ -23,10 +23,12 @@ namespace ziqiao::cli {
 // the rest of the source goes through one converter on the caller's thread.
 //
 // Memory: workers + 2 pieces (at most 10), each its input and a converter
-// whose buffers hold a few times the piece: about 10 MiB with 8 workers.
+// whose buffers hold a few times the piece (its values four bytes each,
+// before and after the script stage, and their output): about 5 MiB with
+// 8 workers.
 class ParallelPivot {
 public:
-    static constexpr std::size_t kDefaultPiece = 64 * 1024;
+    static constexpr std::size_t kDefaultPiece = 32 * 1024;
 
     using Read = std::function<std::size_t(unsigned char* buffer, std::size_t count)>;
     using Write = std::function<void(std::span<const unsigned char> bytes)>;

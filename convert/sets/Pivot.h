@@ -52,6 +52,10 @@ public:
     // valid until the next call.
     std::span<const unsigned char> Convert(std::span<const unsigned char> piece);
     std::span<const unsigned char> Finish();
+    // The last piece and the end at once: Convert and Finish in one result.
+    std::span<const unsigned char> ConvertLast(std::span<const unsigned char> piece) {
+        return Run(piece, true);
+    }
 
     std::uint64_t Lost() const { return m_lost; }
     std::uint64_t Bad() const { return m_bad; }
