@@ -15,10 +15,15 @@ and prints the ratio, then, from one more run of each, the minor page
 faults (/usr/bin/time -v) and the mmap and munmap calls (strace -c -f,
 when strace is installed).
 
-  trim_threshold.py --cli PATH --work DIR [--files 5000] [--most 380]
-                    [--runs 5] [--encoding big5|gb2312] [-- ARGS...]
+With --before PATH, another build of the program is timed too, in the
+same turns.
 
-ARGS default to "-s --no-sync" (big5) or "-t --no-sync" (gb2312).
+  trim_threshold.py --cli PATH --work DIR [--files 5000] [--most 380]
+                    [--runs 5] [--encoding big5|gb2312] [--before PATH]
+                    [-- ARGS...]
+
+ARGS default to "-t --no-sync" (gb2312, the default) or "-s --no-sync"
+(big5; BIG5 made by iconv holds code page 950's 裏, which -s refuses).
 """
 import argparse
 import os
@@ -110,7 +115,8 @@ def main():
     ap.add_argument("--files", type=int, default=5000)
     ap.add_argument("--most", type=int, default=380, help="largest file, KB")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--encoding", choices=("big5", "gb2312"), default="big5")
+    ap.add_argument("--encoding", choices=("big5", "gb2312"), default="gb2312")
+    ap.add_argument("--before")
     ap.add_argument("args", nargs="*")
     args = ap.parse_args()
     extra = args.args or ["-s" if args.encoding == "big5" else "-t", "--no-sync"]
@@ -119,12 +125,15 @@ def main():
     os.makedirs(args.work)
     src, total = make_files(args.work, args.encoding, args.files, args.most)
     out = os.path.join(args.work, "out")
-    command = [args.cli] + extra + ["-r", "-d", out, src]
-    turns = [("clean environment", environment({})),
-             ("MALLOC_TRIM_THRESHOLD_=65536", environment(TRIM))]
-    times = {name: [] for name, _ in turns}
+    turns = []
+    for label, cli in (("", args.cli), ("before: ", args.before)):
+        if cli:
+            command = [cli] + extra + ["-r", "-d", out, src]
+            turns += [(label + "clean environment", environment({}), command),
+                      (label + "MALLOC_TRIM_THRESHOLD_=65536", environment(TRIM), command)]
+    times = {name: [] for name, _, _ in turns}
     for _ in range(args.runs):
-        for name, env in turns:
+        for name, env, command in turns:
             times[name].append(timed(command, out, env))
     print("%d files, %.1f MB, ziqiao-cli %s -r -d, median of %d runs in turns, "
           "load average %.1f" % (args.files, total / 1e6, " ".join(extra), args.runs,
@@ -132,8 +141,8 @@ def main():
     print("| environment | median s | min s | max s | x clean | minor faults "
           "| mmap | munmap | brk |")
     print("|---|---|---|---|---|---|---|---|---|")
-    clean = statistics.median(times[turns[0][0]])
-    for name, env in turns:
+    for at, (name, env, command) in enumerate(turns):
+        clean = statistics.median(times[turns[at - at % 2][0]])
         t = times[name]
         m = statistics.median(t)
         f = faults(command, out, env)
