@@ -341,25 +341,13 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
     if (jobs > 1 && !whole && !report) {
-        std::size_t from = 0;
         // Checked on the converter threads, so that the reader only reads.
         std::optional<ThreadedCheck> threadedCheck;
         if (check) threadedCheck.emplace(*check, m_options.direction);
         ParallelConverter threaded(Pairs(), form, jobs);
         threaded.SetWords(m_words);
         parallelLost = threaded.Run(
-            [&](unsigned char* buffer, std::size_t count) {
-                std::size_t n = 0;
-                if (from < prefix.size()) {
-                    n = std::min(count, prefix.size() - from);
-                    std::memcpy(buffer, prefix.data() + from, n);
-                    from += n;
-                } else {
-                    n = Read(source, buffer, count, name);
-                }
-                total += n;
-                return n;
-            },
+            PrefixThenSource(prefix, source, name, total),
             [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
             [&](std::uint64_t read) { progress.Update(read); },
             threadedCheck ? &*threadedCheck : nullptr);
@@ -550,21 +538,9 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
                               : 1;
     bool threaded = false;
     if (jobs > 1) {
-        std::size_t at = 0;
         ParallelPivot parallel(from, to, stage, jobs);
         threaded = parallel.Run(
-            [&](unsigned char* buffer, std::size_t count) {
-                std::size_t n = 0;
-                if (at < prefix.size()) {
-                    n = std::min(count, prefix.size() - at);
-                    std::memcpy(buffer, prefix.data() + at, n);
-                    at += n;
-                } else {
-                    n = Read(source, buffer, count, name);
-                }
-                total += n;
-                return n;
-            },
+            PrefixThenSource(prefix, source, name, total),
             [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
             [&](std::uint64_t read) { progress.Update(read); }, pivot);
     }
@@ -714,6 +690,26 @@ std::unique_ptr<OutputSink> FileConverter::OpenOutput(const std::optional<ByteSt
     // In place, the input's own exclusive hold covers the target.
     return std::make_unique<ReplacingFile>(m_calls, *target, !m_options.inPlace,
                                            m_options.keepLinks, m_options.force);
+}
+
+// The threads' reader: the prefix read already, then the rest of the
+// source, every byte counted into `total`.
+std::function<std::size_t(unsigned char*, std::size_t)> FileConverter::PrefixThenSource(
+    const std::vector<unsigned char>& prefix, int source, const ByteString& name,
+    std::uint64_t& total) {
+    return [this, &prefix, source, &name, &total, at = std::size_t{0}](unsigned char* buffer,
+                                                                       std::size_t count) mutable {
+        std::size_t n = 0;
+        if (at < prefix.size()) {
+            n = std::min(count, prefix.size() - at);
+            std::memcpy(buffer, prefix.data() + at, n);
+            at += n;
+        } else {
+            n = Read(source, buffer, count, name);
+        }
+        total += n;
+        return n;
+    };
 }
 
 std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,9 @@ private:
     bool Seen(const std::optional<FileIdentity>& identity);
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target, FileJob& job);
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name);
+    std::function<std::size_t(unsigned char*, std::size_t)> PrefixThenSource(
+        const std::vector<unsigned char>& prefix, int source, const ByteString& name,
+        std::uint64_t& total);
     std::vector<unsigned char>& ReadPrefix(int fd, const ByteString& name);
 
     const CliOptions& m_options;
