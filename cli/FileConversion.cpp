@@ -21,6 +21,7 @@
 #include "convert/Direction.h"
 #include "convert/sets/Detect.h"
 #include "platform/Exceptions.h"
+#include "text/ScriptStages.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
@@ -582,19 +583,10 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
 // words unless --chars.
 ScriptStage* FileConverter::Stage(SetId from, SetId to) {
     if (!m_options.script) return nullptr;
-    // Between the legacy sets, characters convert as the window's tables
-    // have them; Unicode text gets OpenCC's forms.
     const bool legacy = !IsUnicode(from) && !IsUnicode(to);
-    const ConversionTable table = legacy ? m_table : nullptr;
     const std::lock_guard lock(m_shared);
     std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
-    if (!stage && m_options.words) {
-        stage = std::make_unique<WordsOverCharacters>(ScalarWordsOf(m_options.direction),
-                                                      m_options.direction, to, table);
-    } else if (!stage) {
-        const std::unique_ptr<Encoder> output = MakeEncoder(to);
-        stage = std::make_unique<CharacterStage>(m_options.direction, *output, table);
-    }
+    if (!stage) stage = MakeScriptStage(m_options.direction, m_options.words, from, to, m_table);
     return stage.get();
 }
 
