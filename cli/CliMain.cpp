@@ -28,10 +28,11 @@ namespace {
 
 // The plan, then its files in turn or together, then the outcome.
 int ConvertAll(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-               ConversionTable table, const WordConverter* words) {
+               ConversionTable table, const WordConverter* words,
+               std::span<const char32_t> userWords) {
     Outcomes outcomes(calls, streams.err, streams.errIsTerminal && !options.quiet);
     RunPlan plan = PlanRun(options, outcomes);
-    FileConverter converter(options, streams, calls, table, words, outcomes, plan.batch);
+    FileConverter converter(options, streams, calls, table, words, userWords, outcomes, plan.batch);
     const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
     auto deliver = [&](PlannedItem& item) {
         outcomes.Say(item.said);
@@ -130,6 +131,9 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         const std::span<const std::uint16_t> builtIn =
             WordsOf(options.direction, region, options.phrases);
         std::vector<std::uint16_t> merged;
+        std::vector<char32_t> userScalars;
+        const UnicodeSets sets{options.fromAuto ? std::nullopt : std::optional(options.from),
+                               options.to};
         for (const ByteString& dict : options.dicts) {
             ByteString text;
             if (const int err = ReadWhole(calls, dict, text); err != 0) {
@@ -138,7 +142,8 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               ": " + SystemCause(err) + "\n");
                 return kFileFailed;
             }
-            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction);
+            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction,
+                                                 options.throughUnicode ? &sets : nullptr);
             if (!user.error.empty()) {
                 WriteText(calls, streams.err, ByteString(kProgram) + ": " + user.error + "\n");
                 return kUsage;
@@ -147,10 +152,11 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                 if (!options.quiet)
                     WriteText(calls, streams.err, ByteString(kProgram) + ": " + note + "\n");
             merged = MergeWords(merged.empty() ? builtIn : merged, user.words);
+            userScalars = MergeWords(userScalars, user.scalars);
         }
         if (options.words)
             words.emplace(merged.empty() ? builtIn : merged, table, options.direction);
-        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr);
+        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr, userScalars);
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         return kFileFailed;

@@ -147,12 +147,14 @@ ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
 
 FileConverter::FileConverter(const CliOptions& options, const CliStreams& streams,
                              const SystemCalls& calls, ConversionTable table,
-                             const WordConverter* words, Outcomes& outcomes, bool batch)
+                             const WordConverter* words, std::span<const char32_t> userWords,
+                             Outcomes& outcomes, bool batch)
     : m_options(options),
       m_streams(streams),
       m_calls(calls),
       m_table(table),
       m_words(words),
+      m_userWords(userWords),
       m_outcomes(outcomes),
       m_outputIdentity(IdentityOfAnyFile(streams.out)) {
     if (!batch) return;
@@ -571,8 +573,16 @@ ScriptStage* FileConverter::Stage(SetId from, SetId to) {
     const std::lock_guard lock(m_shared);
     std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
     if (!stage && m_options.words) {
-        stage = std::make_unique<WordsOverCharacters>(ScalarWordsOf(m_options.direction),
-                                                      m_options.direction, to, table);
+        // The forms a reader of the output set writes, unless asked for others.
+        const Region region = m_options.region.value_or(DefaultRegion(SetName(to)));
+        std::span<const char32_t> words =
+            ScalarWordsOf(m_options.direction, region, m_options.phrases);
+        if (!m_userWords.empty()) {
+            std::vector<char32_t>& merged = m_lists[to];
+            if (merged.empty()) merged = MergeWords(words, m_userWords);
+            words = merged;
+        }
+        stage = std::make_unique<WordsOverCharacters>(words, m_options.direction, to, table);
     } else if (!stage) {
         const std::unique_ptr<Encoder> output = MakeEncoder(to);
         stage = std::make_unique<CharacterStage>(m_options.direction, *output, table);

@@ -44,8 +44,8 @@ struct FileJob {
 class FileConverter {
 public:
     FileConverter(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-                  ConversionTable table, const WordConverter* words, Outcomes& outcomes,
-                  bool batch);
+                  ConversionTable table, const WordConverter* words,
+                  std::span<const char32_t> userWords, Outcomes& outcomes, bool batch);
 
     // `input` ("-" for standard input) converted to where it goes: every
     // failure is said, and the file's status given.
@@ -100,6 +100,7 @@ private:
     const SystemCalls& m_calls;
     ConversionTable m_table;
     const WordConverter* m_words;
+    std::span<const char32_t> m_userWords;  // through Unicode, over the built-in ones
     Outcomes& m_outcomes;
     std::optional<CharacterDisplay> m_display;
     std::optional<PairTable> m_pairs;
@@ -108,6 +109,7 @@ private:
     std::optional<CommitBatch> m_batch;
     // By output set, and whether it is between the legacy sets.
     std::map<std::pair<SetId, bool>, std::unique_ptr<ScriptStage>> m_stages;
+    std::map<SetId, std::vector<char32_t>> m_lists;  // their words, where the user adds some
     std::mutex m_shared;  // the batch, the files seen and the stages, between workers
 };
 
