@@ -19,8 +19,9 @@ struct Entry {
 template <typename T>
 std::optional<Entry<T>> At(std::span<const T> list, std::size_t at) {
     if (at >= list.size() || list[at] == 0) return std::nullopt;
-    const std::size_t n = list[at] & 0xFFFFu;
-    const std::size_t m = list[at] >> 16 != 0 ? list[at] >> 16 : n;
+    const std::size_t head = list[at];
+    const std::size_t n = head & 0xFFFF;
+    const std::size_t m = head >> 16 != 0 ? head >> 16 : n;
     const std::size_t size = std::min(1 + n + m, list.size() - at);
     return Entry<T>{list.subspan(at, size), list.subspan(at + 1, std::min(n, size - 1))};
 }
@@ -94,7 +95,7 @@ std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region reg
         {kToTraditionalWordsTw, kToSimplifiedWordsTw},
         {kToTraditionalWordsHk, kToSimplifiedWordsHk},
         {kToTraditionalWordsTwPhrases, kToSimplifiedWordsTwPhrases}};
-    return ListOf(lists, RulesOf(direction).direction, region, phrases);
+    return ListOf(lists, static_cast<std::size_t>(RulesOf(direction).direction), region, phrases);
 }
 
 std::optional<std::uint16_t> CodeOf(char32_t c, bool big5) {
@@ -121,7 +122,7 @@ std::span<const char32_t> ScalarWordsOf(ConversionDirection direction, Region re
         {kToTraditionalScalarsTw, kToSimplifiedScalarsTw},
         {kToTraditionalScalarsHk, kToSimplifiedScalarsHk},
         {kToTraditionalScalarsTwPhrases, kToSimplifiedScalarsTwPhrases}};
-    return ListOf(lists, RulesOf(direction).direction, region, phrases);
+    return ListOf(lists, static_cast<std::size_t>(RulesOf(direction).direction), region, phrases);
 }
 
 }  // namespace ziqiao::cli
