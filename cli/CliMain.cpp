@@ -16,12 +16,12 @@
 #include "cli/Scheduler.h"
 #include "cli/System.h"
 #include "cli/UserWords.h"
-#include "cli/WordTables.h"
 #include "convert/Direction.h"
 #include "convert/PairScan.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteAll.h"
 #include "resources/LinkedTables.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "cli/WordTables.h"
 #include "convert/sets/CharacterSet.h"
 #include "platform/ByteString.h"
 #include "text/TextTypes.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli {
 

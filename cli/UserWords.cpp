@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/Messages.h"
-#include "cli/WordTables.h"
 #include "convert/Direction.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli {
 namespace {

@@ -19,10 +19,10 @@
 
 #include "cli/InputCheck.h"
 #include "cli/ParallelConverter.h"
-#include "cli/WordTables.h"
 #include "convert/WordConverter.h"
 #include "fuzz/FuzzTables.h"
 #include "text/StreamConverter.h"
+#include "text/WordTables.h"
 
 namespace {
 
@@ -152,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ConversionTable table = tables.Of(simplified);
     // By words, through the tables' copies.
     static const ziqiao::WordConverter words[2] = {
-        {ziqiao::cli::WordsOf(ToTraditional), tables.Of(false), ToTraditional},
-        {ziqiao::cli::WordsOf(ToSimplified), tables.Of(true), ToSimplified}};
+        {ziqiao::WordsOf(ToTraditional), tables.Of(false), ToTraditional},
+        {ziqiao::WordsOf(ToSimplified), tables.Of(true), ToSimplified}};
     const ziqiao::WordConverter* byWords = (data[1] & 1) != 0 ? &words[simplified] : nullptr;
     const Outcome single = Single(table, direction, form, cue, byWords);
     const Outcome threaded = Threaded(table, direction, form, cue, workers, piece, byWords);

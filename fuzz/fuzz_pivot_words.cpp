@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/WordTables.h"
 #include "convert/sets/Pivot.h"
 #include "convert/sets/WordsOverCharacters.h"
 #include "fuzz/FuzzTables.h"
+#include "text/WordTables.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kSets = std::size(ziqiao::kAllSets);
     const ConversionDirection direction = (data[0] & 1) != 0 ? ToSimplified : ToTraditional;
     const bool phrases = (data[0] & 2) != 0;
-    const auto region = static_cast<ziqiao::cli::Region>(data[0] >> 2 & 3);
+    const auto region = static_cast<ziqiao::Region>(data[0] >> 2 & 3);
     const SetId from = ziqiao::kAllSets[(data[1] & 15) % kSets];
     const SetId to = ziqiao::kAllSets[(data[1] >> 4) % kSets];
     const std::size_t piece = 1 + data[2];
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& stage = stages[{direction, phrases, static_cast<int>(region), to}];
     if (!stage)
         stage = std::make_unique<ziqiao::WordsOverCharacters>(
-            ziqiao::cli::ScalarWordsOf(direction, region, phrases), direction, to);
+            ziqiao::ScalarWordsOf(direction, region, phrases), direction, to);
 
     const Result whole = Run(from, to, *stage, source, source.size() + 1, true);
     const Result cut = Run(from, to, *stage, source, piece, true);

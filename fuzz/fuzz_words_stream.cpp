@@ -10,9 +10,9 @@
 #include <cstring>
 #include <optional>
 
-#include "cli/WordTables.h"
 #include "fuzz/FuzzTables.h"
 #include "text/StreamConverter.h"
+#include "text/WordTables.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::optional<WordConverter> words[2];
     std::optional<WordConverter>& converter = words[simplified ? 1 : 0];
     if (!converter)
-        converter.emplace(ziqiao::cli::WordsOf(direction), table,
+        converter.emplace(ziqiao::WordsOf(direction), table,
                           simplified ? WordConverter::Direction::ToSimplified
                                      : WordConverter::Direction::ToTraditional);
     const LineForm form = raw ? LineForm::Raw : LineForm::Window;

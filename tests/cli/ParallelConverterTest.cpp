@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "cli/InputCheck.h"
-#include "cli/WordTables.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/WindowReference.h"
 #include "text/StreamConverter.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
-#include "cli/WordTables.h"
 #include "convert/WordStage.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/Encoded.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/Process.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli::test {
 namespace {

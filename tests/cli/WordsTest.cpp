@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cli/WordTables.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/cli/Encoded.h"
 #include "tests/support/WindowReference.h"
 #include "text/StreamConverter.h"
+#include "text/WordTables.h"
 
 namespace ziqiao::cli::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "text/TextTypes.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 
 // Whose forms the words write: OpenCC's standard ones (s2t, t2s), Taiwan's
 // (s2tw, tw2s), Hong Kong's (s2hk, hk2s); the mainland's are the standard
@@ -47,4 +47,4 @@ std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
 // The same for lists in WordStage's form.
 std::vector<char32_t> MergeWords(std::span<const char32_t> base, std::span<const char32_t> overlay);
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao

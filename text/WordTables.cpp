@@ -1,12 +1,12 @@
-#include "cli/WordTables.h"
+#include "text/WordTables.h"
 
 #include <algorithm>
 
 #include "convert/Direction.h"
 
-namespace ziqiao::cli {
+namespace ziqiao {
 namespace {
-#include "cli/words/WordTables.inc"
+#include "text/words/WordTables.inc"
 
 // One word of a list: its whole entry, and its source codes.
 template <typename T>
@@ -125,4 +125,4 @@ std::span<const char32_t> ScalarWordsOf(ConversionDirection direction, Region re
     return ListOf(lists, static_cast<std::size_t>(RulesOf(direction).direction), region, phrases);
 }
 
-}  // namespace ziqiao::cli
+}  // namespace ziqiao
