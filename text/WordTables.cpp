@@ -1,6 +1,7 @@
 #include "text/WordTables.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "convert/Direction.h"
 
@@ -26,40 +27,50 @@ std::optional<Entry<T>> At(std::span<const T> list, std::size_t at) {
     return Entry<T>{list.subspan(at, size), list.subspan(at + 1, std::min(n, size - 1))};
 }
 
+// The words of `lists`, each over those before it: a word of several
+// takes the last one's output. In one pass, so that no list between is made.
 template <typename T>
-std::vector<T> Merged(std::span<const T> base, std::span<const T> overlay) {
+std::vector<T> Merged(std::initializer_list<std::span<const T>> lists) {
     std::vector<T> merged;
-    merged.reserve(base.size() + overlay.size());
-    std::size_t b = 0, o = 0;
+    std::size_t total = 0;
+    for (const auto& list : lists) total += list.size();
+    merged.reserve(total);
+    std::vector<std::span<const T>> rest(lists);
     for (;;) {
-        const std::optional<Entry<T>> x = At(base, b), y = At(overlay, o);
-        if (!x && !y) break;
-        const bool takeBase =
-            x && (!y || std::lexicographical_compare(x->key.begin(), x->key.end(), y->key.begin(),
-                                                     y->key.end()));
-        const bool same = x && y && std::ranges::equal(x->key, y->key);
-        const Entry<T>& e = takeBase ? *x : *y;
-        merged.insert(merged.end(), e.all.begin(), e.all.end());
-        if (takeBase || same) b += x->all.size();
-        if (!takeBase) o += y->all.size();
+        std::optional<Entry<T>> first;
+        for (const auto& list : rest) {
+            const std::optional<Entry<T>> e = At(list, 0);
+            if (e && (!first || !std::lexicographical_compare(first->key.begin(), first->key.end(),
+                                                              e->key.begin(), e->key.end())))
+                first = e;  // the smallest key, of the last list that holds it
+        }
+        if (!first) break;
+        merged.insert(merged.end(), first->all.begin(), first->all.end());
+        for (auto& list : rest)
+            if (const std::optional<Entry<T>> e = At(list, 0);
+                e && std::ranges::equal(e->key, first->key))
+                list = list.subspan(e->all.size());
     }
     return merged;
 }
 
 // Of `lists` (by direction, as RulesOf numbers them: to traditional, to
 // simplified), the standard words, Taiwan's and Hong Kong's over them, and
-// Taiwan's vocabulary over Taiwan's: the region's, merged once, on first use.
+// Taiwan's vocabulary over Taiwan's: the region's, merged once, on first use,
+// and only the one asked for (each holds megabytes).
 template <typename T>
 std::span<const T> ListOf(const std::span<const T> (&lists)[4][2], std::size_t d, Region region,
                           bool phrases) {
     if (region != Region::Taiwan && region != Region::HongKong && !phrases) return lists[0][d];
-    static const std::vector<T> merged[3][2] = {
-        {Merged(lists[0][0], lists[1][0]), Merged(lists[0][1], lists[1][1])},
-        {Merged(lists[0][0], lists[2][0]), Merged(lists[0][1], lists[2][1])},
-        {Merged<T>(Merged(lists[0][0], lists[1][0]), lists[3][0]),
-         Merged<T>(Merged(lists[0][1], lists[1][1]), lists[3][1])},
-    };
-    return merged[phrases ? 2 : region == Region::Taiwan ? 0 : 1][d];
+    const std::size_t which = phrases ? 2 : region == Region::Taiwan ? 0 : 1;
+    static std::once_flag once[3][2];
+    static std::vector<T> merged[3][2];
+    std::call_once(once[which][d], [&] {
+        const std::span<const T> over = lists[which == 1 ? 2 : 1][d];
+        merged[which][d] =
+            which == 2 ? Merged({lists[0][d], over, lists[3][d]}) : Merged({lists[0][d], over});
+    });
+    return merged[which][d];
 }
 
 }  // namespace
@@ -81,12 +92,12 @@ Region DefaultRegion(std::string_view set) {
 
 std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
                                       std::span<const std::uint16_t> overlay) {
-    return Merged(base, overlay);
+    return Merged({base, overlay});
 }
 
 std::vector<char32_t> MergeWords(std::span<const char32_t> base,
                                  std::span<const char32_t> overlay) {
-    return Merged(base, overlay);
+    return Merged({base, overlay});
 }
 
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region region, bool phrases) {
