@@ -9,6 +9,7 @@
 #include "cli/Messages.h"
 #include "cli/Wildcards.h"
 #include "platform/FileAttributes.h"
+#include "text/ScriptStages.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -289,20 +290,12 @@ private:
     void Sets() {
         CliOptions& o = m_options;
         o.script = m_direction.has_value();
-        const bool simplified = o.direction == ToSimplified;
-        o.from = m_from.value_or(simplified ? SetId::Big5 : SetId::Gb2312);
-        if (m_to)
-            o.to = *m_to;
-        else if (m_from && IsUnicode(*m_from))
-            o.to = *m_from;
-        else
-            o.to = simplified ? SetId::Gb2312 : SetId::Big5;
-        const bool windowPair = o.script && o.from == (simplified ? SetId::Big5 : SetId::Gb2312) &&
-                                o.to == (simplified ? SetId::Gb2312 : SetId::Big5);
-        o.throughUnicode = !windowPair || m_fromAuto;
+        const ChosenSets sets = ChooseSets(o.script, o.direction, m_from, m_fromAuto, m_to);
+        o.from = sets.from;
+        o.to = sets.to;
+        o.throughUnicode = sets.throughUnicode;
         o.fromAuto = m_fromAuto;
         o.toGiven = m_to.has_value();
-        if (m_fromAuto && !m_to) o.to = simplified ? SetId::Gb2312 : SetId::Big5;
     }
 
     void Direction(ConversionDirection direction) {

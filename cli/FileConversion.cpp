@@ -20,6 +20,7 @@
 #include "convert/Direction.h"
 #include "convert/sets/Detect.h"
 #include "platform/Exceptions.h"
+#include "text/ScriptStages.h"
 #include "text/StreamConverter.h"
 
 namespace ziqiao::cli {
@@ -566,26 +567,20 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
 // words unless --chars.
 ScriptStage* FileConverter::Stage(SetId from, SetId to) {
     if (!m_options.script) return nullptr;
-    // Between the legacy sets, characters convert as the window's tables
-    // have them; Unicode text gets OpenCC's forms.
     const bool legacy = !IsUnicode(from) && !IsUnicode(to);
-    const ConversionTable table = legacy ? m_table : nullptr;
     const std::lock_guard lock(m_shared);
     std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
-    if (!stage && m_options.words) {
+    if (!stage) {
+        std::span<const char32_t> words;
         // The forms a reader of the output set writes, unless asked for others.
         const Region region = m_options.region.value_or(DefaultRegion(SetName(to)));
-        std::span<const char32_t> words =
-            ScalarWordsOf(m_options.direction, region, m_options.phrases);
-        if (!m_userWords.empty()) {
+        if (m_options.words) words = ScalarWordsOf(m_options.direction, region, m_options.phrases);
+        if (m_options.words && !m_userWords.empty()) {
             std::vector<char32_t>& merged = m_lists[to];
             if (merged.empty()) merged = MergeWords(words, m_userWords);
             words = merged;
         }
-        stage = std::make_unique<WordsOverCharacters>(words, m_options.direction, to, table);
-    } else if (!stage) {
-        const std::unique_ptr<Encoder> output = MakeEncoder(to);
-        stage = std::make_unique<CharacterStage>(m_options.direction, *output, table);
+        stage = MakeScriptStage(m_options.direction, m_options.words, from, to, m_table, words);
     }
     return stage.get();
 }

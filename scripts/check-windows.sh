@@ -18,6 +18,7 @@ else
   cmake --preset windows -DZIQIAO_LINUX_CLI= >/dev/null
 fi
 cmake --build --preset windows -j "$jobs"
+cmake --build --preset windows -j "$jobs" --target installer
 # A prefix's server is found by the folder's inode: one left running by a
 # run that was cut short would serve a new prefix that gets the same inode.
 prefix="$PWD/build/windows/wine-prefix"
@@ -30,3 +31,4 @@ sh scripts/wine-env.sh build/windows ctest --preset windows -j "$jobs"
 # The release zip, for whoever wants to try the programs on Windows.
 cpack --config build/windows/CPackConfig.cmake >/dev/null
 echo "windows package: $(ls build/windows/package/ziqiao-*-win64.zip)"
+echo "windows installer: $(ls build/windows/package/ziqiao-*-win64-setup.exe)"

@@ -19,8 +19,8 @@ done
 # The Windows build (mingw-w64), its tests under Wine.
 sh scripts/check-windows.sh
 
-# The Debian package: built, checked by lintian, and (as root, where it is
-# not installed already) installed, used and removed.
+# The Debian packages: built, checked by lintian, and (as root, where they are
+# not installed already) each installed and run, then purged.
 sh scripts/package.sh --install-check
 
 # Then a short fuzzing run of every target (ZIQIAO_FUZZ_SECONDS each).

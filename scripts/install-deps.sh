@@ -16,9 +16,9 @@ packages="
   debhelper dpkg-dev fakeroot lintian man-db bash-completion zsh
   acl attr gettext
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
-  wine wine64 fonts-wine nsis osslsigncode
+  wine wine64 fonts-wine nsis osslsigncode openssl
   python3-dev python3-pybind11 pybind11-dev python3-pytest dh-python
-  python3-distributed slurm-wlm munge
+  python3-distributed slurm-wlm munge parallel
 "
 
 missing=""

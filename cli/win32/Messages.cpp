@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileAttributes.h"
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -25,7 +26,7 @@ namespace {
 class Catalogue {
 public:
     bool Load(const ByteString& path) {
-        std::ifstream file(std::filesystem::path(Utf16(path)), std::ios::binary);
+        std::ifstream file(std::filesystem::path(Win32Path(path)), std::ios::binary);
         m_data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (m_data.size() < 28 || Word(0) != 0x950412DEu) return Clear();
         m_count = Word(8);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -86,7 +87,7 @@ int DescriptorOf(HANDLE h, int flags, int& err) {
 }
 
 UniqueFd Open(const ByteString& path, DWORD access, DWORD share, int flags, int& err) {
-    const HANDLE h = CreateFileW(Utf16(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+    const HANDLE h = CreateFileW(Win32Path(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         err = LastErrno();
@@ -107,9 +108,9 @@ int StatusOf(int fd, FileStatus& status) {
 int StatusOf(const ByteString& path, FileStatus& status) {
     // No access asked and every share allowed: a file held without sharing
     // still answers.
-    const HANDLE h =
-        CreateFileW(Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(Win32Path(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastErrno();
     const int err = StatusOfHandle(h, status);
     CloseHandle(h);
@@ -142,7 +143,7 @@ int OpenSubfolder(const HeldFolder& parent, const ByteString& name, HeldFolder& 
 int EntryStatus(const HeldFolder& folder, const ByteString& name, FileStatus& status,
                 bool& isLink) {
     const ByteString path = Below(folder.path, name);
-    const DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
+    const DWORD attributes = GetFileAttributesW(Win32Path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
     isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return isLink ? 0 : StatusOf(path, status);
@@ -150,8 +151,9 @@ int EntryStatus(const HeldFolder& folder, const ByteString& name, FileStatus& st
 
 int FolderNames(const HeldFolder& folder, std::vector<ByteString>& names) {
     WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileExW(Utf16(Below(folder.path, "*")).c_str(), FindExInfoBasic,
-                                         &found, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE find =
+        FindFirstFileExW(Win32Path(Below(folder.path, "*")).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastErrno();
     do {
@@ -184,7 +186,7 @@ UniqueFd OpenForWriting(const ResolvedPath& path, int& err) {
 bool IsSocket(const ByteString& /*path*/) { return false; }
 
 int MakeFolder(const ByteString& path) {
-    const std::wstring wide = Utf16(path);
+    const std::wstring wide = Win32Path(path);
     if (CreateDirectoryW(wide.c_str(), nullptr)) return 0;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return LastErrno();
     const DWORD attributes = GetFileAttributesW(wide.c_str());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 
 namespace ziqiao::cli {
@@ -16,7 +17,7 @@ std::vector<ByteString> Matches(const ByteString& pattern) {
     const ByteString folder = cut == ByteString::npos ? ByteString() : pattern.substr(0, cut + 1);
     std::vector<ByteString> names;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW(Utf16(pattern).c_str(), FindExInfoBasic, &found,
+    const HANDLE search = FindFirstFileExW(Win32Path(pattern).c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {

@@ -1,5 +1,6 @@
 #include "platform/FileAttributes.h"
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 
 // Path names taken apart as the POSIX side's std::filesystem does, with '/'
@@ -49,7 +50,7 @@ bool ParentFolderExists(const ByteString& path) {
     const auto slash = LastSeparator(path);
     if (slash == ByteString::npos) return true;  // relative to the current folder
     const ByteString parent = path.substr(0, slash + 1);
-    const DWORD attributes = GetFileAttributesW(Utf16(parent).c_str());
+    const DWORD attributes = GetFileAttributesW(Win32Path(parent).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <io.h>
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 
 namespace ziqiao {
@@ -23,9 +24,9 @@ std::optional<FileIdentity> IdentityOf(int fd) {
 std::optional<FileIdentity> IdentityOf(const ByteString& path) {
     // No access asked and every share allowed: a file held open without
     // sharing still answers. Backup semantics open folders too.
-    const HANDLE h =
-        CreateFileW(Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(Win32Path(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     const std::optional<FileIdentity> id = IdentityOfHandle(h);
     CloseHandle(h);

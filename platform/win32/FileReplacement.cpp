@@ -10,6 +10,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/WriteAll.h"
+#include "platform/win32/LongPath.h"
 #include "platform/win32/TemporaryFile.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
@@ -48,9 +49,9 @@ ByteString TemporaryFolder() {
 FileReplacement::Seen FileReplacement::Look(const ByteString& path) {
     Seen seen;
     // No access asked for: a file another handle holds unshared still answers.
-    const HANDLE h =
-        CreateFileW(Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h = CreateFileW(Win32Path(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return seen;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info) &&
@@ -68,15 +69,16 @@ FileReplacement::Seen FileReplacement::Look(const ByteString& path) {
     return seen;
 }
 
-void FileReplacement::RemoveNamed(const ByteString& path) { DeleteFileW(Utf16(path).c_str()); }
+void FileReplacement::RemoveNamed(const ByteString& path) { DeleteFileW(Win32Path(path).c_str()); }
 
 int FileReplacement::Start(const ByteString& target, const Options& options, int hold) {
     m_options = options;
     m_target = target;
     m_hold = hold;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    const bool exists = GetFileAttributesExW(Utf16(target).c_str(), GetFileExInfoStandard, &data) &&
-                        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool exists =
+        GetFileAttributesExW(Win32Path(target).c_str(), GetFileExInfoStandard, &data) &&
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     m_seen = exists ? Look(target) : Seen{};
     if (exists) {
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
@@ -113,7 +115,7 @@ int FileReplacement::WriteInto() {
     int fd = m_hold;
     if (fd < 0) {
         // Shares reading with a hold on the input, which shares writing.
-        const HANDLE h = CreateFileW(Utf16(m_target).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+        const HANDLE h = CreateFileW(Win32Path(m_target).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return LastErrno();
         own.reset(DescriptorOf(h));

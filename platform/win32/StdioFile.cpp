@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -40,7 +41,7 @@ CStdioFile::CStdioFile(const ByteString& path, unsigned flags, ziqiao::SystemCal
       m_calls(std::move(calls)),
       m_writing((flags & modeWrite) != 0),
       m_buffer(std::make_unique_for_overwrite<unsigned char[]>(kBufferSize)) {
-    const std::wstring wide = ziqiao::Utf16(path);
+    const std::wstring wide = ziqiao::Win32Path(path);
     const bool create = (flags & modeCreate) != 0;
     const bool replace = m_writing && create && (flags & modeReplace) != 0;
     const DWORD disposition = create && !replace ? OPEN_ALWAYS : OPEN_EXISTING;

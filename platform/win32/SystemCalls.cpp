@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Win32Errors.h"
 
@@ -74,7 +75,7 @@ SystemCalls SystemCalls::Real() {
     calls.syncfs = FlushToDisk;
     calls.close = [](int fd) { return ::_close(fd); };
     calls.rename = [](const char* from, const char* to) {
-        return MoveFileExW(Utf16(from).c_str(), Utf16(to).c_str(),
+        return MoveFileExW(Win32Path(from).c_str(), Win32Path(to).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                    ? 0
                    : Failed();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/win32/LongPath.h"
 #include "platform/win32/Utf16.h"
 
 namespace ziqiao {
@@ -24,8 +25,8 @@ HANDLE CreateTemporaryFile(const ByteString& folder, DWORD access, DWORD share, 
             seed = seed * 6364136223846793005u + 1442695040888963407u;
             candidate += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
         }
-        const HANDLE h = CreateFileW(Utf16(candidate).c_str(), access, share, nullptr, CREATE_NEW,
-                                     attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h = CreateFileW(Win32Path(candidate).c_str(), access, share, nullptr,
+                                     CREATE_NEW, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             name = std::move(candidate);
             return h;

@@ -29,6 +29,11 @@ ALLOWED = {
     "text": {"text", "convert", "platform"},
     "app": {"app", "resources", "convert", "framework", "platform"},
     "ui": {"ui", "app", "text", "convert", "framework/window", "framework", "platform"},
+    # The public C header stands alone; the library over the core beside the
+    # command line, and the Python module over the header only.
+    "include": {"include"},
+    "lib": {"lib", "include", "resources", "text", "convert", "platform"},
+    "python": {"python", "include"},
     "cli": {"cli", "resources", "text", "convert", "platform"},
     # The command line's calls of each system, beside its own platform backend.
     "cli/posix": {"cli/posix", "cli", "resources", "text", "convert", "platform",
@@ -41,7 +46,7 @@ ALLOWED = {
 # The layers without a window: neither the framework's headers nor its
 # names, whatever declares them.
 WINDOWLESS = ("convert", "platform", "platform/posix", "platform/win32", "resources", "text",
-              "cli", "cli/posix", "cli/win32")
+              "include", "lib", "python", "cli", "cli/posix", "cli/win32")
 FRAMEWORK_NAMES = re.compile(
     r"\b(Afx\w+|CWinApp|CDialog|CFileDialog|ModalWindow|DialogBase|CWaitCursor|CDataExchange|DDX_\w+"
     r"|ShowMessageBox|MessageBox[AW]?|DispatchCommand|ShellExecute\w*|WinHelp\w*)\b")

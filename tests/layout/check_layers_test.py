@@ -23,6 +23,14 @@ CASES = [
     ("the window may", {"ui/A.cpp": '#include "framework/WinApp.h"\nAfxMessageBox(x);\n',
                         "framework/WinApp.h": ""}, None),
     ("a folder of no layer", {"misc/A.cpp": ""}, "in no known layer"),
+    ("the library over the command line", {"lib/A.cpp": '#include "cli/B.h"\n', "cli/B.h": ""},
+     "lib includes cli"),
+    ("the command line over the library", {"cli/A.cpp": '#include "lib/B.h"\n', "lib/B.h": ""},
+     "cli includes lib"),
+    ("the module past the header", {"python/A.cpp": '#include "text/B.h"\n', "text/B.h": ""},
+     "python includes text"),
+    ("the library over its core", {"lib/A.cpp": '#include "text/B.h"\n#include "include/z.h"\n',
+                                   "text/B.h": "", "include/z.h": ""}, None),
 ]
 
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <shlobj.h>
@@ -12,6 +13,7 @@
 #include "framework/MessageBox.h"
 #include "framework/win32ui/Help.h"
 #include "framework/win32ui/Shell.h"
+#include "platform/win32/LongPath.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/win32ui/DialogDriver.h"
 #include "text/ConverterCore.h"
@@ -565,6 +567,38 @@ TEST_F(ConverterWindowTest, RefusesAReadOnlyTarget) {
     EXPECT_NE(GetFileAttributesW(Utf16(target).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(ReadFile(target), "old text");
     SetFileAttributesW(Utf16(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A source and a target more than 300 characters long, in folders whose
+// names alone pass MAX_PATH: the run reads, replaces and writes them.
+TEST_F(ConverterWindowTest, ConvertsBetweenPathsBeyondMaxPath) {
+    TempDir dir;
+    std::filesystem::path folder = FsPath(dir.path());
+    for (int i = 0; i < 3; ++i) folder /= FsPath("源文件夹" + std::string(90, 'd'));
+    std::filesystem::create_directories(folder);
+    const ByteString source = WindowsPath(Utf8Name(folder / FsPath("源文件.txt")));
+    const ByteString target = WindowsPath(Utf8Name(folder / FsPath("结果.txt")));
+    ASSERT_GT(Utf16(target).size(), 300u);
+    WriteFile(source, ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/taohuayuan-big5.txt")));
+    const MessageBoxSeen seen = ConvertChosen(source, target);
+
+    EXPECT_EQ(seen.text, Utf16(ziqiao::kConvertedText));
+    EXPECT_TRUE(ReadFile(target) ==
+                ReadFile(ByteString(ZIQIAO_TEST_DATA_DIR "/taohuayuan-big5.window-gb2312.txt")));
+    // The C++ library's folder listing stops at MAX_PATH: the system's own.
+    std::vector<ByteString> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find =
+        FindFirstFileExW(ziqiao::Win32Path(Utf8Name(folder / "*")).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(ziqiao::Utf8(name));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<ByteString>{"源文件.txt", "结果.txt"}));
 }
 
 }  // namespace
