@@ -16,6 +16,7 @@
 #include "cli/Outcomes.h"
 #include "cli/OutputSink.h"
 #include "cli/Progress.h"
+#include "cli/Records.h"
 #include "cli/System.h"
 #include "cli/TreeWalk.h"
 #include "convert/PairScan.h"
@@ -36,6 +37,7 @@ struct FileJob {
     unsigned threads = 1;                // for one large file
     Doing doing = Doing::Open;           // for a failure's message
     const WalkedFile* walked = nullptr;  // below a folder, as the walk saw it
+    FileFacts facts;                     // what became of it, for its record
 };
 
 // Converts the run's files one by one, from any thread: what the files
@@ -60,6 +62,7 @@ private:
     struct Outcome {
         std::uint64_t total = 0;  // bytes read
         std::uint64_t lost = 0;
+        std::uint64_t refused = 0;  // places that are no code of the source set
         bool malformed = false;
         ByteString malformedText;  // "not clean BIG5: ..."
         ByteString counts;         // "3 characters lost to the filler"
@@ -68,12 +71,13 @@ private:
 
     int Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>& sink, UniqueFd& opened,
                  const FileStatus& st, const ByteString& input, const ByteString& name,
-                 bool standardInput, int source);
+                 bool standardInput, int source, FileFacts& facts);
     int ThroughUnicode(const ByteString& input, const ByteString& name, bool standardInput,
                        int source, UniqueFd& opened, const FileStatus& st,
                        const std::optional<ByteString>& target, std::vector<unsigned char>& prefix,
                        bool whole, FileJob& job);
     ScriptStage* Stage(SetId from, SetId to);
+    int ConvertOrSay(const ByteString& input, FileJob& job);
     int ConvertOrThrow(const ByteString& input, const ByteString& name, bool standardInput,
                        FileJob& job);
     std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,

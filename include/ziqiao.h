@@ -136,9 +136,10 @@ ZIQIAO_API int ziqiao_set_callback(ziqiao_converter* converter, ziqiao_place_cal
 /* Converts the next `size` bytes of the input, cut anywhere: the output of
  * all calls and of ziqiao_finish, joined, is the output of the whole input at
  * once. *out and *out_size receive the output finished so far, in memory the
- * converter owns, valid until its next call; it may be empty, since a code,
- * a word or (where the input's start is checked, or its set found) up to
- * its first MiB is held until the bytes after it decide. */
+ * converter owns (never NULL on ZIQIAO_OK), valid until its next call; it
+ * may be empty, since a code, a word or (where the input's start is checked,
+ * or its set found) up to its first MiB is held until the bytes after it
+ * decide. */
 ZIQIAO_API int ziqiao_convert(ziqiao_converter* converter, const void* input, size_t size,
                               const unsigned char** out, size_t* out_size);
 

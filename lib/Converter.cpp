@@ -333,10 +333,15 @@ void Converter::Pump(std::span<const unsigned char> bytes) {
     }
 }
 
+// Never a null pointer, even when empty: a C caller may hand it to fwrite.
+std::span<const unsigned char> Converter::Output() const {
+    return {reinterpret_cast<const unsigned char*>(m_out.data()), m_out.size()};
+}
+
 std::span<const unsigned char> Converter::Convert(std::span<const unsigned char> input) {
     m_fed = true;
     m_out.clear();
-    if (m_refusedAtStart) return {};
+    if (m_refusedAtStart) return Output();
     // Through Unicode the start decides nothing unless the set is to be found.
     if (!m_started && m_settings.throughUnicode && !m_settings.fromAuto) Start(true);
     if (!m_started) {
@@ -345,12 +350,12 @@ std::span<const unsigned char> Converter::Convert(std::span<const unsigned char>
         m_prefix.insert(m_prefix.end(), input.begin(),
                         input.begin() + static_cast<std::ptrdiff_t>(n));
         input = input.subspan(n);
-        if (m_prefix.size() < kCheckedPrefix) return {};
+        if (m_prefix.size() < kCheckedPrefix) return Output();
         Start(false);
-        if (m_refusedAtStart) return {};
+        if (m_refusedAtStart) return Output();
     }
     Pump(input);
-    return {reinterpret_cast<const unsigned char*>(m_out.data()), m_out.size()};
+    return Output();
 }
 
 std::span<const unsigned char> Converter::Finish(int& status) {
@@ -364,7 +369,7 @@ std::span<const unsigned char> Converter::Finish(int& status) {
         if (m_check) m_check->Finish();
     }
     Conclude(status);
-    return {reinterpret_cast<const unsigned char*>(m_out.data()), m_out.size()};
+    return Output();
 }
 
 void Converter::Conclude(int& status) {

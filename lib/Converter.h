@@ -75,6 +75,7 @@ private:
     void Pump(std::span<const unsigned char> bytes);
     void Refuse(int refusal, std::string message);
     void Conclude(int& status);
+    std::span<const unsigned char> Output() const;
 
     Settings m_settings;
     ConversionTable m_table = nullptr;

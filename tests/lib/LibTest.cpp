@@ -84,6 +84,8 @@ Outcome Convert(const Mode& mode, std::string_view input, const std::vector<std:
     ends.push_back(input.size());
     for (const std::size_t end : ends) {
         EXPECT_EQ(ziqiao_convert(c, input.data() + at, end - at, &out, &n), ZIQIAO_OK);
+        // Even empty, for a caller that hands it to fwrite or memcpy.
+        EXPECT_NE(out, nullptr);
         outcome.out.append(reinterpret_cast<const char*>(out), n);
         at = end;
     }
