@@ -7,6 +7,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/FileConversion.h"
+#include "cli/FileIdentity.h"
 #include "cli/LinkResolution.h"
 #include "cli/Messages.h"
 #include "cli/Outcomes.h"
@@ -28,10 +29,15 @@ namespace {
 
 // The plan, then its files in turn or together, then the outcome.
 int ConvertAll(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-               ConversionTable table, const WordConverter* words) {
-    Outcomes outcomes(calls, streams.err, streams.errIsTerminal && !options.quiet);
+               ConversionTable table, const WordConverter* words,
+               std::span<const char32_t> userWords, int recordFd) {
+    const bool recordsOnErr = options.json && recordFd == streams.err;
+    Outcomes outcomes(calls, streams.err, streams.errIsTerminal && !options.quiet && !recordsOnErr);
+    if (options.json) outcomes.SetRecords(recordFd, options.reportFile.value_or(""));
     RunPlan plan = PlanRun(options, outcomes);
-    FileConverter converter(options, streams, calls, table, words, outcomes, plan.batch);
+    // A file's record tells its end: it is in place before the next begins.
+    FileConverter converter(options, streams, calls, table, words, userWords, outcomes,
+                            plan.batch && !options.json);
     const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
     auto deliver = [&](PlannedItem& item) {
         outcomes.Say(item.said);
@@ -45,21 +51,32 @@ int ConvertAll(const CliOptions& options, const CliStreams& streams, const Syste
             // Each file's messages wait until those of every file before it are written.
             Progress quiet(calls, streams.err, false);
             const Outcomes::Collecting collecting(item.said);
-            FileJob job{item.target, &quiet, 1, Doing::Open, item.walked ? &*item.walked : nullptr};
+            FileJob job{item.target, &quiet, 1, Doing::Open, item.walked ? &*item.walked : nullptr,
+                        {}};
             item.status = converter.Convert(item.path, job);
         };
         ConvertTogether(plan.items, workers, {convert, deliver});
     } else {
         auto convert = [&](PlannedItem& item) {
             if (!item.file) return;
-            FileJob job{item.target, nullptr, jobs, Doing::Open,
-                        item.walked ? &*item.walked : nullptr};
+            FileJob job{
+                item.target, nullptr, jobs, Doing::Open, item.walked ? &*item.walked : nullptr, {}};
             item.status = converter.Convert(item.path, job);
         };
         ConvertInTurn(plan.items, {convert, deliver}, [&] { return outcomes.OutputBroken(); });
     }
     converter.Flush();
     return outcomes.Finish();
+}
+
+// The input or output named on the command line that is the file `path`, if any.
+const ByteString* NamedFileOf(const CliOptions& options, const ByteString& path) {
+    const std::optional<FileIdentity> id = IdentityOfAnyFile(path);
+    if (!id) return nullptr;
+    for (const ByteString& input : options.inputs)
+        if (input != "-" && IdentityOfAnyFile(input) == id) return &input;
+    if (options.output && IdentityOfAnyFile(*options.output) == id) return &*options.output;
+    return nullptr;
 }
 
 // The whole of a named file: 0, or the errno of the failure.
@@ -130,6 +147,9 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         const std::span<const std::uint16_t> builtIn =
             WordsOf(options.direction, region, options.phrases);
         std::vector<std::uint16_t> merged;
+        std::vector<char32_t> userScalars;
+        const UnicodeSets sets{options.fromAuto ? std::nullopt : std::optional(options.from),
+                               options.to};
         for (const ByteString& dict : options.dicts) {
             ByteString text;
             if (const int err = ReadWhole(calls, dict, text); err != 0) {
@@ -138,7 +158,8 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               ": " + SystemCause(err) + "\n");
                 return kFileFailed;
             }
-            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction);
+            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction,
+                                                 options.throughUnicode ? &sets : nullptr);
             if (!user.error.empty()) {
                 WriteText(calls, streams.err, ByteString(kProgram) + ": " + user.error + "\n");
                 return kUsage;
@@ -147,10 +168,32 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                 if (!options.quiet)
                     WriteText(calls, streams.err, ByteString(kProgram) + ": " + note + "\n");
             merged = MergeWords(merged.empty() ? builtIn : merged, user.words);
+            userScalars = MergeWords(userScalars, user.scalars);
         }
         if (options.words)
             words.emplace(merged.empty() ? builtIn : merged, table, options.direction);
-        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr);
+        UniqueFd reportFile;
+        if (options.reportFile) {
+            // Made anew, it would empty an input before it is read.
+            if (const ByteString* input = NamedFileOf(options, *options.reportFile)) {
+                WriteText(calls, streams.err,
+                          ByteString(kProgram) + ": " + QuotedName(*options.reportFile) + ": " +
+                              Format(_("the report file is %s; give it another name"),
+                                     QuotedName(*input)) +
+                              "\n");
+                return kUsage;
+            }
+            int err = 0;
+            reportFile = CreateForWriting(*options.reportFile, err);
+            if (!reportFile) {
+                WriteText(calls, streams.err,
+                          ByteString(kProgram) + ": " + QuotedName(*options.reportFile) + ": " +
+                              _("cannot open") + ": " + SystemCause(err) + "\n");
+                return kFileFailed;
+            }
+        }
+        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr, userScalars,
+                          reportFile ? reportFile.get() : streams.err);
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         return kFileFailed;

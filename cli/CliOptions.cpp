@@ -33,6 +33,9 @@ enum LongValue : int {
     kWindowFormat,
     kKeepLinks,
     kReport,
+    kReportFormat,
+    kReportFile,
+    kLabel,
     kStrict,
     kQuiet,
     kForce,
@@ -43,6 +46,7 @@ enum LongValue : int {
     kRecursive,
     kFollowLinks,
     kNoSync,
+    kUpdate,
     kFrom,
     kTo,
 };
@@ -62,6 +66,9 @@ constexpr option kLongOptions[] = {
     {"window-format", no_argument, nullptr, kWindowFormat},
     {"keep-links", no_argument, nullptr, kKeepLinks},
     {"report", optional_argument, nullptr, kReport},
+    {"report-format", required_argument, nullptr, kReportFormat},
+    {"report-file", required_argument, nullptr, kReportFile},
+    {"label", required_argument, nullptr, kLabel},
     {"strict", no_argument, nullptr, kStrict},
     {"quiet", no_argument, nullptr, kQuiet},
     {"force", no_argument, nullptr, kForce},
@@ -72,13 +79,14 @@ constexpr option kLongOptions[] = {
     {"recursive", no_argument, nullptr, kRecursive},
     {"follow-links", no_argument, nullptr, kFollowLinks},
     {"no-sync", no_argument, nullptr, kNoSync},
+    {"update", no_argument, nullptr, kUpdate},
     {"from", required_argument, nullptr, kFrom},
     {"to", required_argument, nullptr, kTo},
     {nullptr, 0, nullptr, 0},
 };
 
 // ':' first: a missing value is told apart from an unknown option.
-constexpr char kShortOptions[] = ":stqhro:d:j:";
+constexpr char kShortOptions[] = ":stqhruo:d:j:";
 
 // How an option was named: "--output" or "-o".
 ByteString Shown(int value) {
@@ -112,6 +120,13 @@ ByteString UnknownLong(const ByteString& arg) {
     if (count > 1)
         return Format(_("option '--%s' is ambiguous; possibilities:%s"), {name, matches});
     return Format(_("unknown option '--%s'"), name);
+}
+
+// --rep, --repo, --repor: shortened --report, as before --report-format
+// and --report-file came, rather than ambiguous.
+bool NamesReport(const ByteString& arg) {
+    const ByteString name = arg.substr(2, arg.find('=') - 2);
+    return name.size() >= 3 && std::string_view("report").starts_with(name);
 }
 
 class Parser {
@@ -207,15 +222,21 @@ private:
             case kKeepLinks:
                 m_options.keepLinks = true;
                 return;
-            case kReport: {
-                // "--report=" as zsh completes it is --report.
-                const ByteString value = optarg != nullptr ? optarg : "";
-                if (!value.empty() && value != "all")
-                    return Fail(_("option '--report' takes no value but 'all'"));
-                m_options.report = true;
-                m_options.reportAll = m_options.reportAll || value == "all";
+            case kReport:
+                return Report(optarg);
+            case kReportFormat: {
+                const ByteString value = optarg;
+                if (value != "json" && value != "text")
+                    return Fail(_("option '--report-format' takes text or json"));
+                m_options.json = value == "json";
                 return;
             }
+            case kReportFile:
+                return SetPath(m_options.reportFile, shown, optarg);
+            case kLabel:
+                if (*optarg == '\0') return Fail(_("option '--label' needs a non-empty value"));
+                m_options.label = optarg;
+                return;
             case kStrict:
                 m_options.strict = true;
                 return;
@@ -238,6 +259,10 @@ private:
             case kNoSync:
                 m_options.noSync = true;
                 return;
+            case 'u':
+            case kUpdate:
+                m_options.update = true;
+                return;
             case kFrom:
                 return Set(m_from, shown, optarg);
             case kTo:
@@ -254,10 +279,24 @@ private:
                 // an unknown short one.
                 if (optopt >= kToSimplified)
                     return Fail(Format(_("option '%s' takes no value"), shown));
-                if (optopt == 0)
-                    return Fail(UnknownLong(m_argv[static_cast<std::size_t>(optind - 1)]));
+                if (optopt == 0) {
+                    const ByteString arg = m_argv[static_cast<std::size_t>(optind - 1)];
+                    if (const std::size_t equals = arg.find('='); NamesReport(arg))
+                        return Report(equals == ByteString::npos ? nullptr
+                                                                 : arg.c_str() + equals + 1);
+                    return Fail(UnknownLong(arg));
+                }
                 return Fail(Format(_("unknown option '%s'"), shown));
         }
+    }
+
+    void Report(const char* optionValue) {
+        // "--report=" as zsh completes it is --report.
+        const ByteString value = optionValue != nullptr ? optionValue : "";
+        if (!value.empty() && value != "all")
+            return Fail(_("option '--report' takes no value but 'all'"));
+        m_options.report = true;
+        m_options.reportAll = m_options.reportAll || value == "all";
     }
 
     void Fail(ByteString message) {
@@ -355,13 +394,6 @@ private:
             return Fail(_("--phrases converts words: not with --chars or --window-format"));
         if (o.phrases && o.region && *o.region != Region::Taiwan)
             return Fail(_("--phrases is Taiwan's vocabulary: --region=tw or none"));
-        if (o.throughUnicode && o.script && (o.region || o.phrases || !o.dicts.empty()))
-            return Fail(Format(
-                _("--region, --phrases and --dict with --from/--to %s are not yet "
-                  "supported"),
-                ByteString(o.fromAuto                                         ? "auto"
-                           : o.from == SetId::Big5 || o.from == SetId::Gb2312 ? SetName(o.to)
-                                                                              : SetName(o.from))));
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail(_("-o and -d exclude each other"));
@@ -373,6 +405,15 @@ private:
         if (o.recursive && !o.outputDir && !o.inPlace)
             return Fail(_("-r needs -d DIR or --in-place"));
         if (o.followLinks && !o.recursive) return Fail(_("--follow-links goes with -r"));
+        if (o.reportFile && !o.json)
+            return Fail(_("--report-file holds records: give --report-format=json with it"));
+        // The records list every place, as --report does.
+        if (o.json) o.report = true;
+        // An input replaced by itself is never older than its target.
+        if (o.update && o.inPlace)
+            return Fail(_("--update compares each input with its target: not with --in-place"));
+        if (o.update && !o.outputDir && (!o.output || o.output == "-"))
+            return Fail(_("--update needs a target to compare: -o FILE or -d DIR"));
         // "-o -" is standard output, where any number of inputs may go.
         if (o.output == "-") o.output.reset();
         if (o.output && o.inputs.size() > 1)
@@ -433,9 +474,10 @@ too). Long options may be shortened to any prefix that names one option only
   read and written as iconv does), in any case; iconv's aliases too. Without
   -s or -t only the encoding changes. What SET cannot write becomes its
   filler and is reported, naming a wider --to that keeps it. Between
-  other sets than BIG5 and GB2312, -s and -t convert character by character
-  (the window's tables first between the legacy sets, else OpenCC's
-  characters); --window-format and --words take BIG5 and GB2312 only.
+  other sets than BIG5 and GB2312, -s and -t go through Unicode: by words,
+  with every character of OpenCC's data, or with --chars character by
+  character (the window's tables first between the legacy sets, else
+  OpenCC's characters); --window-format takes BIG5 and GB2312 only.
 
 )") + _(R"(Conversion:
       --words            the default: by words, with OpenCC's phrase and
@@ -447,20 +489,26 @@ too). Long options may be shortened to any prefix that names one option only
       --region=REGION    whose forms the words write: tw (Taiwan: 才 秘 吃),
                          hk (Hong Kong), cn (the mainland) or standard
                          (OpenCC's standard forms: 纔 祕 喫); by default the
-                         output set's reader's, tw for BIG5, cn for GB2312
+                         output set's reader's: tw for BIG5 and cp950, hk
+                         for big5-hkscs, cn for the GB sets, standard for
+                         UTF-8 and UTF-16
       --phrases          Taiwan's vocabulary too (OpenCC's s2twp and tw2sp):
-                         软件 <-> 軟體, 网络 <-> 網路; where a word's length
-                         would change (内存 <-> 記憶體) it stays as it is
+                         软件 <-> 軟體, 网络 <-> 網路; through Unicode a word
+                         may change its length (内存 <-> 記憶體), between
+                         BIG5 and GB2312 such a word stays as it is
       --dict=FILE        your own words over the others (may be repeated,
                          the last first): OpenCC's text form, one word, a
                          tab and its replacement a line, UTF-8, '#' for a
                          comment; with -t the words are simplified, with -s
                          traditional; a malformed line is an error (status
-                         2), a word the sets cannot hold is named and left out
+                         2), a word the sets cannot hold is named and left
+                         out, as is one of another length between BIG5 and
+                         GB2312
 
 )") + _(R"(Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output
-  -d, --output-dir=DIR   write each input to DIR under its own name
+  -d, --output-dir=DIR   write each input to DIR under its own name; DIR and
+                         its missing parents are made as mkdir -p makes them
       --in-place         replace each input by its conversion
       --window-format    write exactly what the window writes: by
                          characters (--chars), tabs as eight blanks, every
@@ -481,6 +529,11 @@ too). Long options may be shortened to any prefix that names one option only
                          leaves the file partly rewritten
       --no-sync          do not wait for replaced files to reach the disk:
                          faster, but a crash may leave them empty or old
+  -u, --update           convert only the inputs whose target is missing or
+                         older than the input, as cp -u, so that a rerun
+                         after a failure does only what is left; with -o
+                         FILE or -d DIR, not --in-place; standard input is
+                         always converted; --verbose names each input left
   An output that is the same file as an input is refused, whatever its
   spelling; a file is replaced only once all of its new contents are written,
   as a new file (its other hard links keep the old contents: said when so).
@@ -496,6 +549,19 @@ too). Long options may be shortened to any prefix that names one option only
                          write it
       --report=all       the same, and with -t every character whose
                          traditional form depends on the word (发 -> 發 or 髮)
+      --report-format=json  the outcomes as JSON records on standard error,
+                         one object a line, written as each comes: one for
+                         every place --report lists (file, line, column,
+                         code, char, kind: lost, refused or depends-on-word)
+                         and one for each input at its end (file, status,
+                         lost, refused, bytes_in, bytes_out, skipped, error,
+                         retry); every other message is a record too
+                         ({"record":"message","text":...}); text is the
+                         default, the words above
+      --report-file=FILE  the records into FILE instead (made anew); the
+                         messages stay words on standard error
+      --label=NAME       call standard input NAME in every message and
+                         record, rather than <stdin>
       --strict           any such loss is an error (status 3); with
                          --in-place the input then stays as it was
   -q, --quiet            no summary line for a file that lost characters
@@ -515,6 +581,7 @@ too). Long options may be shortened to any prefix that names one option only
 )") + _(R"(  -h, --help             show this help and exit
       --version          show the version and exit; with --verbose also
                          the instruction set of the pair scan and the threads
+      --verbose          with --update, name each input left as it is
 
 )") + _(R"(Exit status:
   0  done; with -r also where links, FIFOs, sockets or devices below a folder
@@ -527,6 +594,10 @@ too). Long options may be shortened to any prefix that names one option only
      file it was to replace is left as it was, standard output has it
      converted
 With several inputs, the first of 1, 4, 3 that applies to any of them.
+Only a 1 may pass when the run is made again, and only for some causes (a
+full disk, a busy or locked file, a lack of memory, an input or output
+error, a file changed while it was converted): the records of
+--report-format=json say which ("retry": true); 2, 3 and 4 come again.
 )");
 }
 

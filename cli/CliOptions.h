@@ -31,12 +31,16 @@ struct CliOptions {
     bool phrases = false;           // --phrases: Taiwan's vocabulary too
     std::vector<ByteString> dicts;  // --dict FILE: the user's words, the last over the others
     bool strict = false;
+    bool json = false;                     // --report-format=json: the outcomes as records
+    std::optional<ByteString> reportFile;  // where the records go, else standard error
+    ByteString label = "<stdin>";          // --label: standard input's name
     bool quiet = false;
     bool force = false;
     bool verbose = false;      // --version also says how the scan and threads run
     bool recursive = false;    // -r: the files below each input folder
     bool followLinks = false;  // -r follows symbolic links below the folders
     bool noSync = false;       // replaced files are not synced to disk
+    bool update = false;       // -u: only inputs newer than their targets, as cp -u
     unsigned jobs = 0;  // processors: files at once, or one file's threads; 0 for all, up to 8
     // --from and --to: the sets read and written, and whether the script
     // changes (-s, -t) or only the encoding. Every pair but the window's two

@@ -75,6 +75,13 @@ ByteString ChangedWhileRead(int fd, const FileStatus& before, const ByteString& 
     return {};
 }
 
+// As cp -u: a target as new as its input, or newer, is left alone; one
+// that is not a regular file is written whatever its time.
+bool UpToDate(const FileStatus& input, const ByteString& target) {
+    FileStatus st;
+    return StatusOf(target, st) == 0 && st.Regular() && st.modified >= input.modified;
+}
+
 // "reads as gb2312 and as big5 alike (--from auto tried ...); --from SET ..."
 ByteString AutoRefusal(const Detected& detected) {
     ByteString considered;
@@ -149,12 +156,14 @@ ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
 
 FileConverter::FileConverter(const CliOptions& options, const CliStreams& streams,
                              const SystemCalls& calls, ConversionTable table,
-                             const WordConverter* words, Outcomes& outcomes, bool batch)
+                             const WordConverter* words, std::span<const char32_t> userWords,
+                             Outcomes& outcomes, bool batch)
     : m_options(options),
       m_streams(streams),
       m_calls(calls),
       m_table(table),
       m_words(words),
+      m_userWords(userWords),
       m_outcomes(outcomes),
       m_outputIdentity(IdentityOfAnyFile(streams.out)) {
     if (!batch) return;
@@ -166,8 +175,20 @@ FileConverter::FileConverter(const CliOptions& options, const CliStreams& stream
 }
 
 int FileConverter::Convert(const ByteString& input, FileJob& job) {
+    job.facts = {};
+    int status = kSuccess;
+    {
+        const Outcomes::Watching watching(job.facts.error);
+        status = ConvertOrSay(input, job);
+    }
+    if (m_outcomes.Records())
+        m_outcomes.Say(FileRecord(input == "-" ? m_options.label : input, status, job.facts));
+    return status;
+}
+
+int FileConverter::ConvertOrSay(const ByteString& input, FileJob& job) {
     const bool standardInput = input == "-";
-    const ByteString& name = standardInput ? kStandardInput : input;
+    const ByteString& name = standardInput ? m_options.label : input;
     for (bool first = true;; first = false) {
         try {
             return ConvertOrThrow(input, name, standardInput, job);
@@ -175,6 +196,7 @@ int FileConverter::Convert(const ByteString& input, FileJob& job) {
             m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
                            _("the output is this input; --in-place converts it in place") + "\n");
         } catch (const PlainFailure& e) {
+            job.facts.err = e.err;
             m_outcomes.Say(Outcomes::FileLine(e.path, e.text, e.err));
         } catch (const SwappedEntry& e) {
             m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(e.path) + ": " +
@@ -184,8 +206,10 @@ int FileConverter::Convert(const ByteString& input, FileJob& job) {
             // The files a batch holds take room twice until they are in
             // place: once they are, this one is tried again, alone.
             if (first && RoomAfterFlush(e, input, standardInput)) continue;
+            job.facts.err = e.m_lOsError;
             m_outcomes.SayFileError(e, job.doing);
         } catch (const std::bad_alloc&) {
+            job.facts.err = ENOMEM;
             m_outcomes.Say(ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");
         }
         return kFileFailed;
@@ -289,6 +313,14 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
 
     const std::optional<ByteString> target = TargetOf(m_options, input, job.target);
     RefuseOutputThatIsInput(st, target, name);
+    if (m_options.update && !standardInput && target && UpToDate(st, *target)) {
+        job.facts.skipped = true;
+        if (m_options.verbose)
+            m_outcomes.Say(
+                ByteString(kProgram) + ": " + QuotedName(name) + ": " +
+                Format(_("not converted: %s is not older (--update)"), QuotedName(*target)) + "\n");
+        return kSuccess;
+    }
     if (!standardInput) {
         // Below a folder copied elsewhere, each name gets its own copy.
         const bool copiedTree = job.target && !m_options.inPlace;
@@ -326,6 +358,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         if (!m_display) m_display.emplace();
         report.emplace(QuotedName(name), m_options.direction, m_options.reportAll, *m_display,
                        [this](std::string_view lines) { m_outcomes.Say(ByteString(lines)); });
+        if (m_options.json) report->AsRecords(name);
         converter.SetObserver(&*report);
     }
     progress.Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
@@ -333,7 +366,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     std::optional<SourceCheck> check;
     ByteString malformedLines;
     if (!m_options.force)
-        check.emplace(MakeCheck(QuotedName(name), report ? &malformedLines : nullptr));
+        check.emplace(MakeCheck(m_options.json ? name : QuotedName(name),
+                                report ? &malformedLines : nullptr));
     if (check) converter.SetCheck(&*check);
 
     // Words cost ten times the pairs' work a byte: their threads pay on a
@@ -349,7 +383,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         threaded.SetWords(m_words);
         parallelLost = threaded.Run(
             PrefixThenSource(prefix, source, name, total),
-            [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+            [&](std::span<const unsigned char> bytes) { sink->Send(bytes); },
             [&](std::uint64_t read) { progress.Update(read); },
             threadedCheck ? &*threadedCheck : nullptr);
     }
@@ -357,7 +391,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     const bool parallel = parallelLost.has_value();
 
     auto pump = [&](std::span<const unsigned char> piece) {
-        sink->Write(converter.Convert(piece.size()));
+        sink->Send(converter.Convert(piece.size()));
         if (report) report->Flush();
         if (!malformedLines.empty()) m_outcomes.Say(std::exchange(malformedLines, {}));
         total += piece.size();
@@ -379,7 +413,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
             pump(space.first(n));
         }
     }
-    if (!parallel) sink->Write(converter.Finish());
+    if (!parallel) sink->Send(converter.Finish());
     // A word held back to the end is seen only now.
     if (report) report->Flush();
     progress.Clear();
@@ -390,7 +424,8 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
     Outcome outcome;
     outcome.total = total;
     outcome.lost = parallel ? *parallelLost : converter.Lost();
-    outcome.malformed = check && check->MalformedCount() > 0;
+    outcome.refused = check ? check->MalformedCount() : 0;
+    outcome.malformed = outcome.refused > 0;
     if (outcome.malformed) outcome.malformedText = MalformedText(*check, m_options.direction);
     outcome.counts = LossCounts(outcome.lost, nullptr);
     // GBK holds a form of every BIG5 character, as a test checks; a source
@@ -405,7 +440,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
             LossCounts(outcome.lost,
                        RulesOf(m_options.direction).formsDependOnWord ? &wordDependent : nullptr);
     }
-    return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+    return Conclude(outcome, sink, opened, st, input, name, standardInput, source, job.facts);
 }
 
 // A large file or pipe goes through the threads; the rest, which they would
@@ -423,10 +458,16 @@ unsigned FileConverter::Converters(const FileStatus& st, const FileJob& job, boo
 // Keeps or takes back the output, and says what became of the input.
 int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>& sink,
                             UniqueFd& opened, const FileStatus& st, const ByteString& input,
-                            const ByteString& name, bool standardInput, int source) {
+                            const ByteString& name, bool standardInput, int source,
+                            FileFacts& facts) {
     const std::uint64_t total = outcome.total;
+    facts.bytesIn = total;
+    facts.bytesOut = sink->Sent();
+    facts.lost = outcome.lost;
+    facts.refused = outcome.refused;
     if (const ByteString why = ChangedWhileRead(source, st, input, standardInput, total);
         !why.empty()) {
+        facts.transient = true;
         if (sink->CanTakeBack()) {
             m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + why + _("; ") +
                            Format(_("%s left as it was"), QuotedName(sink->Name())) + "\n");
@@ -475,7 +516,9 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
             "\n");
     }
 
-    if (m_options.report) {
+    // The file's record holds its counts.
+    if (m_options.json) {
+    } else if (m_options.report) {
         m_outcomes.Say(QuotedName(name) + ": " + outcome.reportCounts + "\n");
     } else if (lost > 0 && !m_options.quiet) {
         m_outcomes.Say(ByteString(kProgram) + ": " + QuotedName(name) + ": " + outcome.counts +
@@ -488,6 +531,7 @@ int FileConverter::Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>&
                        _("converted as it came (--force converts it without this)") + "\n");
         return kSuspicious;
     }
+    if (strictLoss) facts.error = QuotedName(name) + ": " + outcome.counts;
     return strictLoss ? kCharactersLost : kSuccess;
 }
 
@@ -528,6 +572,7 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
         if (!m_display) m_display.emplace();
         report.emplace(QuotedName(name), SetName(from), *m_display,
                        [this](std::string_view lines) { m_outcomes.Say(ByteString(lines)); });
+        if (m_options.json) report->AsRecords(name);
         pivot.SetObserver(&*report);
     }
     progress.Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
@@ -542,11 +587,11 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
         ParallelPivot parallel(from, to, stage, jobs);
         threaded = parallel.Run(
             PrefixThenSource(prefix, source, name, total),
-            [&](std::span<const unsigned char> bytes) { sink->Write(bytes); },
+            [&](std::span<const unsigned char> bytes) { sink->Send(bytes); },
             [&](std::uint64_t read) { progress.Update(read); }, pivot);
     }
     auto pump = [&](std::span<const unsigned char> piece) {
-        sink->Write(pivot.Convert(piece));
+        sink->Send(pivot.Convert(piece));
         if (report) report->Flush();
         total += piece.size();
         progress.Update(total);
@@ -563,7 +608,7 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
             if (n == 0) break;
             pump({buffer.get(), n});
         }
-        sink->Write(pivot.Finish());
+        sink->Send(pivot.Finish());
     }
     prefix.clear();
     if (report) report->Flush();
@@ -572,11 +617,12 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
     Outcome outcome;
     outcome.total = total;
     outcome.lost = pivot.Lost();
+    outcome.refused = pivot.Bad();
     outcome.malformed = !m_options.force && pivot.Bad() > 0;
     if (outcome.malformed) outcome.malformedText = BadCodeText(pivot, from);
     outcome.counts = LossCounts(outcome.lost, nullptr) + WiderSetText(pivot, to);
     outcome.reportCounts = outcome.counts;
-    return Conclude(outcome, sink, opened, st, input, name, standardInput, source);
+    return Conclude(outcome, sink, opened, st, input, name, standardInput, source, job.facts);
 }
 
 // The script stage of -s and -t, the same for every file of the run: by
@@ -586,7 +632,18 @@ ScriptStage* FileConverter::Stage(SetId from, SetId to) {
     const bool legacy = !IsUnicode(from) && !IsUnicode(to);
     const std::lock_guard lock(m_shared);
     std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
-    if (!stage) stage = MakeScriptStage(m_options.direction, m_options.words, from, to, m_table);
+    if (!stage) {
+        std::span<const char32_t> words;
+        // The forms a reader of the output set writes, unless asked for others.
+        const Region region = m_options.region.value_or(DefaultRegion(SetName(to)));
+        if (m_options.words) words = ScalarWordsOf(m_options.direction, region, m_options.phrases);
+        if (m_options.words && !m_userWords.empty()) {
+            std::vector<char32_t>& merged = m_lists[to];
+            if (merged.empty()) merged = MergeWords(words, m_userWords);
+            words = merged;
+        }
+        stage = MakeScriptStage(m_options.direction, m_options.words, from, to, m_table, words);
+    }
     return stage.get();
 }
 
@@ -595,12 +652,18 @@ SourceCheck FileConverter::MakeCheck(const ByteString& name, ByteString* lines) 
     SourceCheck check(m_options.direction);
     if (lines != nullptr) {
         const ByteString set = RulesOf(m_options.direction).sourceSet;
-        check.SetObserver([lines, name, set](const SourceCheck::Malformed& place) {
-            char code[16];
-            std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
-            *lines += name + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
-                      ": " + code + " -> not " + set + "\n";
-        });
+        check.SetObserver(
+            [json = m_options.json, lines, name, set](const SourceCheck::Malformed& place) {
+                char code[16];
+                std::snprintf(code, sizeof code, place.pair ? "0x%04X" : "0x%02X", place.code);
+                if (json) {
+                    *lines +=
+                        PlaceRecord(name, place.line, place.column, code, std::nullopt, "refused");
+                    return;
+                }
+                *lines += name + ":" + std::to_string(place.line) + ":" +
+                          std::to_string(place.column) + ": " + code + " -> not " + set + "\n";
+            });
     }
     return check;
 }

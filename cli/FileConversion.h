@@ -17,6 +17,7 @@
 #include "cli/Outcomes.h"
 #include "cli/OutputSink.h"
 #include "cli/Progress.h"
+#include "cli/Records.h"
 #include "cli/System.h"
 #include "cli/TreeWalk.h"
 #include "convert/PairScan.h"
@@ -37,6 +38,7 @@ struct FileJob {
     unsigned threads = 1;                // for one large file
     Doing doing = Doing::Open;           // for a failure's message
     const WalkedFile* walked = nullptr;  // below a folder, as the walk saw it
+    FileFacts facts;                     // what became of it, for its record
 };
 
 // Converts the run's files one by one, from any thread: what the files
@@ -45,8 +47,8 @@ struct FileJob {
 class FileConverter {
 public:
     FileConverter(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-                  ConversionTable table, const WordConverter* words, Outcomes& outcomes,
-                  bool batch);
+                  ConversionTable table, const WordConverter* words,
+                  std::span<const char32_t> userWords, Outcomes& outcomes, bool batch);
 
     // `input` ("-" for standard input) converted to where it goes: every
     // failure is said, and the file's status given.
@@ -61,6 +63,7 @@ private:
     struct Outcome {
         std::uint64_t total = 0;  // bytes read
         std::uint64_t lost = 0;
+        std::uint64_t refused = 0;  // places that are no code of the source set
         bool malformed = false;
         ByteString malformedText;  // "not clean BIG5: ..."
         ByteString counts;         // "3 characters lost to the filler"
@@ -69,13 +72,14 @@ private:
 
     int Conclude(const Outcome& outcome, std::unique_ptr<OutputSink>& sink, UniqueFd& opened,
                  const FileStatus& st, const ByteString& input, const ByteString& name,
-                 bool standardInput, int source);
+                 bool standardInput, int source, FileFacts& facts);
     int ThroughUnicode(const ByteString& input, const ByteString& name, bool standardInput,
                        int source, UniqueFd& opened, const FileStatus& st,
                        const std::optional<ByteString>& target, std::vector<unsigned char>& prefix,
                        bool whole, FileJob& job);
     ScriptStage* Stage(SetId from, SetId to);
     unsigned Converters(const FileStatus& st, const FileJob& job, bool heavy) const;
+    int ConvertOrSay(const ByteString& input, FileJob& job);
     int ConvertOrThrow(const ByteString& input, const ByteString& name, bool standardInput,
                        FileJob& job);
     std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,
@@ -105,6 +109,7 @@ private:
     const SystemCalls& m_calls;
     ConversionTable m_table;
     const WordConverter* m_words;
+    std::span<const char32_t> m_userWords;  // through Unicode, over the built-in ones
     Outcomes& m_outcomes;
     std::optional<CharacterDisplay> m_display;
     std::optional<PairTable> m_pairs;
@@ -113,6 +118,7 @@ private:
     std::optional<CommitBatch> m_batch;
     // By output set, and whether it is between the legacy sets.
     std::map<std::pair<SetId, bool>, std::unique_ptr<ScriptStage>> m_stages;
+    std::map<SetId, std::vector<char32_t>> m_lists;  // their words, where the user adds some
     std::mutex m_shared;  // the batch, the files seen and the stages, between workers
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/Messages.h"
+#include "cli/Records.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -21,6 +22,27 @@ LossReport::LossReport(ByteString path, ConversionDirection direction, bool list
       m_display(display),
       m_emit(std::move(emit)) {}
 
+void LossReport::AsRecords(ByteString name) {
+    m_recordName = std::move(name);
+    m_decoder = MakeDecoder(kSourceSet[Direction()] == CodeSet::Big5 ? SetId::Big5 : SetId::Gb2312);
+}
+
+// The source's character, decoded for the record: every code the run
+// reports is one of its set.
+void LossReport::Record(const PairSeen& pair, const char* kind) {
+    if (m_lines.size() >= kFlushAt) Flush();
+    const unsigned char bytes[2] = {static_cast<unsigned char>(pair.source >> 8),
+                                    static_cast<unsigned char>(pair.source)};
+    std::u32string values;
+    std::vector<BadCode> bad;
+    m_decoder->Decode(bytes, true, values, bad);
+    std::optional<ByteString> character;
+    if (values.size() == 1 && bad.empty()) AppendUtf8(character.emplace(), values[0]);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", pair.source);
+    m_lines += PlaceRecord(*m_recordName, pair.line, pair.column, code, character, kind);
+}
+
 void LossReport::Position(const PairSeen& pair) {
     if (m_lines.size() >= kFlushAt) Flush();
     m_lines += m_path;
@@ -33,12 +55,14 @@ void LossReport::Position(const PairSeen& pair) {
 }
 
 void LossReport::OnLost(const PairSeen& pair) {
+    if (m_recordName) return Record(pair, "lost");
     Position(pair);
     m_lines += " -> filler\n";
 }
 
 void LossReport::OnWordDependent(const PairSeen& pair, const TraditionalCandidates& forms) {
     if (!m_listWordDependent) return;
+    if (m_recordName) return Record(pair, "depends-on-word");
     const CodeSet output = kSourceSet[!Direction()];
     Position(pair);
     m_lines += " -> ";
@@ -71,15 +95,30 @@ void UnicodeLossReport::Position(SourcePlace place) {
 }
 
 void UnicodeLossReport::OnLost(SourcePlace place, char32_t value) {
+    if (m_recordName) {
+        if (m_lines.size() >= kFlushAt) Flush();
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(value));
+        ByteString character;
+        AppendUtf8(character, value);
+        m_lines += PlaceRecord(*m_recordName, place.line, place.column, code, character, "lost");
+        return;
+    }
     Position(place);
     m_display.AppendValue(m_lines, value);
     m_lines += " -> filler\n";
 }
 
 void UnicodeLossReport::OnBad(SourcePlace place, std::uint32_t code, unsigned length) {
-    Position(place);
     char shown[16];
     std::snprintf(shown, sizeof shown, "0x%0*X", 2 * static_cast<int>(length), code);
+    if (m_recordName) {
+        if (m_lines.size() >= kFlushAt) Flush();
+        m_lines +=
+            PlaceRecord(*m_recordName, place.line, place.column, shown, std::nullopt, "refused");
+        return;
+    }
+    Position(place);
     m_lines += ByteString(shown) + " -> not " + m_sourceSet + "\n";
 }
 

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cli/CharacterDisplay.h"
+#include "convert/sets/CharacterSet.h"
 #include "convert/sets/Pivot.h"
 #include "platform/ByteString.h"
 #include "text/LossObserver.h"
@@ -27,6 +30,8 @@ public:
 
     LossReport(ByteString path, ConversionDirection direction, bool listWordDependent,
                CharacterDisplay& display, Emit emit);
+    // Records (cli/Records.h) for the file named `name` rather than lines.
+    void AsRecords(ByteString name);
 
     // Hands over the lines gathered so far.
     void Flush();
@@ -35,8 +40,11 @@ private:
     void OnLost(const PairSeen& pair) override;
     void OnWordDependent(const PairSeen& pair, const TraditionalCandidates& forms) override;
     void Position(const PairSeen& pair);
+    void Record(const PairSeen& pair, const char* kind);
 
     ByteString m_path;
+    std::optional<ByteString> m_recordName;
+    std::unique_ptr<Decoder> m_decoder;  // the source set's, for the records' characters
     bool m_listWordDependent;
     CharacterDisplay& m_display;
     Emit m_emit;
@@ -53,6 +61,8 @@ public:
     using Emit = std::function<void(std::string_view lines)>;
 
     UnicodeLossReport(ByteString path, ByteString sourceSet, CharacterDisplay& display, Emit emit);
+    // Records (cli/Records.h) for the file named `name` rather than lines.
+    void AsRecords(ByteString name) { m_recordName = std::move(name); }
     void Flush();
 
 private:
@@ -61,6 +71,7 @@ private:
     void Position(SourcePlace place);
 
     ByteString m_path;
+    std::optional<ByteString> m_recordName;
     ByteString m_sourceSet;
     CharacterDisplay& m_display;
     Emit m_emit;

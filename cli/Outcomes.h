@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "cli/CliMain.h"
 #include "cli/Progress.h"
@@ -36,6 +37,26 @@ public:
         ByteString* m_previous;
     };
 
+    // Records of --report-format=json go to `fd` (named `name` for a failure
+    // to write there); where that is standard error, each line of words
+    // goes as a message record among them.
+    void SetRecords(int fd, ByteString name);
+    bool Records() const { return m_recordFd >= 0; }
+
+    // Until it goes, the last line of words said on this thread is kept
+    // in `line`, without the program's name: the error of a file's record.
+    class Watching {
+    public:
+        explicit Watching(ByteString& line);
+        ~Watching();
+        Watching(const Watching&) = delete;
+        Watching& operator=(const Watching&) = delete;
+
+    private:
+        ByteString* m_previous;
+    };
+
+    // Text of words, and records (marked, from cli/Records.h), in order.
     void Say(const ByteString& text);
     // "ziqiao-cli: NAME: WHAT: CAUSE", worded by what the run was doing.
     void SayFileError(const CFileException& e, Doing doing);
@@ -57,8 +78,14 @@ public:
     Progress& MainProgress() { return m_progress; }
 
 private:
+    void Write(const ByteString& text);
+    void WriteRecord(std::string_view record);
+
     const SystemCalls& m_calls;
     int m_err;
+    int m_recordFd = -1;
+    ByteString m_recordName;
+    std::atomic<bool> m_recordsBroken{false};
     Progress m_progress;
     std::atomic<std::uint64_t> m_skipped{0};
     std::atomic<bool> m_failed{false}, m_refused{false}, m_lost{false};

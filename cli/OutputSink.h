@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "platform/ByteString.h"
@@ -15,12 +16,21 @@ class OutputSink {
 public:
     virtual ~OutputSink() = default;
     virtual void Write(std::span<const unsigned char> bytes) = 0;
+    // Write, counted.
+    void Send(std::span<const unsigned char> bytes) {
+        Write(bytes);
+        m_sent += bytes.size();
+    }
+    std::uint64_t Sent() const { return m_sent; }
     // Everything was written: make it the output. Without this call,
     // whatever replaces a file leaves it as it was.
     virtual void Commit() = 0;
     virtual const ByteString& Name() const = 0;
     // Whether going without Commit leaves the output as it was.
     virtual bool CanTakeBack() const { return false; }
+
+private:
+    std::uint64_t m_sent = 0;
 };
 
 // Writes all of `bytes` to `fd` through `calls`, or raises for `name`.

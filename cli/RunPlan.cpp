@@ -1,6 +1,7 @@
 #include "cli/RunPlan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "cli/Messages.h"
 #include "cli/Outcomes.h"
 #include "cli/QuotedName.h"
+#include "cli/Records.h"
 #include "cli/System.h"
 #include "cli/TreeWalk.h"
 #include "platform/FileAttributes.h"
@@ -33,6 +35,20 @@ CFileException ErrnoException(int err, const ByteString& path) {
     return CFileException(CFileException::ErrnoToCause(err, path), err, path);
 }
 
+// As mkdir -p: the missing parents first, each with the mode the umask
+// gives; another run making the same folders at once is no failure.
+int MakeFolders(const ByteString& path) {
+    const int err = cli::MakeFolder(path);
+    if (err != ENOENT) return err;
+    ByteString parent = path;
+    while (!parent.empty() && LastSeparator(parent) == parent.size() - 1) parent.pop_back();
+    const std::size_t at = LastSeparator(parent);
+    if (at == ByteString::npos || at == 0) return err;
+    parent.resize(at);
+    if (const int parentErr = MakeFolders(parent); parentErr != 0) return parentErr;
+    return cli::MakeFolder(path);
+}
+
 bool MakeFolder(const ByteString& path, int& status, Outcomes& outcomes) {
     const int err = cli::MakeFolder(path);
     if (err == 0) return true;
@@ -54,7 +70,7 @@ void Tree(const CliOptions& options, const ByteString& root, std::deque<PlannedI
     };
     std::optional<ByteString> base;
     if (options.outputDir) {
-        base = *options.outputDir + "/" + BaseName(root);
+        base = JoinPath(*options.outputDir, BaseName(root));
         if (!MakeFolder(*base, said.status, outcomes)) {
             keep();
             return;
@@ -120,11 +136,27 @@ RunPlan PlanRun(const CliOptions& options, Outcomes& outcomes) {
     if (inputs.empty()) inputs.push_back("-");
     RunPlan plan;
     plan.batch = inputs.size() > 1 || options.recursive;
+    if (options.outputDir) {
+        // Without the folder no file has anywhere to go: said once.
+        if (const int err = MakeFolders(*options.outputDir); err != 0) {
+            PlannedItem& item =
+                plan.items.emplace_back(*options.outputDir, std::nullopt, false, false);
+            const Outcomes::Collecting collecting(item.said);
+            outcomes.SayFileError(ErrnoException(err, *options.outputDir), Doing::Write);
+            item.status = kFileFailed;
+            return plan;
+        }
+    }
     for (const ByteString& input : inputs) {
         if (options.unmatched.count(input) > 0) {
             PlannedItem& item = plan.items.emplace_back(input, std::nullopt, false, false);
             item.said = Outcomes::FileLine(input, _("no file matches this pattern"), 0);
             item.status = kFileFailed;
+            if (options.json) {
+                FileFacts facts;
+                facts.error = QuotedName(input) + ": " + _("no file matches this pattern");
+                item.said += FileRecord(input, kFileFailed, facts);
+            }
         } else if (options.recursive && IsFolder(input)) {
             Tree(options, input, plan.items, outcomes);
         } else {
@@ -140,8 +172,13 @@ std::optional<ByteString> TargetOf(const CliOptions& options, const ByteString& 
     if (below) return below;
     if (options.inPlace) return input;
     if (options.output) return *options.output;
-    if (options.outputDir) return *options.outputDir + "/" + BaseName(input);
+    if (options.outputDir) return JoinPath(*options.outputDir, BaseName(input));
     return std::nullopt;
+}
+
+ByteString JoinPath(const ByteString& folder, const ByteString& name) {
+    if (!folder.empty() && LastSeparator(folder) == folder.size() - 1) return folder + name;
+    return folder + "/" + name;
 }
 
 std::size_t WorkersFor(const RunPlan& plan, const CliOptions& options, unsigned jobs) {

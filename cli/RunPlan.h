@@ -48,6 +48,10 @@ RunPlan PlanRun(const CliOptions& options, Outcomes& outcomes);
 std::optional<ByteString> TargetOf(const CliOptions& options, const ByteString& input,
                                    const std::optional<ByteString>& below);
 
+// `name` in `folder`, with one separator between them whatever `folder`
+// ends with.
+ByteString JoinPath(const ByteString& folder, const ByteString& name);
+
 // How many files may be converted at once: 1 where they go in turn.
 std::size_t WorkersFor(const RunPlan& plan, const CliOptions& options, unsigned jobs);
 

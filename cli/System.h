@@ -72,6 +72,10 @@ UniqueFd OpenBelow(const ByteString& root, const ByteString& relative, InputHold
 // be written as it is.
 UniqueFd OpenForWriting(const ResolvedPath& path, int& err);
 
+// A file made anew (emptied where it was there) to be written, such as the
+// file of the records; links followed.
+UniqueFd CreateForWriting(const ByteString& path, int& err);
+
 // Whether the open of `path` failed because it is a socket.
 bool IsSocket(const ByteString& path);
 

@@ -162,6 +162,12 @@ UniqueFd OpenForWriting(const ResolvedPath& path, int& err) {
     return fd;
 }
 
+UniqueFd CreateForWriting(const ByteString& path, int& err) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    err = fd ? 0 : errno;
+    return fd;
+}
+
 bool IsSocket(const ByteString& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);

@@ -183,6 +183,17 @@ UniqueFd OpenForWriting(const ResolvedPath& path, int& err) {
     return Open(path.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, err);
 }
 
+UniqueFd CreateForWriting(const ByteString& path, int& err) {
+    const HANDLE h = CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        err = LastErrno();
+        return UniqueFd();
+    }
+    err = 0;
+    return UniqueFd(DescriptorOf(h, 0, err));
+}
+
 bool IsSocket(const ByteString& /*path*/) { return false; }
 
 int MakeFolder(const ByteString& path) {

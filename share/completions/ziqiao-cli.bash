@@ -6,7 +6,7 @@ _ziqiao_cli()
     _init_completion -s || return
 
     case $prev in
-        -o | --output | --dict)
+        -o | --output | --dict | --report-file)
             _filedir
             return
             ;;
@@ -18,7 +18,7 @@ _ziqiao_cli()
             COMPREPLY=($(compgen -W '1 2 4 8' -- "$cur"))
             return
             ;;
-        -h | --help)
+        -h | --help | --label)
             return
             ;;
         --from)
@@ -34,6 +34,10 @@ _ziqiao_cli()
         COMPREPLY=($(compgen -W 'all' -- "$cur"))
         return
     fi
+    if [[ $prev == --report-format ]]; then
+        COMPREPLY=($(compgen -W 'text json' -- "$cur"))
+        return
+    fi
     if [[ $prev == --region ]]; then
         COMPREPLY=($(compgen -W 'tw hk cn standard' -- "$cur"))
         return
@@ -44,7 +48,7 @@ _ziqiao_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-s --to-simplified -t --to-traditional
             -o --output= -d --output-dir= --in-place --raw --window-format -r --recursive
-            --follow-links --keep-links --no-sync --report --report=all --strict
+            --follow-links --keep-links --no-sync -u --update --report --report=all --report-format= --report-file= --label= --strict
             --words --chars --region= --phrases --dict=
             --from= --to=
             -q --quiet --force -j --jobs= -h --help --version --verbose' -- "$cur"))

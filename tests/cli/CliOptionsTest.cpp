@@ -20,7 +20,9 @@ ByteString Switches(const CliOptions& o) {
                                     {o.strict, "strict"},
                                     {o.quiet, "quiet"},
                                     {o.force, "force"},
-                                    {o.keepLinks, "keep-links"}})
+                                    {o.keepLinks, "keep-links"},
+                                    {o.json, "json"},
+                                    {o.update, "update"}})
         if (set) on += on.empty() ? name : ByteString(" ") + name;
     return on;
 }
@@ -92,6 +94,12 @@ TEST(CliOptions, AcceptedSpellings) {
          {},
          "in-place keep-links"},
         {{"-s", "-s"}, ToSimplified, {}, {}, {}, ""},
+        // --report's old short forms stay its own beside --report-format and --report-file.
+        {{"-s", "--repor", "--rep=all"}, ToSimplified, {}, {}, {}, "report report=all"},
+        {{"-s", "--report-fo=json", "--report-fi", "r"}, ToSimplified, {}, {}, {}, "report json"},
+        {{"-s", "--report-format", "text"}, ToSimplified, {}, {}, {}, ""},
+        {{"-s", "-u", "-d", "d", "a"}, ToSimplified, {"a"}, {}, "d", "update"},
+        {{"-s", "--update", "-o", "f", "a"}, ToSimplified, {"a"}, "f", {}, "update"},
         {{"-s", "--", "-t", "--raw"}, ToSimplified, {"-t", "--raw"}, {}, {}, ""},
     };
     for (const Case& c : cases) {
@@ -215,14 +223,18 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"--to-simplified=x"}, "option '--to-simplified' takes no value"},
         {{"-s", "--quiet=x"}, "option '--quiet' takes no value"},
         {{"-s", "--r"},
-         "option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' '--recursive'"},
+         "option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' "
+         "'--report-format' '--report-file' '--recursive'"},
+        {{"-s", "--report-f"}, "option '--report-f' is ambiguous"},
+        {{"-s", "--report-format=xml"}, "option '--report-format' takes text or json"},
+        {{"-s", "--report-file=r", "a"}, "give --report-format=json with it"},
+        {{"-s", "--label="}, "option '--label' needs a non-empty value"},
+        {{"-s", "--repo=some"}, "option '--report' takes no value but 'all'"},
         {{"-s", "--ver"}, "option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
         {{"-s", "--out=x"},
          "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},
         {{"-s", "--to-", "a"}, "option '--to-' is ambiguous"},
         {{"-s", "--to", "a"}, "option '--to': unknown set 'a'"},
-        {{"-s", "--from", "auto", "--region=tw"},
-         "--region, --phrases and --dict with --from/--to auto are not yet supported"},
         {{"--from", "gbk"}, "no direction"},
         {{"-s", "--from", "gbk", "--window-format"}, "--window-format writes"},
         {{"-s", "--rawer"}, "unknown option '--rawer'"},

@@ -84,7 +84,7 @@ TEST(EndToEnd, VersionHelpAndUsage) {
     EXPECT_EQ(ambiguous.status, 2);
     EXPECT_EQ(ambiguous.err,
               "ziqiao-cli: option '--r' is ambiguous; possibilities: '--region' '--raw' '--report' "
-              "'--recursive'\n"
+              "'--report-format' '--report-file' '--recursive'\n"
               "Try 'ziqiao-cli --help' for more information.\n");
     const Finished missing = Spawn({"-s", "-j"});
     EXPECT_EQ(missing.err,

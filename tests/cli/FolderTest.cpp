@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "cli/CliMain.h"
@@ -309,11 +311,161 @@ TEST(Folders, AFolderThatCannotBeMadeAndARootWithItsSeparatorAreNamedAsTheyAre) 
     }
 }
 
+// -d makes its folder and the missing parents as mkdir -p does, with the
+// mode the umask gives; a name in the way is said once and nothing is
+// written; a folder given with its separator shows no second one.
+TEST(Folders, TheOutputFolderIsMadeWithItsParents) {
+    struct Case {
+        const char* outputDir;  // below the test's folder
+        bool recursive;
+        std::vector<const char*> lines;  // each after "ziqiao-cli: ", D the test's folder
+        int status;
+        std::vector<const char*> made;  // files that hold the converted text
+    };
+    const Case cases[] = {
+        {"new/deeper/out", false, {}, kSuccess, {"new/deeper/out/a.txt"}},
+        {"new/deeper/out/", true, {}, kSuccess, {"new/deeper/out/src/a.txt"}},
+        {"old/",
+         true,
+         {"D/old/src/sub: cannot write: Not a directory"},
+         kFileFailed,
+         {"old/src/a.txt"}},
+        {"file/below", false, {"D/file/below: cannot write: Not a directory"}, kFileFailed, {}},
+        {"file/below/", true, {"D/file/below/: cannot write: Not a directory"}, kFileFailed, {}},
+    };
+    const mode_t before = ::umask(027);
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* folder : {"src", "old", "old/src"})
+            ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+        WriteFile(dir / "src/a.txt", Data("taohuayuan-big5.txt"));
+        WriteFile(dir / "old/src/sub", "in the way");
+        WriteFile(dir / "file", "a file, not a folder");
+        if (c.recursive) {
+            ASSERT_EQ(::mkdir((dir / "src/sub").c_str(), 0755), 0);
+        }
+        const CliResult r = c.recursive
+                                ? RunWith({"-s", "-r", "-d", dir / c.outputDir, dir / "src"})
+                                : RunWith({"-s", "-d", dir / c.outputDir, dir / "src/a.txt"});
+        ByteString expected;
+        for (const ByteString line : c.lines)
+            expected += "ziqiao-cli: " + dir.path() + line.substr(1) + "\n";
+        EXPECT_EQ(r.status, c.status) << c.outputDir;
+        EXPECT_EQ(r.err, expected) << c.outputDir;
+        for (const ByteString made : c.made) {
+            EXPECT_EQ(ReadFile(dir / made), Alone("-s", dir / "src/a.txt")) << made;
+        }
+        for (const ByteString folder : {"new", "new/deeper", "new/deeper/out"}) {
+            struct stat st {};
+            if (::stat((dir / folder).c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, 0750u) << c.outputDir << " " << folder;
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists((dir / "new").c_str()),
+                  ByteString(c.outputDir).starts_with("new"))
+            << c.outputDir;
+    }
+    ::umask(before);
+}
+
+// The modification time of `path`, in seconds.
+void SetTime(const ByteString& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// -u converts what has no target or an older one, as cp -u: with -d, -r
+// and -o alike; a target as new or newer is left and named under
+// --verbose only, the status unchanged.
+TEST(Folders, UpdateConvertsOnlyInputsNewerThanTheirTargets) {
+    struct Target {
+        const char* input;             // below src/
+        std::optional<time_t> target;  // its target's time, none for none; the inputs' is 2000
+        bool converted;
+    };
+    const Target targets[] = {
+        {"a-missing.txt", std::nullopt, true},
+        {"b-older.txt", 1000, true},
+        {"c-same.txt", 2000, false},
+        {"d-newer.txt", 3000, false},
+    };
+    struct Case {
+        const char* form;  // -d, -r or -o
+        bool verbose;
+    };
+    for (const Case c : {Case{"-d", false}, Case{"-d", true}, Case{"-r", true}, Case{"-o", true}}) {
+        TempDir dir;
+        for (const char* folder : {"src", "out", "out/src"})
+            ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+        const ByteString text = Data("taohuayuan-big5.txt");
+        const ByteString out = ByteString(c.form) == "-r" ? dir / "out/src/" : dir / "out/";
+        ByteString expectedErr;
+        for (const Target& t : targets) {
+            WriteFile(dir / "src/" + t.input, text);
+            SetTime(dir / "src/" + t.input, 2000);
+            if (!t.target) continue;
+            WriteFile(out + t.input, "old");
+            SetTime(out + t.input, *t.target);
+            if (!t.converted && c.verbose)
+                expectedErr += "ziqiao-cli: " + dir / "src/" + t.input + ": not converted: " + out +
+                               t.input + " is not older (--update)\n";
+        }
+        std::vector<std::vector<ByteString>> runs;
+        const ByteString verbose = c.verbose ? "--verbose" : "-q";
+        if (ByteString(c.form) == "-r")
+            runs.push_back({"-s", "-u", verbose, "-r", "-d", dir / "out", dir / "src"});
+        if (ByteString(c.form) == "-d") {
+            runs.push_back({"-s", "--update", verbose, "-d", dir / "out"});
+            for (const Target& t : targets) runs.back().push_back(dir / "src/" + t.input);
+        }
+        if (ByteString(c.form) == "-o")
+            for (const Target& t : targets)
+                runs.push_back({"-s", "-u", verbose, "-o", out + t.input, dir / "src/" + t.input});
+        ByteString err;
+        for (const std::vector<ByteString>& args : runs) {
+            const CliResult r = RunWith(args);
+            EXPECT_EQ(r.status, kSuccess) << c.form;
+            err += r.err;
+        }
+        EXPECT_EQ(err, expectedErr) << c.form;
+        for (const Target& t : targets)
+            EXPECT_EQ(ReadFile(out + t.input) == "old", !t.converted) << c.form << " " << t.input;
+        EXPECT_EQ(ReadFile(out + "a-missing.txt"), Alone("-s", dir / "src/a-missing.txt"));
+    }
+}
+
+// A rerun after a partial failure converts only what is left: the targets
+// made the first time are not written again.
+TEST(Folders, UpdateAfterAFailureDoesOnlyWhatIsLeft) {
+    TempDir dir;
+    for (const char* folder : {"src", "out"}) ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+    const ByteString text = Data("taohuayuan-big5.txt");
+    WriteFile(dir / "src/a.txt", text);
+    WriteFile(dir / "src/b.txt", "\xFF\xFF not BIG5");
+    const std::vector<ByteString> args = {"-s", "-u", "-j",        "1",
+                                          "-r", "-d", dir / "out", dir / "src"};
+    EXPECT_EQ(RunWith(args).status, kSuspicious);
+    EXPECT_EQ(NamesIn(dir / "out/src"), std::vector<ByteString>{"a.txt"});
+    WriteFile(dir / "src/b.txt", text);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "out/src/a.txt").c_str(), &before), 0);
+    const CliResult r = RunWith(args);
+    EXPECT_EQ(r.status, kSuccess) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "out/src/a.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a.txt was written again";
+    EXPECT_EQ(ReadFile(dir / "out/src/b.txt"), Alone("-s", dir / "src/b.txt"));
+}
+
 TEST(Folders, UsageNeedsAPlaceForTheTree) {
     const std::initializer_list<ByteString> cases[] = {
         {"-s", "-r", "src"},
         {"-s", "-r", "-o", "x", "src"},
         {"-s", "--follow-links", "-d", "out", "src"},
+        {"-s", "-u", "--in-place", "a.txt"},
+        {"-s", "-u", "a.txt"},
+        {"-s", "-u", "-o", "-", "a.txt"},
     };
     for (const auto& args : cases) {
         const CliResult r = RunWith(args);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "cli/QuotedName.h"
+#include "cli/Records.h"
 #include "convert/PairScan.h"
 #include "convert/TraditionalCandidates.h"
 #include "tests/cli/CliTestSupport.h"
@@ -312,6 +314,42 @@ TEST(RunCli, InPlaceWithAFailingWriteLeavesTheOldFile) {
     EXPECT_EQ(room, 0u);
     EXPECT_EQ(ReadFile(dir / "a.txt"), original);
     EXPECT_EQ(dir.Names(), std::vector<ByteString>{"a.txt"});
+}
+
+// A failed write's record says whether a rerun may cure it: a full disk or
+// a device's error may pass, a refused permission comes again. The status
+// is the same as without records, the other files go on.
+TEST(RunCli, AFailedWritesRecordSaysWhetherToRetry) {
+    const struct {
+        int err;
+        const char* retry;
+    } cases[] = {{ENOSPC, "true"}, {EIO, "true"}, {EACCES, "false"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.txt", "plain\n");
+        WriteFile(dir / "b.txt", "plain\n");
+        MemoryFile in, out, err;
+        SystemCalls calls = SystemCalls::Real();
+        calls.write = [&](int fd, const void* data, std::size_t n) -> ssize_t {
+            if (fd == err.fd() || fd == out.fd()) return RealWrite(fd, data, n);
+            errno = c.err;
+            return -1;
+        };
+        const std::vector<ByteString> args{"-s",        "--report-format=json", "-d",
+                                           dir / "out", dir / "a.txt",          dir / "b.txt"};
+        EXPECT_EQ(RunCli(args, {in.fd(), out.fd(), err.fd(), false}, calls), kFileFailed);
+        ByteString expected;
+        for (const char* name : {"a.txt", "b.txt"}) {
+            const ByteString said = QuotedName(dir / "out/" + ByteString(name)) +
+                                    ": cannot write: " + SystemWords(c.err);
+            expected += "{\"record\":\"message\",\"text\":" + JsonString("ziqiao-cli: " + said) +
+                        "}\n{\"record\":\"file\",\"file\":" + JsonString(dir / name) +
+                        ",\"status\":1,\"lost\":0,\"refused\":0,\"bytes_in\":0,\"bytes_out\":0,"
+                        "\"skipped\":false,\"error\":" +
+                        JsonString(said) + ",\"retry\":" + c.retry + "}\n";
+        }
+        EXPECT_EQ(err.Contents(), expected) << c.err;
+    }
 }
 
 #ifndef _WIN32  // a tmpfs in a mount namespace of its own

@@ -79,7 +79,8 @@ TEST(RunPlan, AnOutputFolderThatCannotBeMadeIsSaidInItsPlace) {
     std::filesystem::create_directory(FsPath(dir / "in"));
     WriteFile(dir / "in/a.txt", "a");
     WriteFile(dir / "first.txt", "1");
-    WriteFile(dir / "out", "a file where the folder would go");
+    std::filesystem::create_directory(FsPath(dir / "out"));
+    WriteFile(dir / "out/in", "a file where the folder would go");
     MemoryFile err;
     Outcomes outcomes(kReal, err.fd(), false);
     const RunPlan plan =

@@ -226,8 +226,6 @@ TEST(Sets, UsageErrors) {
         std::vector<ByteString> args;
         ByteString error;
     } cases[] = {
-        {{"-t", "--from", "gbk", "--phrases"},
-         "--region, --phrases and --dict with --from/--to gbk are not yet supported"},
         {{"-s", "--from", "latin1"}, "option '--from': unknown set 'latin1'"},
         {{"-s", "--to", "gbk", "--to", "gbk"}, "option '--to' given twice"},
     };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "convert/sets/CharacterStage.h"
+#include "convert/sets/WordsOverCharacters.h"
 #include "tests/convert/IconvOracle.h"
 #include "tests/convert/TableFiles.h"
 
@@ -200,6 +201,30 @@ TEST(Pivot, ScriptStage) {
         const std::u32string got = Decode(c.to, out);
         EXPECT_TRUE(got == c.out) << SetName(c.from) << " " << SetName(c.to) << ": "
                                   << Encode(SetId::Utf8, got);
+    }
+}
+
+// Words of another length: written whole where the output set holds them,
+// else character by character; losses at their places in the source.
+TEST(Pivot, WordsOfAnotherLength) {
+    const std::vector<char32_t> words = {
+        2 | 3 << 16, U'内', U'存', U'記', U'憶', U'體',  //
+        2 | 1 << 16, U'硬', U'盘', U'𠮷',                // BIG5 lacks it
+    };
+    const std::string source = Encode(SetId::Utf8, U"内存€内存\n硬盘€");
+    for (const std::size_t piece : {std::size_t{100}, std::size_t{1}, std::size_t{4}}) {
+        WordsOverCharacters stage(words, ToTraditional, SetId::Big5);
+        PivotConverter pivot(SetId::Utf8, SetId::Big5, &stage);
+        Places places;
+        pivot.SetObserver(&places);
+        const std::string out = Convert(pivot, source, piece);
+        EXPECT_TRUE(Decode(SetId::Big5, out) == U"記憶體\u3000記憶體\n硬盤\u3000") << piece;
+        EXPECT_EQ(places.lost, (std::vector<Place>{{1, 3, U'€'}, {2, 3, U'€'}})) << piece;
+        // Through Unicode, every word stands.
+        WordsOverCharacters wide(words, ToTraditional, SetId::Utf8);
+        PivotConverter utf8(SetId::Utf8, SetId::Utf8, &wide);
+        EXPECT_TRUE(Decode(SetId::Utf8, Convert(utf8, source, piece)) == U"記憶體€記憶體\n𠮷€")
+            << piece;
     }
 }
 
