@@ -83,7 +83,22 @@ void CommitBatch::Flush(const std::function<void(const CFileException&, Step)>& 
     // The renames reach the disk with their folders; the new contents are
     // in place already, so a failure here changes nothing for the user.
     if (!m_sync) return;
-    for (const ByteString& folder : folders) SyncFolder(folder);
+    if (!SyncsFileSystems()) {
+        for (const ByteString& folder : folders) SyncFolder(folder);
+        return;
+    }
+    // One sync for each file system again rather than one for each folder:
+    // each folder's sync waits for a journal commit of its own.
+    std::vector<std::uint64_t> synced;
+    for (const ByteString& folder : folders) {
+        UniqueFd fd;
+        std::uint64_t device = 0;
+        if (OpenFileSystem(folder, fd, device) != 0 ||
+            std::find(synced.begin(), synced.end(), device) != synced.end())
+            continue;
+        synced.push_back(device);
+        m_calls.syncfs(fd.get());
+    }
 }
 
 }  // namespace ziqiao::cli

@@ -16,7 +16,8 @@ namespace ziqiao::cli {
 // Replaced files whose new contents are written and closed but not yet in
 // place. Flush syncs them all at once (one syncfs for each file system
 // rather than one fsync for each file), then renames each over its target
-// and syncs each folder once. A target is replaced only after that sync
+// and syncs each file system again for the renames (each folder once
+// where a file system cannot be synced at once). A target is replaced only after that sync
 // succeeded, so whatever fails, every target of the batch is either as it
 // was or wholly new. The batch is bounded so that the data not yet on disk
 // stays bounded, and the descriptors (each entry keeps its input held, its

@@ -29,13 +29,14 @@ namespace {
 
 // The plan, then its files in turn or together, then the outcome.
 int ConvertAll(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-               ConversionTable table, const WordConverter* words, int recordFd) {
+               ConversionTable table, const WordConverter* words,
+               std::span<const char32_t> userWords, int recordFd) {
     const bool recordsOnErr = options.json && recordFd == streams.err;
     Outcomes outcomes(calls, streams.err, streams.errIsTerminal && !options.quiet && !recordsOnErr);
     if (options.json) outcomes.SetRecords(recordFd, options.reportFile.value_or(""));
     RunPlan plan = PlanRun(options, outcomes);
     // A file's record tells its end: it is in place before the next begins.
-    FileConverter converter(options, streams, calls, table, words, outcomes,
+    FileConverter converter(options, streams, calls, table, words, userWords, outcomes,
                             plan.batch && !options.json);
     const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
     auto deliver = [&](PlannedItem& item) {
@@ -146,6 +147,9 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
         const std::span<const std::uint16_t> builtIn =
             WordsOf(options.direction, region, options.phrases);
         std::vector<std::uint16_t> merged;
+        std::vector<char32_t> userScalars;
+        const UnicodeSets sets{options.fromAuto ? std::nullopt : std::optional(options.from),
+                               options.to};
         for (const ByteString& dict : options.dicts) {
             ByteString text;
             if (const int err = ReadWhole(calls, dict, text); err != 0) {
@@ -154,7 +158,8 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                               ": " + SystemCause(err) + "\n");
                 return kFileFailed;
             }
-            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction);
+            const UserWords user = ReadUserWords(QuotedName(dict), text, options.direction,
+                                                 options.throughUnicode ? &sets : nullptr);
             if (!user.error.empty()) {
                 WriteText(calls, streams.err, ByteString(kProgram) + ": " + user.error + "\n");
                 return kUsage;
@@ -163,6 +168,7 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                 if (!options.quiet)
                     WriteText(calls, streams.err, ByteString(kProgram) + ": " + note + "\n");
             merged = MergeWords(merged.empty() ? builtIn : merged, user.words);
+            userScalars = MergeWords(userScalars, user.scalars);
         }
         if (options.words)
             words.emplace(merged.empty() ? builtIn : merged, table, options.direction);
@@ -186,7 +192,7 @@ int RunCli(std::span<const ByteString> args, const CliStreams& streams, const Sy
                 return kFileFailed;
             }
         }
-        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr,
+        return ConvertAll(options, streams, calls, table, words ? &*words : nullptr, userScalars,
                           reportFile ? reportFile.get() : streams.err);
     } catch (const std::bad_alloc&) {
         WriteText(calls, streams.err, ByteString(kProgram) + ": " + SystemCause(ENOMEM) + "\n");

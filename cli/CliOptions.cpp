@@ -394,13 +394,6 @@ private:
             return Fail(_("--phrases converts words: not with --chars or --window-format"));
         if (o.phrases && o.region && *o.region != Region::Taiwan)
             return Fail(_("--phrases is Taiwan's vocabulary: --region=tw or none"));
-        if (o.throughUnicode && o.script && (o.region || o.phrases || !o.dicts.empty()))
-            return Fail(Format(
-                _("--region, --phrases and --dict with --from/--to %s are not yet "
-                  "supported"),
-                ByteString(o.fromAuto                                         ? "auto"
-                           : o.from == SetId::Big5 || o.from == SetId::Gb2312 ? SetName(o.to)
-                                                                              : SetName(o.from))));
         bool standardInput = o.inputs.empty();
         for (const ByteString& input : o.inputs) standardInput = standardInput || input == "-";
         if (o.output && o.outputDir) return Fail(_("-o and -d exclude each other"));
@@ -481,9 +474,10 @@ too). Long options may be shortened to any prefix that names one option only
   read and written as iconv does), in any case; iconv's aliases too. Without
   -s or -t only the encoding changes. What SET cannot write becomes its
   filler and is reported, naming a wider --to that keeps it. Between
-  other sets than BIG5 and GB2312, -s and -t convert character by character
-  (the window's tables first between the legacy sets, else OpenCC's
-  characters); --window-format and --words take BIG5 and GB2312 only.
+  other sets than BIG5 and GB2312, -s and -t go through Unicode: by words,
+  with every character of OpenCC's data, or with --chars character by
+  character (the window's tables first between the legacy sets, else
+  OpenCC's characters); --window-format takes BIG5 and GB2312 only.
 
 )") + _(R"(Conversion:
       --words            the default: by words, with OpenCC's phrase and
@@ -495,16 +489,21 @@ too). Long options may be shortened to any prefix that names one option only
       --region=REGION    whose forms the words write: tw (Taiwan: 才 秘 吃),
                          hk (Hong Kong), cn (the mainland) or standard
                          (OpenCC's standard forms: 纔 祕 喫); by default the
-                         output set's reader's, tw for BIG5, cn for GB2312
+                         output set's reader's: tw for BIG5 and cp950, hk
+                         for big5-hkscs, cn for the GB sets, standard for
+                         UTF-8 and UTF-16
       --phrases          Taiwan's vocabulary too (OpenCC's s2twp and tw2sp):
-                         软件 <-> 軟體, 网络 <-> 網路; where a word's length
-                         would change (内存 <-> 記憶體) it stays as it is
+                         软件 <-> 軟體, 网络 <-> 網路; through Unicode a word
+                         may change its length (内存 <-> 記憶體), between
+                         BIG5 and GB2312 such a word stays as it is
       --dict=FILE        your own words over the others (may be repeated,
                          the last first): OpenCC's text form, one word, a
                          tab and its replacement a line, UTF-8, '#' for a
                          comment; with -t the words are simplified, with -s
                          traditional; a malformed line is an error (status
-                         2), a word the sets cannot hold is named and left out
+                         2), a word the sets cannot hold is named and left
+                         out, as is one of another length between BIG5 and
+                         GB2312
 
 )") + _(R"(Output:
   -o, --output=FILE      write to FILE (one input only); - is standard output

@@ -14,6 +14,7 @@
 #include "cli/LossReport.h"
 #include "cli/Messages.h"
 #include "cli/ParallelConverter.h"
+#include "cli/ParallelPivot.h"
 #include "cli/QuotedName.h"
 #include "cli/ReplacingFile.h"
 #include "cli/RunPlan.h"
@@ -155,12 +156,14 @@ ByteString WiderSetText(const PivotConverter& pivot, SetId to) {
 
 FileConverter::FileConverter(const CliOptions& options, const CliStreams& streams,
                              const SystemCalls& calls, ConversionTable table,
-                             const WordConverter* words, Outcomes& outcomes, bool batch)
+                             const WordConverter* words, std::span<const char32_t> userWords,
+                             Outcomes& outcomes, bool batch)
     : m_options(options),
       m_streams(streams),
       m_calls(calls),
       m_table(table),
       m_words(words),
+      m_userWords(userWords),
       m_outcomes(outcomes),
       m_outputIdentity(IdentityOfAnyFile(streams.out)) {
     if (!batch) return;
@@ -329,7 +332,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         if (const int err = HoldInput(source, st, Hold()); err != 0) RaiseErrno(err, input);
     }
 
-    std::vector<unsigned char> prefix = ReadPrefix(source, name);
+    std::vector<unsigned char>& prefix = ReadPrefix(source, name);
     const bool whole = prefix.size() < kCheckedPrefix;
     if (m_options.throughUnicode)
         return ThroughUnicode(input, name, standardInput, source, opened, st, target, prefix, whole,
@@ -367,37 +370,19 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
                                 report ? &malformedLines : nullptr));
     if (check) converter.SetCheck(&*check);
 
-    // A large file or pipe without a report goes through the threads; the
-    // rest, which they would gain nothing on, through one. A pipe that
-    // filled the prefix is taken to be large.
-    const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
     // Words cost ten times the pairs' work a byte: their threads pay on a
     // busy machine too, so they take every job as if asked for.
-    const bool allJobs = m_options.jobs != 0 || m_words != nullptr;
-    const unsigned jobs =
-        job.threads > 1 && (st.Regular() || pipe) ? ConvertersFor(size, job.threads, allJobs) : 1;
+    const unsigned jobs = Converters(st, job, m_words != nullptr);
     std::optional<std::uint64_t> parallelLost;
     std::uint64_t total = 0;
     if (jobs > 1 && !whole && !report) {
-        std::size_t from = 0;
         // Checked on the converter threads, so that the reader only reads.
         std::optional<ThreadedCheck> threadedCheck;
         if (check) threadedCheck.emplace(*check, m_options.direction);
         ParallelConverter threaded(Pairs(), form, jobs);
         threaded.SetWords(m_words);
         parallelLost = threaded.Run(
-            [&](unsigned char* buffer, std::size_t count) {
-                std::size_t n = 0;
-                if (from < prefix.size()) {
-                    n = std::min(count, prefix.size() - from);
-                    std::memcpy(buffer, prefix.data() + from, n);
-                    from += n;
-                } else {
-                    n = Read(source, buffer, count, name);
-                }
-                total += n;
-                return n;
-            },
+            PrefixThenSource(prefix, source, name, total),
             [&](std::span<const unsigned char> bytes) { sink->Send(bytes); },
             [&](std::uint64_t read) { progress.Update(read); },
             threadedCheck ? &*threadedCheck : nullptr);
@@ -419,7 +404,7 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
         from += n;
         pump(space.first(n));
     }
-    prefix = {};
+    prefix.clear();
     if (!whole && !parallel) {
         for (;;) {
             const std::span<unsigned char> space = converter.Space();
@@ -456,6 +441,18 @@ int FileConverter::ConvertOrThrow(const ByteString& input, const ByteString& nam
                        RulesOf(m_options.direction).formsDependOnWord ? &wordDependent : nullptr);
     }
     return Conclude(outcome, sink, opened, st, input, name, standardInput, source, job.facts);
+}
+
+// A large file or pipe goes through the threads; the rest, which they would
+// gain nothing on, through one. A pipe that filled the prefix is taken to
+// be large. `heavy`: the work a byte is such that threads pay on a busy
+// machine too.
+unsigned FileConverter::Converters(const FileStatus& st, const FileJob& job, bool heavy) const {
+    const bool pipe = st.kind == FileStatus::Kind::Fifo;
+    const std::uint64_t size = st.Regular() ? st.size : std::numeric_limits<std::uint64_t>::max();
+    return job.threads > 1 && (st.Regular() || pipe)
+               ? ConvertersFor(size, job.threads, m_options.jobs != 0 || heavy)
+               : 1;
 }
 
 // Keeps or takes back the output, and says what became of the input.
@@ -562,7 +559,14 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
                            Format(_("read as %s (--from auto)"), SetName(from)) + "\n");
     }
     std::unique_ptr<OutputSink> sink = OpenOutput(target, job);
-    PivotConverter pivot(from, to, Stage(from, to));
+    ScriptStage* const stage = Stage(from, to);
+    // The thread's converter of its last file, whose buffers this one takes.
+    thread_local std::unique_ptr<PivotConverter> kept;
+    if (kept && kept->Converts(from, to, stage))
+        kept->Restart();
+    else
+        kept = std::make_unique<PivotConverter>(from, to, stage);
+    PivotConverter& pivot = *kept;
     std::optional<UnicodeLossReport> report;
     if (m_options.report) {
         if (!m_display) m_display.emplace();
@@ -573,24 +577,40 @@ int FileConverter::ThroughUnicode(const ByteString& input, const ByteString& nam
     }
     progress.Begin(QuotedName(name), st.Regular() ? static_cast<std::int64_t>(st.size) : -1);
     std::uint64_t total = 0;
+    // Without a report, whose lines come in order, a large source goes
+    // through the threads: by words every job is worth it.
+    const unsigned jobs = !whole && !report && ParallelPivot::Cuts(from, to)
+                              ? Converters(st, job, stage != nullptr && m_options.words)
+                              : 1;
+    bool threaded = false;
+    if (jobs > 1) {
+        ParallelPivot parallel(from, to, stage, jobs);
+        threaded = parallel.Run(
+            PrefixThenSource(prefix, source, name, total),
+            [&](std::span<const unsigned char> bytes) { sink->Send(bytes); },
+            [&](std::uint64_t read) { progress.Update(read); }, pivot);
+    }
     auto pump = [&](std::span<const unsigned char> piece) {
         sink->Send(pivot.Convert(piece));
         if (report) report->Flush();
         total += piece.size();
         progress.Update(total);
     };
-    // In pieces, so that the converter's buffers stay as small as for the rest.
-    for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
-        pump(std::span<const unsigned char>(prefix).subspan(
-            at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
-    prefix = {};
-    std::vector<unsigned char> buffer(StreamConverter::kDefaultPiece);
-    for (;;) {
-        const std::size_t n = Read(source, buffer.data(), buffer.size(), name);
-        if (n == 0) break;
-        pump({buffer.data(), n});
+    if (!threaded) {
+        // In pieces, so that the converter's buffers stay as small as for the rest.
+        for (std::size_t at = 0; at < prefix.size(); at += StreamConverter::kDefaultPiece)
+            pump(std::span<const unsigned char>(prefix).subspan(
+                at, std::min(StreamConverter::kDefaultPiece, prefix.size() - at)));
+        prefix.clear();
+        const Room buffer = TakeRoom(StreamConverter::kDefaultPiece);
+        for (;;) {
+            const std::size_t n = Read(source, buffer.get(), StreamConverter::kDefaultPiece, name);
+            if (n == 0) break;
+            pump({buffer.get(), n});
+        }
+        sink->Send(pivot.Finish());
     }
-    sink->Send(pivot.Finish());
+    prefix.clear();
     if (report) report->Flush();
     progress.Clear();
 
@@ -612,7 +632,18 @@ ScriptStage* FileConverter::Stage(SetId from, SetId to) {
     const bool legacy = !IsUnicode(from) && !IsUnicode(to);
     const std::lock_guard lock(m_shared);
     std::unique_ptr<ScriptStage>& stage = m_stages[{to, legacy}];
-    if (!stage) stage = MakeScriptStage(m_options.direction, m_options.words, from, to, m_table);
+    if (!stage) {
+        std::span<const char32_t> words;
+        // The forms a reader of the output set writes, unless asked for others.
+        const Region region = m_options.region.value_or(DefaultRegion(SetName(to)));
+        if (m_options.words) words = ScalarWordsOf(m_options.direction, region, m_options.phrases);
+        if (m_options.words && !m_userWords.empty()) {
+            std::vector<char32_t>& merged = m_lists[to];
+            if (merged.empty()) merged = MergeWords(words, m_userWords);
+            words = merged;
+        }
+        stage = MakeScriptStage(m_options.direction, m_options.words, from, to, m_table, words);
+    }
     return stage.get();
 }
 
@@ -716,6 +747,26 @@ std::unique_ptr<OutputSink> FileConverter::OpenOutput(const std::optional<ByteSt
                                            m_options.keepLinks, m_options.force);
 }
 
+// The threads' reader: the prefix read already, then the rest of the
+// source, every byte counted into `total`.
+std::function<std::size_t(unsigned char*, std::size_t)> FileConverter::PrefixThenSource(
+    const std::vector<unsigned char>& prefix, int source, const ByteString& name,
+    std::uint64_t& total) {
+    return [this, &prefix, source, &name, &total, at = std::size_t{0}](unsigned char* buffer,
+                                                                       std::size_t count) mutable {
+        std::size_t n = 0;
+        if (at < prefix.size()) {
+            n = std::min(count, prefix.size() - at);
+            std::memcpy(buffer, prefix.data() + at, n);
+            at += n;
+        } else {
+            n = Read(source, buffer, count, name);
+        }
+        total += n;
+        return n;
+    };
+}
+
 std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count,
                                 const ByteString& name) {
     for (;;) {
@@ -727,9 +778,11 @@ std::size_t FileConverter::Read(int fd, unsigned char* buffer, std::size_t count
     }
 }
 
-std::vector<unsigned char> FileConverter::ReadPrefix(int fd, const ByteString& name) {
-    // Grown as it fills, so that a short input costs no more room than it needs.
-    std::vector<unsigned char> prefix(std::min<std::size_t>(16 * 1024, kCheckedPrefix));
+std::vector<unsigned char>& FileConverter::ReadPrefix(int fd, const ByteString& name) {
+    // Grown as it fills, so that a short input costs no more room than it
+    // needs; the thread's own, and kept for its next file (see TakeRoom).
+    thread_local std::vector<unsigned char> prefix;
+    prefix.resize(std::min<std::size_t>(16 * 1024, kCheckedPrefix));
     std::size_t have = 0;
     for (;;) {
         if (have == prefix.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,8 +47,8 @@ struct FileJob {
 class FileConverter {
 public:
     FileConverter(const CliOptions& options, const CliStreams& streams, const SystemCalls& calls,
-                  ConversionTable table, const WordConverter* words, Outcomes& outcomes,
-                  bool batch);
+                  ConversionTable table, const WordConverter* words,
+                  std::span<const char32_t> userWords, Outcomes& outcomes, bool batch);
 
     // `input` ("-" for standard input) converted to where it goes: every
     // failure is said, and the file's status given.
@@ -77,6 +78,7 @@ private:
                        const std::optional<ByteString>& target, std::vector<unsigned char>& prefix,
                        bool whole, FileJob& job);
     ScriptStage* Stage(SetId from, SetId to);
+    unsigned Converters(const FileStatus& st, const FileJob& job, bool heavy) const;
     int ConvertOrSay(const ByteString& input, FileJob& job);
     int ConvertOrThrow(const ByteString& input, const ByteString& name, bool standardInput,
                        FileJob& job);
@@ -97,13 +99,17 @@ private:
     bool Seen(const std::optional<FileIdentity>& identity);
     std::unique_ptr<OutputSink> OpenOutput(const std::optional<ByteString>& target, FileJob& job);
     std::size_t Read(int fd, unsigned char* buffer, std::size_t count, const ByteString& name);
-    std::vector<unsigned char> ReadPrefix(int fd, const ByteString& name);
+    std::function<std::size_t(unsigned char*, std::size_t)> PrefixThenSource(
+        const std::vector<unsigned char>& prefix, int source, const ByteString& name,
+        std::uint64_t& total);
+    std::vector<unsigned char>& ReadPrefix(int fd, const ByteString& name);
 
     const CliOptions& m_options;
     const CliStreams& m_streams;
     const SystemCalls& m_calls;
     ConversionTable m_table;
     const WordConverter* m_words;
+    std::span<const char32_t> m_userWords;  // through Unicode, over the built-in ones
     Outcomes& m_outcomes;
     std::optional<CharacterDisplay> m_display;
     std::optional<PairTable> m_pairs;
@@ -112,6 +118,7 @@ private:
     std::optional<CommitBatch> m_batch;
     // By output set, and whether it is between the legacy sets.
     std::map<std::pair<SetId, bool>, std::unique_ptr<ScriptStage>> m_stages;
+    std::map<SetId, std::vector<char32_t>> m_lists;  // their words, where the user adds some
     std::mutex m_shared;  // the batch, the files seen and the stages, between workers
 };
 

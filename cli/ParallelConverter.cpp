@@ -17,6 +17,7 @@
 
 #include "cli/System.h"
 #include "convert/PairScan.h"
+#include "platform/ReusedRoom.h"
 
 namespace ziqiao::cli {
 namespace {
@@ -25,8 +26,8 @@ namespace {
 constexpr unsigned kMostInFlight = 8;
 
 struct Piece {
-    std::unique_ptr<unsigned char[]> input;
-    std::unique_ptr<unsigned char[]> output;  // the window's form only
+    Room input;
+    Room output;  // the window's form only
     std::size_t length = 0;
     std::uint64_t sequence = 0;
     bool afterCr = false;    // the byte before the piece was a CR
@@ -59,12 +60,11 @@ public:
           m_pieces(std::min(workers, kMostInFlight) + 2),
           m_workers(workers) {
         for (Piece& p : m_pieces) {
-            p.input = std::make_unique_for_overwrite<unsigned char[]>(piece);
-            if (form == LineForm::Window)
-                p.output = std::make_unique_for_overwrite<unsigned char[]>(OutputRoom(piece));
+            p.input = TakeRoom(piece);
+            if (form == LineForm::Window) p.output = TakeRoom(OutputRoom(piece));
             m_free.push_back(&p);
         }
-        m_carry = std::make_unique_for_overwrite<unsigned char[]>(piece);
+        m_carry = TakeRoom(piece);
         if (m_inspector != nullptr) m_inspector->Begin(m_pieces.size());
     }
 
@@ -384,7 +384,7 @@ private:
     ParallelConverter::Inspector* m_inspector;
     std::size_t m_pieceSize;
     std::vector<Piece> m_pieces;
-    std::unique_ptr<unsigned char[]> m_carry;
+    Room m_carry;
 
     std::mutex m_mutex;
     std::condition_variable m_freeReady, m_workReady, m_doneReady, m_partWritten, m_tailReady;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,12 +57,23 @@ ByteString Utf8(std::string_view part) { return ByteString(part); }
 }  // namespace
 
 UserWords ReadUserWords(const ByteString& name, std::string_view text,
-                        ConversionDirection direction) {
+                        ConversionDirection direction, const UnicodeSets* sets) {
     const bool toBig5 = RulesOf(direction).direction == ToTraditional;
-    const char* const sourceSet = toBig5 ? "GB2312" : "BIG5";
-    const char* const outputSet = toBig5 ? "BIG5" : "GB2312";
+    const char* const sourceSet = sets != nullptr ? (sets->from ? SetName(*sets->from) : "")
+                                  : toBig5        ? "GB2312"
+                                                  : "BIG5";
+    const char* const outputSet = sets != nullptr ? SetName(sets->to) : toBig5 ? "BIG5" : "GB2312";
+    std::unique_ptr<Encoder> source, output;
+    if (sets != nullptr) {
+        if (sets->from) source = MakeEncoder(*sets->from);
+        output = MakeEncoder(sets->to);
+    }
+    const auto holds = [](const std::unique_ptr<Encoder>& set, const std::u32string& values) {
+        return !set || std::ranges::all_of(values, [&](char32_t c) { return set->Holds(c); });
+    };
     UserWords result;
     std::map<std::vector<std::uint16_t>, std::vector<std::uint16_t>> chosen;
+    std::map<std::u32string, std::u32string> scalars;
     std::size_t number = 0;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
@@ -82,19 +94,36 @@ UserWords ReadUserWords(const ByteString& name, std::string_view text,
             result.error = place + _("not UTF-8");
             return result;
         }
-        if (key->empty() || value->empty() || word.find(' ') != std::string_view::npos) {
+        if (key->empty() || value->empty() || key->size() > 0xFFFF || value->size() > 0xFFFF ||
+            word.find(' ') != std::string_view::npos) {
             result.error = place + _("not a word, a tab and its replacement");
             return result;
+        }
+        const auto noText = [&] {
+            result.notes.push_back(place + Format(_("%s is no text of %s: left out"),
+                                                  {Utf8(word), ByteString(sourceSet)}));
+        };
+        const auto cannotWrite = [&] {
+            result.notes.push_back(place + Format(_("%s cannot write %s: left out"),
+                                                  {ByteString(outputSet), Utf8(replacement)}));
+        };
+        if (sets != nullptr) {
+            // Words of another length are no trouble here: they do not convert in place.
+            if (!holds(source, *key))
+                noText();
+            else if (!holds(output, *value))
+                cannotWrite();
+            else
+                scalars[*key] = *value;
+            continue;
         }
         char32_t lacking = 0;
         const std::vector<std::uint16_t> keys = Codes(*key, !toBig5, lacking);
         const std::vector<std::uint16_t> values = Codes(*value, toBig5, lacking);
         if (keys.empty())
-            result.notes.push_back(place + Format(_("%s is no text of %s: left out"),
-                                                  {Utf8(word), ByteString(sourceSet)}));
+            noText();
         else if (values.empty())
-            result.notes.push_back(place + Format(_("%s cannot write %s: left out"),
-                                                  {ByteString(outputSet), Utf8(replacement)}));
+            cannotWrite();
         else if (values.size() != keys.size())
             result.notes.push_back(
                 place + _("a replacement of another length: left out (words convert in place)"));
@@ -105,6 +134,13 @@ UserWords ReadUserWords(const ByteString& name, std::string_view text,
         result.words.push_back(static_cast<std::uint16_t>(keys.size()));
         result.words.insert(result.words.end(), keys.begin(), keys.end());
         result.words.insert(result.words.end(), values.begin(), values.end());
+    }
+    // By scalar value, as WordStage sorts; a word of another length is marked so.
+    for (const auto& [key, value] : scalars) {
+        const auto n = static_cast<char32_t>(key.size()), m = static_cast<char32_t>(value.size());
+        result.scalars.push_back(n == m ? n : n | m << 16);
+        result.scalars.insert(result.scalars.end(), key.begin(), key.end());
+        result.scalars.insert(result.scalars.end(), value.begin(), value.end());
     }
     return result;
 }

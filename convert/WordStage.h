@@ -17,9 +17,11 @@ namespace ziqiao {
 // that begins no word is written by its character entry, else as it is.
 //
 // The list is as WordConverter's, in scalar values: each word as its length
-// n, n source values and n output values, sorted by the source values. A
-// word keeps its length, so each output value comes from the source value
-// at its own place.
+// n, n source values and n output values, sorted by the source values; a
+// word whose output has another length m begins with n | m << 16 instead,
+// then its n source values and m output values. Each output value comes
+// from the source value at its own place in its word, the last of a
+// shorter word's source taking what is left of a longer output.
 class WordStage final : public ScriptStage {
 public:
     // Throws std::invalid_argument for a list that is not of that form.
@@ -27,12 +29,21 @@ public:
 
     std::size_t Convert(std::u32string_view in, bool end, std::u32string& out,
                         std::vector<std::uint32_t>& from) override;
+    // A word written with an output of another length.
+    struct Reshaped {
+        std::size_t out, length;           // its output in `out`
+        std::size_t source, sourceLength;  // its source in `in`
+    };
+    // The same, and each word of another length written is added to `reshaped`.
+    std::size_t Convert(std::u32string_view in, bool end, std::u32string& out,
+                        std::vector<std::uint32_t>& from, std::vector<Reshaped>* reshaped) const;
     std::size_t MaxHeld() const override { return m_longest - 1; }
 
 private:
     struct Word {
         std::uint32_t at;  // of its first source value in m_list
         std::uint32_t length;
+        std::uint32_t output;  // the length of its output
     };
 
     static constexpr char32_t kNoChar = ~char32_t{0};

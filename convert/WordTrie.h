@@ -63,7 +63,7 @@ public:
 
     WordTrie() : WordTrie(0, [](std::size_t) { return std::span<const Symbol>(); }) {}
 
-    // `count` words, `key(i)` the source symbols of word i as a span of two
+    // `count` words, `key(i)` the source symbols of word i as a span of one
     // or more; the keys sorted and distinct (the callers check it).
     template <class KeyOf>
     WordTrie(std::size_t count, KeyOf key) {
@@ -107,8 +107,10 @@ public:
         // A bit by symbol up to the largest first one: in one small array, as
         // most places of text are asked.
         if (firsts > 0) m_begins.assign(std::size_t{m_symbols[firsts - 1]} / 64 + 1, 0);
-        for (std::uint32_t i = 0; i < firsts; ++i)
+        for (std::uint32_t i = 0; i < firsts; ++i) {
             m_begins[m_symbols[i] / 64] |= std::uint64_t{1} << (m_symbols[i] % 64);
+            m_start.Set(m_symbols[i], i);
+        }
         std::uint32_t id = 0;
         for (std::size_t depth = 1; !next.empty(); ++depth) {
             level.swap(next);
@@ -116,7 +118,10 @@ public:
             for (Range r : level) {
                 Node& node = m_nodes[id++];
                 // The word that ends here sorts before the longer ones.
-                if (key(r.lo).size() == depth) node.word = r.lo++;
+                if (key(r.lo).size() == depth) {
+                    node.word = r.lo++;
+                    m_singles = m_singles || depth == 1;
+                }
                 node.child = static_cast<std::uint32_t>(m_nodes.size());
                 group(r.lo, r.hi, depth);
             }
@@ -156,9 +161,18 @@ public:
     // Begins a word; `at(d)` is asked only for d < `available`.
     template <class At>
     Match Longest(std::size_t available, At at) const {
-        if (available < 2) return {kNone, true};
-        std::uint32_t node = Pair(at(0), at(1));
         Match match{kNone, false};
+        // The first level is asked only where a word may end there, or
+        // where the text ends before a second symbol.
+        if (m_singles || available < 2) {
+            const std::uint32_t first = m_start.Get(at(0));
+            match.word = m_nodes[first].word;
+            if (available < 2) {
+                match.waiting = m_nodes[first].child != m_nodes[first + 1].child;
+                return match;
+            }
+        }
+        std::uint32_t node = Pair(at(0), at(1));
         for (std::size_t depth = 2; node != kNone; ++depth) {
             if (m_nodes[node].word != kNone) match.word = m_nodes[node].word;
             const std::uint32_t lo = m_nodes[node].child, hi = m_nodes[node + 1].child;
@@ -180,7 +194,7 @@ public:
     std::size_t Bytes() const {
         return m_nodes.size() * sizeof(Node) + m_symbols.size() * sizeof(Symbol) +
                m_pairs.size() * sizeof(std::uint64_t) + m_seen.size() * sizeof(std::uint64_t) +
-               m_begins.size() * sizeof(std::uint64_t);
+               m_begins.size() * sizeof(std::uint64_t) + m_start.Bytes();
     }
 
 private:
@@ -224,7 +238,9 @@ private:
     std::size_t m_mask = 0;
     std::vector<std::uint64_t> m_seen;  // a bit by hashed pair, set for every pair of m_pairs
     std::size_t m_seenMask = 0;
-    std::vector<std::uint64_t> m_begins;  // a bit by symbol: set where a word begins
+    std::vector<std::uint64_t> m_begins;               // a bit by symbol: set where a word begins
+    PagedTable<Symbol, std::uint32_t> m_start{kNone};  // the first level's nodes by symbol
+    bool m_singles = false;                            // a word of one symbol is in the list
 };
 
 }  // namespace ziqiao

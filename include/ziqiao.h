@@ -58,7 +58,7 @@ typedef enum ziqiao_status {
 #define ZIQIAO_CHARS 0x1u   /* character by character, as the window; else by words */
 #define ZIQIAO_FORCE 0x2u   /* convert what is not text of the source set, without refusing */
 #define ZIQIAO_STRICT 0x4u  /* a character lost to the filler makes finish ZIQIAO_LOST */
-#define ZIQIAO_PHRASES 0x8u /* Taiwan's vocabulary too (软件 <-> 軟體); BIG5 and GB2312 only */
+#define ZIQIAO_PHRASES 0x8u /* Taiwan's vocabulary too (软件 <-> 軟體) */
 
 /* Why an input was refused, in ziqiao_counts.refusal. */
 typedef enum ziqiao_refusal {
@@ -123,8 +123,8 @@ ZIQIAO_API const char* ziqiao_status_message(int status);
  *   encoding alone.
  * flags: ZIQIAO_CHARS, ZIQIAO_FORCE, ZIQIAO_STRICT, ZIQIAO_PHRASES.
  * region: whose forms words take, "tw", "hk", "cn" or "standard"; NULL for
- *   the reader's of the output set. Region and phrases convert between BIG5
- *   and GB2312 only (else ZIQIAO_UNSUPPORTED), by words only. */
+ *   the reader's of the output set. Region and phrases convert by words
+ *   only (else ZIQIAO_UNSUPPORTED). */
 ZIQIAO_API int ziqiao_open(ziqiao_converter** out, const char* from, const char* to,
                            const char* script, unsigned flags, const char* region);
 

@@ -54,8 +54,14 @@ public:
         if (!s.script) return nullptr;
         const bool legacy = !IsUnicode(from) && !IsUnicode(s.to);
         const std::lock_guard lock(m_mutex);
-        std::unique_ptr<ScriptStage>& stage = m_stages[{s.direction, s.words, s.to, legacy}];
-        if (!stage) stage = MakeScriptStage(s.direction, s.words, from, s.to, table);
+        // The forms a reader of the output set writes, unless asked for others.
+        const Region region = s.region.value_or(DefaultRegion(SetName(s.to)));
+        std::unique_ptr<ScriptStage>& stage =
+            m_stages[{s.direction, s.words, s.to, legacy, region, s.phrases}];
+        if (!stage)
+            stage = MakeScriptStage(s.direction, s.words, from, s.to, table,
+                                    s.words ? ScalarWordsOf(s.direction, region, s.phrases)
+                                            : std::span<const char32_t>());
         return stage.get();
     }
 
@@ -64,7 +70,8 @@ private:
     std::optional<ConversionTables> m_tables;
     std::map<std::tuple<ConversionDirection, Region, bool>, std::unique_ptr<WordConverter>> m_words;
     std::optional<PairTable> m_pairs[2];
-    std::map<std::tuple<ConversionDirection, bool, SetId, bool>, std::unique_ptr<ScriptStage>>
+    std::map<std::tuple<ConversionDirection, bool, SetId, bool, Region, bool>,
+             std::unique_ptr<ScriptStage>>
         m_stages;
 };
 
@@ -146,7 +153,6 @@ int ReadSettings(const char* from, const char* to, const char* script, unsigned 
 
     if ((s.region || s.phrases) && !s.words) return ZIQIAO_UNSUPPORTED;
     if (s.phrases && s.region && *s.region != Region::Taiwan) return ZIQIAO_UNSUPPORTED;
-    if (s.throughUnicode && s.script && (s.region || s.phrases)) return ZIQIAO_UNSUPPORTED;
     return ZIQIAO_OK;
 }
 

@@ -7,11 +7,12 @@
 namespace ziqiao {
 
 std::unique_ptr<ScriptStage> MakeScriptStage(ConversionDirection direction, bool words, SetId from,
-                                             SetId to, ConversionTable table) {
+                                             SetId to, ConversionTable table,
+                                             std::span<const char32_t> list) {
     if (IsUnicode(from) || IsUnicode(to)) table = nullptr;
     if (words)
-        return std::make_unique<WordsOverCharacters>(ScalarWordsOf(direction), direction, to,
-                                                     table);
+        return std::make_unique<WordsOverCharacters>(list.empty() ? ScalarWordsOf(direction) : list,
+                                                     direction, to, table);
     const std::unique_ptr<Encoder> output = MakeEncoder(to);
     return std::make_unique<CharacterStage>(direction, *output, table);
 }

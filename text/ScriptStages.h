@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "convert/ConversionTable.h"
 #include "convert/ScriptStage.h"
@@ -14,9 +15,12 @@ namespace ziqiao {
 // OpenCC's words, or character by character. Between the legacy sets the
 // characters convert as `table`, the window's table of the direction, has
 // them; Unicode text gets OpenCC's forms. The stage keeps no state between
-// calls, so one serves every conversion of its sets at once.
+// calls, so one serves every conversion of its sets at once. `list` is the
+// words in WordStage's form where not OpenCC's standard ones (a region's,
+// the user's); it outlives the stage.
 std::unique_ptr<ScriptStage> MakeScriptStage(ConversionDirection direction, bool words, SetId from,
-                                             SetId to, ConversionTable table);
+                                             SetId to, ConversionTable table,
+                                             std::span<const char32_t> list = {});
 
 // The sets a conversion reads and writes: -s reads BIG5 and writes GB2312,
 // -t the other way, unless told otherwise; a Unicode input gives its own

@@ -18,11 +18,6 @@ namespace {
 // The most output one source byte can make: a tab becomes eight blanks.
 constexpr std::size_t kMaxGrowth = 8;
 
-// Room whose bytes are always written before they are read: not zeroed.
-std::unique_ptr<unsigned char[]> Room(std::size_t size) {
-    return std::make_unique_for_overwrite<unsigned char[]>(size);
-}
-
 }  // namespace
 
 StreamConverter::StreamConverter(ConversionTable table, ConversionDirection direction,
@@ -39,21 +34,21 @@ StreamConverter::StreamConverter(ConversionTable table, const PairTable* pairs,
       m_direction(direction),
       m_form(form),
       m_piece(piece == 0 ? 1 : piece),
-      m_input(Room(m_piece + m_hold)) {
-    if (m_form == LineForm::Window) m_output = Room((m_piece + m_hold) * kMaxGrowth + 2);
+      m_input(TakeRoom(m_piece + m_hold)) {
+    if (m_form == LineForm::Window) m_output = TakeRoom((m_piece + m_hold) * kMaxGrowth + 2);
 }
 
 void StreamConverter::SetObserver(PairObserver* observer) {
     m_observer = observer;
-    if (m_observer != nullptr && !m_before) m_before = Room(m_piece + m_hold);
+    if (m_observer != nullptr && !m_before) m_before = TakeRoom(m_piece + m_hold);
 }
 
 void StreamConverter::SetWords(const WordConverter* words) {
     m_words = words;
     m_hold = words != nullptr ? std::max<std::size_t>(1, words->MaxHeld()) : 1;
-    m_input = Room(m_piece + m_hold);
-    if (m_form == LineForm::Window) m_output = Room((m_piece + m_hold) * kMaxGrowth + 2);
-    if (m_before) m_before = Room(m_piece + m_hold);
+    m_input = TakeRoom(m_piece + m_hold);
+    if (m_form == LineForm::Window) m_output = TakeRoom((m_piece + m_hold) * kMaxGrowth + 2);
+    if (m_before) m_before = TakeRoom(m_piece + m_hold);
 }
 
 void StreamConverter::TakePending() {

@@ -8,6 +8,7 @@
 #include "convert/ConversionTable.h"
 #include "convert/PairScan.h"
 #include "convert/WordConverter.h"
+#include "platform/ReusedRoom.h"
 #include "text/TextTypes.h"
 
 namespace ziqiao {
@@ -98,12 +99,13 @@ private:
     ConversionDirection m_direction;
     LineForm m_form;
     std::size_t m_piece;
-    std::size_t m_hold = 1;                     // the most bytes held back
-    std::unique_ptr<unsigned char[]> m_input;   // [held bytes] + piece
-    std::unique_ptr<unsigned char[]> m_output;  // the window's form only
-    std::unique_ptr<unsigned char[]> m_before;  // the source as read, for the observer
-    std::size_t m_held = 0;                     // bytes held back at m_input[0]
-    std::size_t m_pendingFrom = 0;              // where the bytes to hold back still are
+    std::size_t m_hold = 1;  // the most bytes held back
+    // Kept by the thread for the next file when freed.
+    Room m_input;                   // [held bytes] + piece
+    Room m_output;                  // the window's form only
+    Room m_before;                  // the source as read, for the observer
+    std::size_t m_held = 0;         // bytes held back at m_input[0]
+    std::size_t m_pendingFrom = 0;  // where the bytes to hold back still are
     std::size_t m_pending = 0;
     const WordConverter* m_words = nullptr;
     bool m_lastWasCr = false;  // the last byte shaped was a carriage return

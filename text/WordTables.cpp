@@ -1,6 +1,7 @@
 #include "text/WordTables.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "convert/Direction.h"
 
@@ -9,16 +10,67 @@ namespace {
 #include "text/words/WordTables.inc"
 
 // One word of a list: its whole entry, and its source codes.
+template <typename T>
 struct Entry {
-    std::span<const std::uint16_t> all, key;
+    std::span<const T> all, key;
 };
 
-// The next word at `at`, or none at a list's end.
-std::optional<Entry> At(std::span<const std::uint16_t> list, std::size_t at) {
+// The next word at `at`, or none at a list's end. A scalar list's word of
+// another length m begins with n | m << 16.
+template <typename T>
+std::optional<Entry<T>> At(std::span<const T> list, std::size_t at) {
     if (at >= list.size() || list[at] == 0) return std::nullopt;
-    const std::size_t n = list[at];
-    const std::size_t size = std::min(1 + 2 * n, list.size() - at);
-    return Entry{list.subspan(at, size), list.subspan(at + 1, std::min(n, size - 1))};
+    const std::size_t head = list[at];
+    const std::size_t n = head & 0xFFFF;
+    const std::size_t m = head >> 16 != 0 ? head >> 16 : n;
+    const std::size_t size = std::min(1 + n + m, list.size() - at);
+    return Entry<T>{list.subspan(at, size), list.subspan(at + 1, std::min(n, size - 1))};
+}
+
+// The words of `lists`, each over those before it: a word of several
+// takes the last one's output. In one pass, so that no list between is made.
+template <typename T>
+std::vector<T> Merged(std::initializer_list<std::span<const T>> lists) {
+    std::vector<T> merged;
+    std::size_t total = 0;
+    for (const auto& list : lists) total += list.size();
+    merged.reserve(total);
+    std::vector<std::span<const T>> rest(lists);
+    for (;;) {
+        std::optional<Entry<T>> first;
+        for (const auto& list : rest) {
+            const std::optional<Entry<T>> e = At(list, 0);
+            if (e && (!first || !std::lexicographical_compare(first->key.begin(), first->key.end(),
+                                                              e->key.begin(), e->key.end())))
+                first = e;  // the smallest key, of the last list that holds it
+        }
+        if (!first) break;
+        merged.insert(merged.end(), first->all.begin(), first->all.end());
+        for (auto& list : rest)
+            if (const std::optional<Entry<T>> e = At(list, 0);
+                e && std::ranges::equal(e->key, first->key))
+                list = list.subspan(e->all.size());
+    }
+    return merged;
+}
+
+// Of `lists` (by direction, as RulesOf numbers them: to traditional, to
+// simplified), the standard words, Taiwan's and Hong Kong's over them, and
+// Taiwan's vocabulary over Taiwan's: the region's, merged once, on first use,
+// and only the one asked for (each holds megabytes).
+template <typename T>
+std::span<const T> ListOf(const std::span<const T> (&lists)[4][2], std::size_t d, Region region,
+                          bool phrases) {
+    if (region != Region::Taiwan && region != Region::HongKong && !phrases) return lists[0][d];
+    const std::size_t which = phrases ? 2 : region == Region::Taiwan ? 0 : 1;
+    static std::once_flag once[3][2];
+    static std::vector<T> merged[3][2];
+    std::call_once(once[which][d], [&] {
+        const std::span<const T> over = lists[which == 1 ? 2 : 1][d];
+        merged[which][d] =
+            which == 2 ? Merged({lists[0][d], over, lists[3][d]}) : Merged({lists[0][d], over});
+    });
+    return merged[which][d];
 }
 
 }  // namespace
@@ -40,41 +92,21 @@ Region DefaultRegion(std::string_view set) {
 
 std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
                                       std::span<const std::uint16_t> overlay) {
-    std::vector<std::uint16_t> merged;
-    merged.reserve(base.size() + overlay.size());
-    std::size_t b = 0, o = 0;
-    for (;;) {
-        const std::optional<Entry> x = At(base, b), y = At(overlay, o);
-        if (!x && !y) break;
-        const bool takeBase =
-            x && (!y || std::lexicographical_compare(x->key.begin(), x->key.end(), y->key.begin(),
-                                                     y->key.end()));
-        const bool same = x && y && std::ranges::equal(x->key, y->key);
-        const Entry& e = takeBase ? *x : *y;
-        merged.insert(merged.end(), e.all.begin(), e.all.end());
-        if (takeBase || same) b += x->all.size();
-        if (!takeBase) o += y->all.size();
-    }
-    return merged;
+    return Merged({base, overlay});
+}
+
+std::vector<char32_t> MergeWords(std::span<const char32_t> base,
+                                 std::span<const char32_t> overlay) {
+    return Merged({base, overlay});
 }
 
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction, Region region, bool phrases) {
-    using List = std::span<const std::uint16_t>;
-    // By direction, as RulesOf numbers them: to traditional, to simplified.
-    static const List base[] = {kToTraditionalWords, kToSimplifiedWords};
-    static const List overlays[][2] = {{kToTraditionalWordsTw, kToSimplifiedWordsTw},
-                                       {kToTraditionalWordsHk, kToSimplifiedWordsHk}};
-    static const List vocabulary[] = {kToTraditionalWordsTwPhrases, kToSimplifiedWordsTwPhrases};
-    const std::size_t d = RulesOf(direction).direction;
-    if (region != Region::Taiwan && region != Region::HongKong && !phrases) return base[d];
-    // Merged once, on first use: Taiwan's, Hong Kong's, Taiwan's with its vocabulary.
-    static const std::vector<std::uint16_t> merged[3][2] = {
-        {MergeWords(base[0], overlays[0][0]), MergeWords(base[1], overlays[0][1])},
-        {MergeWords(base[0], overlays[1][0]), MergeWords(base[1], overlays[1][1])},
-        {MergeWords(MergeWords(base[0], overlays[0][0]), vocabulary[0]),
-         MergeWords(MergeWords(base[1], overlays[0][1]), vocabulary[1])},
-    };
-    return merged[phrases ? 2 : region == Region::Taiwan ? 0 : 1][d];
+    static const std::span<const std::uint16_t> lists[4][2] = {
+        {kToTraditionalWords, kToSimplifiedWords},
+        {kToTraditionalWordsTw, kToSimplifiedWordsTw},
+        {kToTraditionalWordsHk, kToSimplifiedWordsHk},
+        {kToTraditionalWordsTwPhrases, kToSimplifiedWordsTwPhrases}};
+    return ListOf(lists, static_cast<std::size_t>(RulesOf(direction).direction), region, phrases);
 }
 
 std::optional<std::uint16_t> CodeOf(char32_t c, bool big5) {
@@ -94,9 +126,14 @@ std::optional<std::uint16_t> CodeOf(char32_t c, bool big5) {
     return std::nullopt;
 }
 
-std::span<const char32_t> ScalarWordsOf(ConversionDirection direction) {
-    const std::span<const char32_t> words[] = {kToTraditionalScalars, kToSimplifiedScalars};
-    return words[RulesOf(direction).direction];
+std::span<const char32_t> ScalarWordsOf(ConversionDirection direction, Region region,
+                                        bool phrases) {
+    static const std::span<const char32_t> lists[4][2] = {
+        {kToTraditionalScalars, kToSimplifiedScalars},
+        {kToTraditionalScalarsTw, kToSimplifiedScalarsTw},
+        {kToTraditionalScalarsHk, kToSimplifiedScalarsHk},
+        {kToTraditionalScalarsTwPhrases, kToSimplifiedScalarsTwPhrases}};
+    return ListOf(lists, static_cast<std::size_t>(RulesOf(direction).direction), region, phrases);
 }
 
 }  // namespace ziqiao

@@ -31,9 +31,11 @@ Region DefaultRegion(std::string_view set);
 std::span<const std::uint16_t> WordsOf(ConversionDirection direction,
                                        Region region = Region::Standard, bool phrases = false);
 
-// The same words in Unicode scalar values, in the form WordStage reads: its
-// t2s and s2t, for text of any set.
-std::span<const char32_t> ScalarWordsOf(ConversionDirection direction);
+// The same words in Unicode scalar values, in the form WordStage reads, for
+// text of any set: by region as above, but every character's, and with
+// `phrases` Taiwan's words of another length too (内存 -> 記憶體).
+std::span<const char32_t> ScalarWordsOf(ConversionDirection direction,
+                                        Region region = Region::Standard, bool phrases = false);
 
 // The code of a character in BIG5 or GB2312, as the word lists read them.
 std::optional<std::uint16_t> CodeOf(char32_t c, bool big5);
@@ -42,5 +44,7 @@ std::optional<std::uint16_t> CodeOf(char32_t c, bool big5);
 // both takes the overlay's output. A length of 0 ends a list.
 std::vector<std::uint16_t> MergeWords(std::span<const std::uint16_t> base,
                                       std::span<const std::uint16_t> overlay);
+// The same for lists in WordStage's form.
+std::vector<char32_t> MergeWords(std::span<const char32_t> base, std::span<const char32_t> overlay);
 
 }  // namespace ziqiao

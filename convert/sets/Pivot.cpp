@@ -41,10 +41,26 @@ void Advance(SourcePlace& place, char32_t value) {
 
 }  // namespace
 
+struct PivotConverter::Copier {
+    Copier() = default;
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
+    virtual ~Copier() = default;
+    // The bytes at the start of `in` made of copied codes.
+    virtual std::size_t Prefix(const unsigned char* in, std::size_t n) const = 0;
+    // Whether the `n` bytes at `in`, after the copied ones, are the start of
+    // a code that the next piece may complete, which the decoder would hold.
+    virtual bool Begun(const unsigned char* in, std::size_t n) const = 0;
+    // How many values the copied codes of `in` decode to.
+    virtual std::uint64_t Values(const unsigned char* in, std::size_t n) const = 0;
+};
+
+namespace {
+
 // For a pair of legacy sets, each code of the source that decodes to one
 // value the output set writes back as the same bytes, found by running the
 // source's decoder and the output's encoder over every code.
-struct PivotConverter::CopyTable {
+struct CopyTable final : PivotConverter::Copier {
     std::array<bool, 128> single{};  // 0x80..0xFF, copied alone
     std::array<bool, 128> lead{};    // begins a longer code
     // By the two bytes, first byte highest: one lookup, no range checks.
@@ -108,8 +124,7 @@ struct PivotConverter::CopyTable {
         return codes > 0 && copied * 100 >= codes * 98;
     }
 
-    // The bytes at the start of `in` made of copied codes.
-    std::size_t Prefix(const unsigned char* in, std::size_t n) const {
+    std::size_t Prefix(const unsigned char* in, std::size_t n) const override {
         std::size_t i = 0;
         const std::uint8_t* const codes = pair.data();
         while (i < n) {
@@ -137,8 +152,11 @@ struct PivotConverter::CopyTable {
         return i;
     }
 
-    // How many values the copied codes of `in` decode to.
-    std::uint64_t Values(const unsigned char* in, std::size_t n) const {
+    bool Begun(const unsigned char* in, std::size_t n) const override {
+        return n == 1 && lead[in[0] - 0x80];
+    }
+
+    std::uint64_t Values(const unsigned char* in, std::size_t n) const override {
         std::uint64_t values = 0;
         for (std::size_t i = 0; i < n; ++values)
             i += in[i] < 0x80 || single[in[i] - 0x80u] ? 1u : 2u;
@@ -146,19 +164,91 @@ struct PivotConverter::CopyTable {
     }
 };
 
-namespace {
+// UTF-8 to itself: every valid sequence is copied, as the strict decoder
+// takes them (no overlong forms, surrogates or values beyond U+10FFFF).
+struct Utf8Copier final : PivotConverter::Copier {
+    // The length of the sequence at `in` (of `n` bytes) when it is valid;
+    // 0 when it is not, or not yet whole.
+    static unsigned Sequence(const unsigned char* in, std::size_t n, bool& begun) {
+        const unsigned b = in[0];
+        unsigned length = 0, low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        begun = false;
+        if (length == 0) return 0;
+        for (unsigned k = 1; k < length; ++k) {
+            if (k == n) {
+                begun = true;
+                return 0;
+            }
+            const unsigned c = in[k];
+            if (c < (k == 1 ? low : 0x80u) || c > (k == 1 ? high : 0xBFu)) return 0;
+        }
+        return length;
+    }
+
+    std::size_t Prefix(const unsigned char* in, std::size_t n) const override {
+        std::size_t i = 0;
+        while (i < n) {
+            // Most hanzi: three bytes whose lead allows any continuation.
+            while (i + 3 <= n && in[i] >= 0xE1 && in[i] <= 0xEC && (in[i + 1] & 0xC0) == 0x80 &&
+                   (in[i + 2] & 0xC0) == 0x80)
+                i += 3;
+            for (std::uint64_t a, b; i + 16 <= n; i += 16) {
+                std::memcpy(&a, in + i, 8);
+                std::memcpy(&b, in + i + 8, 8);
+                if ((a | b) & 0x8080808080808080u) break;
+            }
+            if (i == n) break;
+            if (in[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            bool begun = false;
+            const unsigned length = Sequence(in + i, n - i, begun);
+            if (length == 0) break;
+            i += length;
+        }
+        return i;
+    }
+
+    bool Begun(const unsigned char* in, std::size_t n) const override {
+        bool begun = false;
+        return Sequence(in, n, begun) == 0 && begun;
+    }
+
+    std::uint64_t Values(const unsigned char* in, std::size_t n) const override {
+        // Each value has one byte that is not a continuation.
+        std::uint64_t continuations = 0;
+        for (std::size_t i = 0; i < n; ++i) continuations += (in[i] & 0xC0) == 0x80;
+        return n - continuations;
+    }
+};
 
 bool IsLegacy(SetId set) { return set != SetId::Utf8 && set != SetId::Utf16; }
 
 // Built once per pair, on first use, shared by every converter.
-const PivotConverter::CopyTable* CopyTableOf(SetId from, SetId to) {
+const PivotConverter::Copier* CopierOf(SetId from, SetId to) {
     constexpr std::size_t kSets = std::size(kAllSets);
     static std::array<std::once_flag, kSets * kSets> once;
-    static std::array<std::unique_ptr<PivotConverter::CopyTable>, kSets * kSets> tables;
+    static std::array<std::unique_ptr<CopyTable>, kSets * kSets> tables;
+    if (from == SetId::Utf8 && to == SetId::Utf8) {
+        static const Utf8Copier utf8;
+        return &utf8;
+    }
     if (!IsLegacy(from) || !IsLegacy(to)) return nullptr;
     const std::size_t at = static_cast<std::size_t>(from) * kSets + static_cast<std::size_t>(to);
     std::call_once(once[at], [&] {
-        auto table = std::make_unique<PivotConverter::CopyTable>(from, to);
+        auto table = std::make_unique<CopyTable>(from, to);
         if (table->Worth(from)) tables[at] = std::move(table);
     });
     return tables[at].get();
@@ -167,10 +257,36 @@ const PivotConverter::CopyTable* CopyTableOf(SetId from, SetId to) {
 }  // namespace
 
 PivotConverter::PivotConverter(SetId from, SetId to, ScriptStage* stage, bool copy)
-    : m_copy(copy && stage == nullptr ? CopyTableOf(from, to) : nullptr),
+    : m_copy(copy && stage == nullptr ? CopierOf(from, to) : nullptr),
+      m_fromSet(from),
+      m_toSet(to),
       m_decoder(MakeDecoder(from)),
       m_encoder(MakeEncoder(to)),
       m_stage(stage) {}
+
+void PivotConverter::Restart() {
+    // A decoder and an encoder may hold a byte order or a code begun.
+    m_decoder = MakeDecoder(m_fromSet);
+    m_encoder = MakeEncoder(m_toSet);
+    m_bytes.clear();
+    m_heldBytes = 0;
+    m_values.clear();
+    m_staged.clear();
+    m_from.clear();
+    m_badCodes.clear();
+    m_lostAt.clear();
+    m_out.clear();
+    m_copied = {};
+    m_lostValues.clear();
+    m_observer = nullptr;
+    m_lost = m_bad = 0;
+    m_firstBadPlace = {};
+    m_firstBadCode = 0;
+    m_firstBadLength = 0;
+    m_place = {};
+    m_valuePlaces.clear();
+    m_stagedPlaces.clear();
+}
 
 std::span<const unsigned char> PivotConverter::Convert(std::span<const unsigned char> piece) {
     return Run(piece, false);
@@ -188,7 +304,7 @@ bool PivotConverter::Copy(std::span<const unsigned char> piece, bool end) {
     const std::size_t used = m_copy->Prefix(bytes.data(), bytes.size());
     const std::size_t rest = bytes.size() - used;
     // A lead byte at the end waits for the next piece, as the decoder leaves it.
-    if (rest > 1 || (rest == 1 && (end || !m_copy->lead[bytes[used] - 0x80]))) return false;
+    if (rest > 0 && (end || !m_copy->Begun(bytes.data() + used, rest))) return false;
 
     const auto* begin = bytes.data();
     const std::uint64_t lines = LineFeeds(begin, used);
@@ -213,6 +329,28 @@ bool PivotConverter::Copy(std::span<const unsigned char> piece, bool end) {
 }
 
 std::span<const unsigned char> PivotConverter::Finish() { return Run({}, true); }
+
+namespace {
+
+// A place of a part that began at `start`, in the whole.
+SourcePlace After(SourcePlace start, SourcePlace place) {
+    if (place.line == 1) return {start.line, start.column + place.column - 1};
+    return {start.line + place.line - 1, place.column};
+}
+
+}  // namespace
+
+void PivotConverter::Join(const PivotConverter& next) {
+    if (m_bad == 0 && next.m_bad > 0) {
+        m_firstBadPlace = After(m_place, next.m_firstBadPlace);
+        m_firstBadCode = next.m_firstBadCode;
+        m_firstBadLength = next.m_firstBadLength;
+    }
+    m_bad += next.m_bad;
+    m_lost += next.m_lost;
+    for (const auto& [value, count] : next.m_lostValues) m_lostValues[value] += count;
+    m_place = After(m_place, next.m_place);
+}
 
 std::uint64_t PivotConverter::KeptBy(SetId set) const {
     const std::unique_ptr<Encoder> wider = MakeEncoder(set);

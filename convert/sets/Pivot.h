@@ -32,18 +32,30 @@ public:
 // same bytes as converting the whole at once.
 class PivotConverter {
 public:
-    struct CopyTable;
+    // Finds the codes a pair of sets copies as they are.
+    struct Copier;
 
     // Unless `copy` is false, codes that the output set writes as the same
     // bytes are checked and copied, not decoded and encoded.
     PivotConverter(SetId from, SetId to, ScriptStage* stage, bool copy = true);
     // Whether this pair copies.
     bool Copies() const { return m_copy != nullptr; }
+    // Whether it converts as one made with these would.
+    bool Converts(SetId from, SetId to, const ScriptStage* stage) const {
+        return from == m_fromSet && to == m_toSet && stage == m_stage;
+    }
+    // A new source, as a new converter would take it, in the room of the
+    // last one: large buffers are not taken and given back for each file.
+    void Restart();
 
     // Converts the next piece; the result is the output finished so far,
     // valid until the next call.
     std::span<const unsigned char> Convert(std::span<const unsigned char> piece);
     std::span<const unsigned char> Finish();
+    // The last piece and the end at once: Convert and Finish in one result.
+    std::span<const unsigned char> ConvertLast(std::span<const unsigned char> piece) {
+        return Run(piece, true);
+    }
 
     std::uint64_t Lost() const { return m_lost; }
     std::uint64_t Bad() const { return m_bad; }
@@ -53,6 +65,10 @@ public:
     unsigned FirstBadLength() const { return m_firstBadLength; }
     // How many of the values lost `set` would have written.
     std::uint64_t KeptBy(SetId set) const;
+    // Counts in the converter of the source's next part, which began where
+    // this one ended (its places then come after this one's): its losses,
+    // bad codes, first bad code and place, as one converter of both parts.
+    void Join(const PivotConverter& next);
     // Told of every loss and bad code; slows the conversion.
     void SetObserver(PivotObserver* observer) { m_observer = observer; }
 
@@ -62,7 +78,8 @@ private:
     bool Copy(std::span<const unsigned char> piece, bool end);
 
     // Where the output set writes most codes of the source as the same bytes.
-    const CopyTable* m_copy;
+    const Copier* m_copy;
+    SetId m_fromSet, m_toSet;
     std::unique_ptr<Decoder> m_decoder;
     std::unique_ptr<Encoder> m_encoder;
     ScriptStage* m_stage;

@@ -235,8 +235,6 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
          "option '--out' is ambiguous; possibilities: '--output' '--output-dir'"},
         {{"-s", "--to-", "a"}, "option '--to-' is ambiguous"},
         {{"-s", "--to", "a"}, "option '--to': unknown set 'a'"},
-        {{"-s", "--from", "auto", "--region=tw"},
-         "--region, --phrases and --dict with --from/--to auto are not yet supported"},
         {{"--from", "gbk"}, "no direction"},
         {{"-s", "--from", "gbk", "--window-format"}, "--window-format writes"},
         {{"-s", "--rawer"}, "unknown option '--rawer'"},

@@ -86,8 +86,8 @@ TEST(FileConversion, EachFileEndsInItsStatusWithItsMessage) {
         const CliStreams streams{in.fd(), out.fd(), err.fd(), false};
         Outcomes outcomes(kReal, err.fd(), false);
         FileConverter converter(*parsed.options, streams, kReal,
-                                tables.*RulesOf(parsed.options->direction).table, nullptr, outcomes,
-                                false);
+                                tables.*RulesOf(parsed.options->direction).table, nullptr, {},
+                                outcomes, false);
         FileJob job;
         EXPECT_EQ(converter.Convert(c.input, job), c.status);
         EXPECT_EQ(job.doing, c.doing);

@@ -678,7 +678,8 @@ TEST(Folders, AnOutputFolderMovedAwayKeepsNothingOfTheBatch) {
     EXPECT_EQ(ReadFile(dir / "moved/a.txt"), "old");
 }
 
-// The syncs a run makes: one per batch, or none at all under --no-sync.
+// The syncs a run makes: two per batch (the new contents before the
+// renames, the renames after them), or none at all under --no-sync.
 TEST(Folders, ManyFilesAreSyncedOncePerBatch) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
@@ -689,9 +690,9 @@ TEST(Folders, ManyFilesAreSyncedOncePerBatch) {
     struct Case {
         std::vector<ByteString> extra;
         int syncfs;
-        int fsync;  // of files; folders are synced by the system call itself
+        int fsync;  // of files; folders are synced with their file system
     };
-    const Case cases[] = {{{}, 2, 0}, {{"--no-sync"}, 0, 0}};
+    const Case cases[] = {{{}, 4, 0}, {{"--no-sync"}, 0, 0}};
     for (const Case& c : cases) {
         int syncfs = 0, fsync = 0;
         SystemCalls calls = SystemCalls::Real();

@@ -2,6 +2,9 @@
 // converted, the checks, losses and messages of every set.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "tests/cli/CliTestSupport.h"
 
 namespace ziqiao::cli::test {
@@ -223,8 +226,6 @@ TEST(Sets, UsageErrors) {
         std::vector<ByteString> args;
         ByteString error;
     } cases[] = {
-        {{"-t", "--from", "gbk", "--phrases"},
-         "--region, --phrases and --dict with --from/--to gbk are not yet supported"},
         {{"-s", "--from", "latin1"}, "option '--from': unknown set 'latin1'"},
         {{"-s", "--to", "gbk", "--to", "gbk"}, "option '--to' given twice"},
     };
@@ -232,6 +233,49 @@ TEST(Sets, UsageErrors) {
         const CliResult r = RunWith(c.args);
         EXPECT_EQ(r.status, kUsage);
         EXPECT_NE(r.err.find(c.error), ByteString::npos) << r.err;
+    }
+}
+
+ByteString TestData(const char* name) {
+    std::ifstream in(ByteString(ZIQIAO_SOURCE_DIR "/tests/data/") + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// An input of more than the checked prefix goes through the threads: what
+// they write and say is what one thread writes and says, refusals with
+// their first place and losses with the wider set that keeps them.
+TEST(Sets, ThreadsThroughUnicodeAsOne) {
+    ByteString gbk, utf8;
+    while (gbk.size() < (3u << 20) / 2) gbk += TestData("taohuayuan-gb2312.txt") + kGbk + "\n";
+    while (utf8.size() < (3u << 20) / 2) utf8 += TestData("taohuayuan-utf8.txt") + "€裏𠮷\n";
+    const ByteString badGbk = gbk + "ab\x81\n" + gbk.substr(0, 1000);
+    const ByteString badUtf8 = utf8 + "x\xED\xA0\x80\n" + utf8.substr(0, 1000);
+    const struct {
+        std::vector<ByteString> args;
+        const ByteString* in;
+        int status;
+    } cases[] = {
+        {{"-t", "--from", "gbk"}, &gbk, kSuccess},
+        {{"-t", "--from", "gbk", "--chars"}, &gbk, kSuccess},
+        {{"-t", "--from", "gbk"}, &badGbk, kSuspicious},
+        {{"-t", "--from", "gbk", "--force"}, &badGbk, kSuccess},
+        {{"-s", "--from", "utf-8"}, &utf8, kSuccess},
+        {{"--from", "utf-8", "--to", "utf-8"}, &badUtf8, kSuspicious},
+        {{"--from", "utf-8", "--to", "big5"}, &utf8, kSuccess},
+        {{"--from", "utf-8", "--to", "gb18030", "--force"}, &badUtf8, kSuccess},
+    };
+    for (const auto& c : cases) {
+        const ByteString shown = ::testing::PrintToString(c.args);
+        std::vector<ByteString> one = c.args, four = c.args;
+        one.insert(one.end(), {"-j", "1"});
+        four.insert(four.end(), {"-j", "4"});
+        const CliResult alone = RunWith(one, *c.in), threaded = RunWith(four, *c.in);
+        EXPECT_EQ(alone.status, c.status) << shown << alone.err;
+        EXPECT_EQ(threaded.status, alone.status) << shown;
+        EXPECT_TRUE(threaded.out == alone.out) << shown;
+        EXPECT_EQ(threaded.err, alone.err) << shown;
     }
 }
 

@@ -34,16 +34,18 @@ template <class Symbol>
 Split<Symbol> SplitList(std::span<const Symbol> list) {
     Split<Symbol> s;
     for (std::size_t i = 0; i < list.size() && list[i] != 0;) {
-        const std::size_t n = list[i];
-        const auto entry = list.subspan(i, 1 + 2 * n);
-        if (n == 1) {
+        // n source symbols, then m output ones: m is n unless given above bit 16.
+        const std::size_t n = list[i] & 0xFFFF;
+        const std::size_t m = (std::size_t{list[i]} >> 16) != 0 ? std::size_t{list[i]} >> 16 : n;
+        const auto entry = list.subspan(i, 1 + n + m);
+        if (n == 1 && m == 1) {
             s.characters.insert(s.characters.end(), entry.begin(), entry.end());
         } else {
             const auto key = entry.subspan(1, n), value = entry.subspan(1 + n);
             s.words[{key.begin(), key.end()}] = {value.begin(), value.end()};
             s.longest[key[0]] = std::max(s.longest[key[0]], n);
         }
-        i += 1 + 2 * n;
+        i += 1 + n + m;
     }
     return s;
 }
@@ -182,7 +184,8 @@ TEST(WordSearch, AgreesWithAPlainSearchOnRealText) {
         const Scanned got = ScanWhole(words, text);
         EXPECT_EQ(got.lost, lost) << l.name;
         // Where they part, the first place only, not a megabyte.
-        const auto at = std::mismatch(got.out.begin(), got.out.end(), expected.begin());
+        const auto at =
+            std::mismatch(got.out.begin(), got.out.end(), expected.begin(), expected.end());
         EXPECT_TRUE(at.first == got.out.end())
             << l.name << ": first differs at byte " << (at.first - got.out.begin());
         EXPECT_NE(expected, text) << l.name;  // it converted something
@@ -230,14 +233,14 @@ struct PlainScalars {
             const auto most = split.longest.find(in[i]);
             std::size_t length =
                 most == split.longest.end() ? 0 : std::min(most->second, in.size() - i);
-            for (; length >= 2; --length) {
+            for (; length >= 1; --length) {
                 const std::u32string_view key = std::u32string_view(in).substr(i, length);
                 const auto found = split.words.find({key.begin(), key.end()});
                 if (found == split.words.end()) continue;
                 out.append(found->second.begin(), found->second.end());
                 break;
             }
-            if (length >= 2) {
+            if (length >= 1) {
                 i += length;
                 continue;
             }
@@ -248,12 +251,13 @@ struct PlainScalars {
     }
 
     Split<char32_t> split;
-    WordStage characters;  // no word of two values: no search
+    WordStage characters;  // no word: no search
 };
 
 TEST(WordSearch, TheWordStageAgreesWithAPlainSearch) {
-    for (const ConversionDirection direction : {ToTraditional, ToSimplified}) {
-        const std::span<const char32_t> list = ScalarWordsOf(direction);
+    for (const List& l : kLists) {
+        const ConversionDirection direction = l.direction;
+        const std::span<const char32_t> list = ScalarWordsOf(direction, l.region, l.phrases);
         WordStage stage(list);
         PlainScalars plain(list);
         std::size_t failed = 0;
@@ -272,10 +276,10 @@ TEST(WordSearch, TheWordStageAgreesWithAPlainSearch) {
                 stage.Convert(text.substr(done), true, out, from);
                 if (out == expected) continue;
                 ++failed;
-                ADD_FAILURE() << "word of " << key.size() << " values, cut at " << cut;
+                ADD_FAILURE() << l.name << ": word of " << key.size() << " values, cut at " << cut;
             }
         }
-        EXPECT_GT(plain.split.words.size(), 200u);
+        EXPECT_GT(plain.split.words.size(), 200u) << l.name;
 #ifdef ZIQIAO_REAL_CORPUS_DIR
         const ByteString text = RealText(direction);
         std::u32string in;
@@ -287,10 +291,10 @@ TEST(WordSearch, TheWordStageAgreesWithAPlainSearch) {
         std::u32string got;
         std::vector<std::uint32_t> from;
         EXPECT_EQ(stage.Convert(in, true, got, from), in.size());
-        EXPECT_NE(expected, in);
-        const auto at = std::mismatch(got.begin(), got.end(), expected.begin());
+        EXPECT_NE(expected, in) << l.name;
+        const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
         EXPECT_TRUE(at.first == got.end() && got.size() == expected.size())
-            << "first differs at value " << (at.first - got.begin());
+            << l.name << ": first differs at value " << (at.first - got.begin());
 #endif
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -57,6 +59,25 @@ Compared Compare(const std::u32string& ours, const std::u32string& theirs, Count
     return c;
 }
 
+ByteString Utf8Of(const std::u32string& text) {
+    ByteString out;
+    for (const char32_t ch : text) {
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            out += {static_cast<char>(0xC0 | ch >> 6), static_cast<char>(0x80 | (ch & 0x3F))};
+        } else if (ch < 0x10000) {
+            out += {static_cast<char>(0xE0 | ch >> 12), static_cast<char>(0x80 | (ch >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (ch & 0x3F))};
+        } else {
+            out +=
+                {static_cast<char>(0xF0 | ch >> 18), static_cast<char>(0x80 | (ch >> 12 & 0x3F)),
+                 static_cast<char>(0x80 | (ch >> 6 & 0x3F)), static_cast<char>(0x80 | (ch & 0x3F))};
+        }
+    }
+    return out;
+}
+
 std::size_t Hanzi(const std::u32string& text) {
     std::size_t n = 0;
     for (const char32_t ch : text) n += ch >= 0x3400;
@@ -106,8 +127,9 @@ TEST(WordStageText, AgreesWithOpenCCOnRealText) {
 }
 
 // Each region of the command line's words against OpenCC's program with the
-// region's configuration, on real text: they differ only where the output
-// set lacks OpenCC's character, and in a few places in ten thousand besides.
+// region's configuration, on real text, between BIG5 and GB2312 and through
+// Unicode into other sets: they differ only where the output set lacks
+// OpenCC's character, and in a few places in ten thousand besides.
 TEST(WordStageText, EachRegionAgreesWithOpenCCOnRealText) {
     struct Case {
         const char* direction;
@@ -121,10 +143,16 @@ TEST(WordStageText, EachRegionAgreesWithOpenCCOnRealText) {
         {"-s", "hk", "hk2s.json"},        {"-s", "standard", "t2s.json"},
         {"-t", "tw", "s2twp.json", true}, {"-s", "tw", "tw2sp.json", true},
     };
+    // The sets read and written, as iconv names them; none for the window's pair.
+    struct Route {
+        const char* from;
+        const char* to;
+    };
+    const Route toTraditional[] = {{nullptr, "BIG5"}, {"UTF-8", "UTF-8"}, {"GBK", "BIG5-HKSCS"}};
+    const Route toSimplified[] = {{nullptr, "GB2312"}, {"UTF-8", "UTF-8"}, {"CP950", "GB18030"}};
     for (const Case& c : cases) {
         const bool toBig5 = ByteString(c.direction) == "-t";
         const char* source = toBig5 ? "GB2312" : "BIG5";
-        const char* output = toBig5 ? "BIG5" : "GB2312";
         ByteString text = ReadFile(ByteString(ZIQIAO_REAL_CORPUS_DIR) +
                                    (toBig5 ? "/real-gb2312.txt" : "/real-big5.txt"));
         text.resize(text.rfind('\n', 400'000) + 1);
@@ -134,48 +162,59 @@ TEST(WordStageText, EachRegionAgreesWithOpenCCOnRealText) {
                                                      dir / "in.txt", "-o", dir / "out.txt"});
         ASSERT_EQ(run.status, 0) << run.output;
         const std::u32string theirs = Scalars(ReadFile(dir / "out.txt"));
-        std::vector<ByteString> args = {c.direction, ByteString("--region=") + c.region, "-q"};
-        if (c.phrases) args.push_back("--phrases");
-        const CliResult r = RunWith(args, text);
-        ASSERT_EQ(r.status, kSuccess) << r.err;
-        const std::u32string ours = Scalars(FromSet(r.out, output));
-
-        std::map<char32_t, bool> writable;
-        const auto inOutputSet = [&](char32_t ch) {
-            const auto [at, fresh] = writable.try_emplace(ch, false);
-            if (fresh) {
-                ByteString utf8;
-                if (ch < 0x800) {
-                    utf8 = {static_cast<char>(0xC0 | ch >> 6),
-                            static_cast<char>(0x80 | (ch & 0x3F))};
-                } else {
-                    utf8 = {static_cast<char>(0xE0 | ch >> 12),
-                            static_cast<char>(0x80 | (ch >> 6 & 0x3F)),
-                            static_cast<char>(0x80 | (ch & 0x3F))};
-                }
-                try {
-                    at->second = ch >= 0x80 && ch < 0x10000 && !Encoded(utf8, output).empty();
-                } catch (const std::runtime_error&) {
-                }
+        for (const Route& route : toBig5 ? toTraditional : toSimplified) {
+            const char* output = route.to;
+            std::vector<ByteString> args = {c.direction, ByteString("--region=") + c.region, "-q"};
+            if (c.phrases) args.push_back("--phrases");
+            if (route.from != nullptr) {
+                args.insert(args.end(), {"--from", route.from, "--to", output});
+                for (ByteString& arg : args)
+                    std::transform(arg.begin(), arg.end(), arg.begin(), ::tolower);
             }
-            return at->second;
-        };
-        const std::size_t hanzi = Hanzi(ours);
-        const Compared compared = Compare(ours, theirs, inOutputSet);
-        const std::size_t differ = compared.differ;
-        EXPECT_GT(hanzi, 50'000u) << c.config;
-        // With Taiwan's vocabulary, OpenCC applies a phrase only within the
-        // words its segmentation found (打印 stays in 將被打印出, which this
-        // writes 將被列印出): up to 0.5 %.
-        EXPECT_LE(differ * 10'000, (c.phrases ? 50 : 5) * hanzi)
-            << c.config << ": " << differ << " of " << hanzi;
-        // Only Taiwan's vocabulary changes the length of words.
-        EXPECT_LE(compared.otherLength * (c.phrases ? 2 : 1000), hanzi) << c.config;
-        std::printf(
-            "%s --region=%s%s against %s: %zu of %zu hanzi differ where %s holds OpenCC's; "
-            "%zu in lines OpenCC changed the length of\n",
-            c.direction, c.region, c.phrases ? " --phrases" : "", c.config, differ, hanzi, output,
-            compared.otherLength);
+            const CliResult r =
+                RunWith(args, route.from != nullptr ? Recoded(text, source, route.from) : text);
+            ASSERT_EQ(r.status, kSuccess) << r.err;
+            const std::u32string ours = Scalars(FromSet(r.out, output));
+
+            std::map<char32_t, bool> writable;
+            const auto inOutputSet = [&](char32_t ch) {
+                const auto [at, fresh] = writable.try_emplace(ch, false);
+                if (fresh) {
+                    const std::u32string one(1, ch);
+                    try {
+                        at->second = ch >= 0x80 && !Encoded(Utf8Of(one), output).empty();
+                    } catch (const std::runtime_error&) {
+                    }
+                }
+                return at->second;
+            };
+            const std::size_t hanzi = Hanzi(ours);
+            const Compared compared = Compare(ours, theirs, inOutputSet);
+            const std::size_t differ = compared.differ;
+            const bool unicode = route.from != nullptr;
+            EXPECT_GT(hanzi, 50'000u) << c.config;
+            // With Taiwan's vocabulary, OpenCC applies a phrase only within the
+            // words its segmentation found (打印 stays in 將被打印出, which this
+            // writes 將被列印出; 正则表达式 becomes 正則表示式, not 正規表示式):
+            // up to 0.5 %. Without it, through Unicode, they agree.
+            EXPECT_LE(differ * 10'000, (c.phrases ? 50
+                                        : unicode ? 1
+                                                  : 5) *
+                                           hanzi)
+                << c.config << " " << output << ": " << differ << " of " << hanzi;
+            // Only Taiwan's vocabulary changes the length of words, the same
+            // segmentation aside (2 %); between BIG5 and GB2312 words keep theirs.
+            EXPECT_LE(compared.otherLength * (!c.phrases ? 1000
+                                              : unicode  ? 50
+                                                         : 2),
+                      hanzi)
+                << c.config << " " << output;
+            std::printf(
+                "%s --region=%s%s to %s against %s: %zu of %zu hanzi differ where %s holds "
+                "OpenCC's; %zu in lines of another length\n",
+                c.direction, c.region, c.phrases ? " --phrases" : "", output, c.config, differ,
+                hanzi, output, compared.otherLength);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "convert/sets/CharacterStage.h"
+#include "convert/sets/WordsOverCharacters.h"
 #include "tests/convert/IconvOracle.h"
 #include "tests/convert/TableFiles.h"
 
@@ -203,6 +204,30 @@ TEST(Pivot, ScriptStage) {
     }
 }
 
+// Words of another length: written whole where the output set holds them,
+// else character by character; losses at their places in the source.
+TEST(Pivot, WordsOfAnotherLength) {
+    const std::vector<char32_t> words = {
+        2 | 3 << 16, U'内', U'存', U'記', U'憶', U'體',  //
+        2 | 1 << 16, U'硬', U'盘', U'𠮷',                // BIG5 lacks it
+    };
+    const std::string source = Encode(SetId::Utf8, U"内存€内存\n硬盘€");
+    for (const std::size_t piece : {std::size_t{100}, std::size_t{1}, std::size_t{4}}) {
+        WordsOverCharacters stage(words, ToTraditional, SetId::Big5);
+        PivotConverter pivot(SetId::Utf8, SetId::Big5, &stage);
+        Places places;
+        pivot.SetObserver(&places);
+        const std::string out = Convert(pivot, source, piece);
+        EXPECT_TRUE(Decode(SetId::Big5, out) == U"記憶體\u3000記憶體\n硬盤\u3000") << piece;
+        EXPECT_EQ(places.lost, (std::vector<Place>{{1, 3, U'€'}, {2, 3, U'€'}})) << piece;
+        // Through Unicode, every word stands.
+        WordsOverCharacters wide(words, ToTraditional, SetId::Utf8);
+        PivotConverter utf8(SetId::Utf8, SetId::Utf8, &wide);
+        EXPECT_TRUE(Decode(SetId::Utf8, Convert(utf8, source, piece)) == U"記憶體€記憶體\n𠮷€")
+            << piece;
+    }
+}
+
 // Every code of a legacy set, one line to a lead byte.
 std::string EveryCode(SetId set) {
     const std::unique_ptr<Decoder> decoder = MakeDecoder(set);
@@ -271,6 +296,36 @@ TEST(Pivot, CopiedPairsAsThroughUnicode) {
     EXPECT_FALSE(PivotConverter(SetId::Big5, SetId::Gb2312, nullptr).Copies());
     EXPECT_FALSE(PivotConverter(SetId::Utf8, SetId::Gbk, nullptr).Copies());
 
+    // Copied and through Unicode alike: whole, in pieces, and cut in two
+    // at every place of a short input.
+    const auto agree = [](SetId from, SetId to, std::initializer_list<const std::string*> inputs,
+                          const std::string& shortText) {
+        const std::string name = std::string(SetName(from)) + " to " + SetName(to);
+        for (const std::string* input : inputs) {
+            for (const std::size_t piece : {input->size() + 1, std::size_t{1}, std::size_t{3},
+                                            std::size_t{1000}, std::size_t{4096}}) {
+                PivotConverter copied(from, to, nullptr), through(from, to, nullptr, false);
+                EXPECT_TRUE(Outcome(copied, *input, piece) == Outcome(through, *input, piece))
+                    << name << " in pieces of " << piece;
+            }
+        }
+        PivotConverter whole(from, to, nullptr, false);
+        const std::string expected = Outcome(whole, shortText, shortText.size());
+        for (std::size_t cut = 0; cut <= shortText.size(); ++cut) {
+            const auto* data = reinterpret_cast<const unsigned char*>(shortText.data());
+            PivotConverter copied(from, to, nullptr);
+            std::string got;
+            auto take = [&](std::span<const unsigned char> part) {
+                got.append(reinterpret_cast<const char*>(part.data()), part.size());
+            };
+            take(copied.Convert({data, cut}));
+            take(copied.Convert({data + cut, shortText.size() - cut}));
+            take(copied.Finish());
+            got += Counts(copied);
+            EXPECT_EQ(got, expected) << name << " cut at " << cut;
+        }
+    };
+
     std::size_t copying = 0;
     for (const SetId from : kAllSets) {
         if (IsUnicode(from)) continue;
@@ -289,33 +344,78 @@ TEST(Pivot, CopiedPairsAsThroughUnicode) {
         for (const SetId to : kAllSets) {
             if (!PivotConverter(from, to, nullptr).Copies()) continue;
             ++copying;
-            const std::string name = std::string(SetName(from)) + " to " + SetName(to);
-            for (const std::string* input : {&text, &every, &malformed, &late}) {
-                for (const std::size_t piece : {input->size() + 1, std::size_t{1}, std::size_t{3},
-                                                std::size_t{1000}, std::size_t{4096}}) {
-                    PivotConverter copied(from, to, nullptr), through(from, to, nullptr, false);
-                    EXPECT_TRUE(Outcome(copied, *input, piece) == Outcome(through, *input, piece))
-                        << name << " in pieces of " << piece;
-                }
-            }
-            PivotConverter whole(from, to, nullptr, false);
-            const std::string expected = Outcome(whole, shortText, shortText.size());
-            for (std::size_t cut = 0; cut <= shortText.size(); ++cut) {
-                const auto* data = reinterpret_cast<const unsigned char*>(shortText.data());
-                PivotConverter copied(from, to, nullptr);
-                std::string got;
-                auto take = [&](std::span<const unsigned char> part) {
-                    got.append(reinterpret_cast<const char*>(part.data()), part.size());
-                };
-                take(copied.Convert({data, cut}));
-                take(copied.Convert({data + cut, shortText.size() - cut}));
-                take(copied.Finish());
-                got += Counts(copied);
-                EXPECT_EQ(got, expected) << name << " cut at " << cut;
-            }
+            agree(from, to, {&text, &every, &malformed, &late}, shortText);
         }
     }
     EXPECT_GE(copying, std::size(held));
+
+    // UTF-8 to itself: every sequence the strict decoder refuses, at the
+    // start, inside and at the end of a piece, around real text with a
+    // byte-order mark and values beyond the BMP.
+    ASSERT_TRUE(PivotConverter(SetId::Utf8, SetId::Utf8, nullptr).Copies());
+    const std::string text = Encode(SetId::Utf8, U"\uFEFF" + sample);
+    const std::string bad[] = {"\xC0\x80",
+                               "\xC1\xBF",
+                               "\xE0\x80\x80",
+                               "\xE0\x9F\xBF",
+                               "\xED\xA0\x80",
+                               "\xED\xBF\xBF",
+                               "\xF0\x80\x80\x80",
+                               "\xF4\x90\x80\x80",
+                               "\xF5\x80\x80\x80",
+                               "\x80",
+                               "\xBF\xBF",
+                               "\xE4\xB8x",
+                               "\xF0\x9F\x98",
+                               "\xFE",
+                               "\xFF",
+                               "\xE4"};
+    std::string malformed, late = text + text;
+    for (const std::string& b : bad) malformed += text.substr(0, 97) + b + "\n";
+    late += bad[4];
+    const std::string shortText = Encode(SetId::Utf8, U"\uFEFF頭髮😀\n") + "\xED\xA0\x80z\xE4\xB8";
+    agree(SetId::Utf8, SetId::Utf8, {&text, &malformed, &late}, shortText);
+}
+
+// A converter restarted for the next file converts it as a new one would,
+// whatever the last file left in it: a code begun, a byte order, bad codes
+// and losses, a place far down.
+TEST(Pivot, RestartedAsNew) {
+    const std::u32string sample = Sample();
+    const struct {
+        SetId from, to;
+        const char* last;        // what the last file ended in
+        const char* first = "";  // and began with
+    } cases[] = {
+        {SetId::Utf8, SetId::Big5, "\xE4\xB8"},        // a code begun
+        {SetId::Utf16, SetId::Utf8, "x", "\xFE\xFF"},  // big-endian, an odd byte
+        {SetId::Gbk, SetId::Gbk, "\x81"},              // copied, a lead byte waiting
+        {SetId::Big5, SetId::Gb18030, "\xFF\xA4"},     // a bad code, a lead byte
+        {SetId::Gb18030, SetId::Utf16, "\x81\x30"},    // half a four-byte code
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<Encoder> in = MakeEncoder(c.from);
+        std::u32string inSet;
+        for (const char32_t v : sample)
+            if (in->Holds(v)) inSet += v;
+        const std::string text = Encode(c.from, inSet);
+        // Without a byte-order mark of its own.
+        const std::string next = text.substr(text.size() / 2 & ~std::size_t{1}) + "\xFF\n";
+        PivotConverter fresh(c.from, c.to, nullptr);
+        const std::string expected = Outcome(fresh, next, 4096);
+        PivotConverter reused(c.from, c.to, nullptr);
+        Places places;
+        reused.SetObserver(&places);
+        const std::string last = c.first + text + c.last;
+        const auto* data = reinterpret_cast<const unsigned char*>(last.data());
+        reused.Convert({data, last.size()});  // no Finish: the file failed
+        reused.Restart();
+        EXPECT_TRUE(reused.Converts(c.from, c.to, nullptr));
+        const std::size_t seen = places.lost.size() + places.bad.size();
+        EXPECT_EQ(Outcome(reused, next, 4096), expected) << SetName(c.from) << " " << SetName(c.to);
+        // And no longer tells the last file's observer.
+        EXPECT_EQ(places.lost.size() + places.bad.size(), seen);
+    }
 }
 
 }  // namespace

@@ -158,9 +158,12 @@ def test_errors_carry_their_place(tmp_path):
 def test_bad_arguments():
     for kwargs in [dict(from_="klingon"), dict(to="auto"), dict(script="x"),
                    dict(script=None, from_="big5"), dict(words=False, region="tw"),
-                   dict(region="mars"), dict(from_="utf-8", to="big5", phrases=True)]:
+                   dict(region="mars"), dict(phrases=True, region="hk")]:
         with pytest.raises(ValueError):
             ziqiao.convert(b"a", **kwargs)
+    # Through Unicode too, with words of another length.
+    assert ziqiao.convert("内存".encode(), script="t", from_="utf-8", to="utf-8",
+                          phrases=True) == "記憶體".encode()
     with pytest.raises(TypeError):
         ziqiao.convert("a str, not bytes")
     converter = ziqiao.Converter("s")

@@ -16,12 +16,15 @@ character entry with the same key, as in OpenCC's dictionary group.
 
 The same entries in Unicode scalar values, for text of any set: to
 simplified TSPhrases + TSCharacters, to traditional STPhrases + STCharacters
-(OpenCC's t2s and s2t), every entry whose value is as long as its key.
+(OpenCC's t2s and s2t), every entry whose value is as long as its key; and
+each region's entries over them, as for the codes but for every character,
+Taiwan's vocabulary with its words of another length (内存 -> 記憶體).
 
 The output is a C++ fragment: one array of 16-bit codes per direction, each
 entry as its length n, n source codes, n output codes, sorted by the source
-codes; then one array of scalar values per direction in the same form. It
-is generated into the build tree and never committed.
+codes; then the arrays of scalar values in the same form, where an entry
+whose output has another length m begins with n | m << 16. It is generated
+into the build tree and never committed.
 """
 
 import argparse
@@ -226,6 +229,94 @@ def region_overlays(opencc_dict, data_dir, scratch, base):
     return overlays
 
 
+def scalar_overlays(opencc_dict, data_dir, scratch):
+    """Each region's entries in scalar values that differ from what the
+    standard lists write for their key: s2tw, s2hk and tw2s, hk2s as above,
+    with every character rather than those of two sets; s2twp and tw2sp
+    with their phrases of another length."""
+    def load(name):
+        return dict(export(opencc_dict, data_dir, name, scratch))
+
+    def longest(d):
+        return max(len(k) for k in d)
+
+    def same_length(d):
+        return {k: v for k, v in d.items() if len(k) == len(v)}
+
+    s2t = same_length({**load("STCharacters"), **load("STPhrases")})
+    t2s = same_length({**load("TSCharacters"), **load("TSPhrases")})
+    s2t_longest, t2s_longest = longest(s2t), longest(t2s)
+
+    def s2t_of(text):
+        return max_match(text, s2t, s2t_longest)
+
+    def t2s_of(text):
+        return max_match(text, t2s, t2s_longest)
+
+    overlays = {}
+    for region, variants, rev_phrases, rev in (
+            ("Tw", "TWVariants", "TWVariantsRevPhrases", "TWVariantsRev"),
+            ("Hk", "HKVariants", "HKVariantsRevPhrases", "HKVariantsRev")):
+        forms = load(variants)
+        forms_longest = longest(forms)
+        # To traditional: s2t's values through the region's variants, and
+        # the variants of text s2t leaves as it is (污 -> 汙).
+        chosen = {}
+        for key, value in s2t.items():
+            regional = max_match(value, forms, forms_longest)
+            if regional != value and len(regional) == len(key):
+                chosen[key] = regional
+        for key in forms:
+            regional = max_match(key, forms, forms_longest)
+            if key not in s2t and s2t_of(key) == key and len(regional) == len(key):
+                chosen[key] = regional
+        overlays["kToTraditionalScalars" + region] = chosen
+        # To simplified: the region's forms read back, then t2s.
+        phrases = load(rev_phrases)
+        back = {**load(rev), **phrases}
+        back_longest = longest(back)
+        candidates = set(back)
+        for key in t2s:
+            regional = max_match(key, forms, forms_longest)
+            if regional != key and len(regional) == len(key):
+                candidates.add(regional)
+        chosen = {}
+        for key in candidates:
+            value = t2s_of(max_match(key, back, back_longest))
+            # A phrase that keeps a character (著作) stands over that
+            # character's own entry (著 -> 着).
+            if len(value) == len(key) and (value != t2s_of(key) or key in phrases):
+                chosen[key] = value
+        overlays["kToSimplifiedScalars" + region] = chosen
+
+    # Taiwan's vocabulary: TWPhrases over what s2t writes, keyed by the
+    # simplified text s2t writes it from, then Taiwan's variants; back,
+    # TWPhrasesRev then t2s. Words may change their length here.
+    tw = load("TWVariants")
+    tw_longest = longest(tw)
+    chosen = {}
+    for key, value in load("TWPhrases").items():
+        simplified = t2s_of(key)
+        if s2t_of(simplified) == key:
+            chosen[simplified] = max_match(value, tw, tw_longest)
+    overlays["kToTraditionalScalarsTwPhrases"] = chosen
+    chosen = {}
+    for key, value in load("TWPhrasesRev").items():
+        chosen[key] = t2s_of(value)
+    overlays["kToSimplifiedScalarsTwPhrases"] = chosen
+    return {name: sorted(entries.items(), key=lambda e: [ord(c) for c in e[0]])
+            for name, entries in overlays.items()}
+
+
+def scalar_array(name, entries):
+    words = []
+    for key, value in entries:
+        head = len(key) if len(value) == len(key) else len(key) | len(value) << 16
+        words.append(", ".join(["0x%X" % head] + ["0x%X" % ord(c) for c in key + value]))
+    # An empty list still needs one element for C++; length 0 ends it.
+    return "constexpr char32_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words) or "0")
+
+
 def encoded_array(name, entries):
     words = []
     for keys, values in entries:
@@ -315,10 +406,12 @@ def main():
             print("%s: %d characters" % (name, len(pairs)), file=sys.stderr)
         for name, phrases, characters in SCALAR_DIRECTIONS:
             entries = scalar_table(args.opencc_dict, args.data_dir, phrases, characters, scratch)
-            words = [", ".join(["%d" % len(k)] + ["0x%X" % ord(c) for c in k + v])
-                     for k, v in entries]
-            parts.append("constexpr char32_t %s[] = {\n%s,\n};\n" % (name, ",\n".join(words)))
+            parts.append(scalar_array(name, entries))
             print("%s: %d entries" % (name, len(entries)), file=sys.stderr)
+        for name, entries in scalar_overlays(args.opencc_dict, args.data_dir, scratch).items():
+            parts.append(scalar_array(name, entries))
+            print("%s: %d entries over the standard ones" % (name, len(entries)),
+                  file=sys.stderr)
 
     text = "".join(parts)
     try:
