@@ -91,6 +91,9 @@ if(sign)
   list(APPEND defines "-DSIGN=${sign_command}\"%1\"")
 endif()
 file(REMOVE ${OUTFILE})
+# In a fresh build tree the installer may be made before the zip's folder.
+get_filename_component(outdir ${OUTFILE} DIRECTORY)
+file(MAKE_DIRECTORY ${outdir})
 execute_process(COMMAND ${MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 ${defines} ${NSI}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT EXISTS ${OUTFILE})
