@@ -5,36 +5,11 @@
 #include <string>
 
 #include "cli/CliMain.h"
+#include "convert/sets/Utf8Sequence.h"
 #include "platform/FileReplacement.h"
 
 namespace ziqiao::cli {
 namespace {
-
-// The length of the valid UTF-8 sequence at `at`, or 0: no overlong form,
-// no surrogate, nothing above U+10FFFF.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char b = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
 
 bool ValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
@@ -42,7 +17,9 @@ bool ValidUtf8(std::string_view text) {
             ++at;
             continue;
         }
-        const std::size_t n = Utf8Length(text, at);
+        bool begun = false;
+        const std::size_t n = Utf8SequenceLength(
+            reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, begun);
         if (n == 0) return false;
         at += n;
     }
