@@ -11,15 +11,20 @@
 namespace ziqiao::cli {
 namespace {
 
+// The length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    bool begun = false;
+    return Utf8SequenceLength(reinterpret_cast<const unsigned char*>(text.data()) + at,
+                              text.size() - at, begun);
+}
+
 bool ValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         if (static_cast<unsigned char>(text[at]) < 0x80) {
             ++at;
             continue;
         }
-        bool begun = false;
-        const std::size_t n = Utf8SequenceLength(
-            reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, begun);
+        const std::size_t n = Utf8Length(text, at);
         if (n == 0) return false;
         at += n;
     }
