@@ -16,8 +16,17 @@ CommitBatch::CommitBatch(const SystemCalls& calls, bool sync, std::size_t descri
     : m_calls(calls),
       m_sync(sync),
       m_maxFiles(std::clamp<std::size_t>(
-          descriptors > kDescriptorsKept ? (descriptors - kDescriptorsKept) / kDescriptorsEach : 1,
+          descriptors > kDescriptorsKept ? (descriptors - kDescriptorsKept) / (2 * kDescriptorsEach)
+                                         : 1,
           1, kMaxFiles)) {}
+
+CommitBatch CommitBatch::Take() {
+    CommitBatch taken(m_calls, m_sync, 0);
+    taken.m_maxFiles = m_maxFiles;
+    taken.m_entries = std::exchange(m_entries, {});
+    taken.m_bytes = std::exchange(m_bytes, 0);
+    return taken;
+}
 
 void CommitBatch::Add(std::unique_ptr<ReplacingFile> file, UniqueFd hold, std::uint64_t bytes) {
     m_entries.push_back({std::move(file), std::move(hold)});

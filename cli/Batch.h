@@ -22,10 +22,12 @@ namespace ziqiao::cli {
 // was or wholly new. The batch is bounded so that the data not yet on disk
 // stays bounded, and the descriptors (each entry keeps its input held, its
 // temporary file open and its target held) within the process's limit.
+// The bounds are shared by two batches: one being flushed while the next
+// one fills.
 class CommitBatch {
 public:
     static constexpr std::size_t kMaxFiles = 128;
-    static constexpr std::uint64_t kMaxBytes = 64u << 20;
+    static constexpr std::uint64_t kMaxBytes = 32u << 20;
     // Descriptors an entry may hold, and those kept for everything else.
     static constexpr std::size_t kDescriptorsEach = 3;
     static constexpr std::size_t kDescriptorsKept = 32;
@@ -42,6 +44,8 @@ public:
     // Also when the next temporary file would not be looked after on an interrupt.
     bool Full() const;
     bool Empty() const { return m_entries.empty(); }
+    // A batch of this one's files, to be flushed while this one fills again.
+    CommitBatch Take();
 
     // Puts every file in place; `failed` hears of each one that is not,
     // with the failure that left its target as it was.

@@ -220,9 +220,12 @@ bool FileConverter::RoomAfterFlush(const CFileException& e, const ByteString& in
                                    bool standardInput) {
     if (e.m_cause != CFileException::diskFull || !m_batch || standardInput || m_options.report)
         return false;
-    const std::lock_guard lock(m_shared);
-    if (m_batch->Empty()) return false;
-    Flush();
+    std::unique_lock lock(m_shared);
+    // A flush that ends meanwhile made room as well.
+    const bool flushing = m_flushing;
+    m_flushed.wait(lock, [this] { return !m_flushing; });
+    if (m_batch->Empty() && !flushing) return false;
+    FlushOutside(lock);
     // Not yet converted: the second attempt is no second name for it.
     if (const std::optional<FileIdentity> identity = IdentityOfAnyFile(input)) {
         const auto seen = std::find(m_seen.rbegin(), m_seen.rend(), *identity);
@@ -236,13 +239,31 @@ void FileConverter::PrepareForThreads() {
     if (m_options.report) m_display.emplace();
 }
 
-void FileConverter::FlushIfFull() {
-    if (m_batch && m_batch->Full()) Flush();
-}
-
 void FileConverter::Flush() {
     if (!m_batch) return;
-    m_batch->Flush([this](const CFileException& e, CommitBatch::Step step) {
+    std::unique_lock lock(m_shared);
+    FlushOutside(lock);
+}
+
+void FileConverter::FlushOutside(std::unique_lock<std::mutex>& lock) {
+    // One flush at a time: the batches are put in place in the order they
+    // filled, and no more than two hold files at once.
+    m_flushed.wait(lock, [this] { return !m_flushing; });
+    if (m_batch->Empty()) return;
+    CommitBatch taken = m_batch->Take();
+    m_flushing = true;
+    lock.unlock();
+    // Whatever the flush throws, the next one may start.
+    struct Done {
+        FileConverter& self;
+        std::unique_lock<std::mutex>& lock;
+        ~Done() {
+            lock.lock();
+            self.m_flushing = false;
+            self.m_flushed.notify_all();
+        }
+    } done{*this, lock};
+    taken.Flush([this](const CFileException& e, CommitBatch::Step step) {
         m_outcomes.SayFileError(e, step == CommitBatch::Step::Write ? Doing::Write : Doing::Place);
         m_outcomes.Note(kFileFailed);
     });
@@ -271,9 +292,17 @@ std::optional<FileIdentity> FileConverter::Commit(std::unique_ptr<OutputSink>& s
     std::optional<FileIdentity> identity = replacing->NewIdentity();
     std::unique_ptr<ReplacingFile> file(replacing);
     sink.release();
-    const std::lock_guard lock(m_shared);
+    std::unique_lock lock(m_shared);
+    // A full batch is flushed before it takes more, by this thread unless
+    // another one is at it.
+    while (m_batch->Full() && !m_batch->Empty()) {
+        if (m_flushing)
+            m_flushed.wait(lock);
+        else
+            FlushOutside(lock);
+    }
     m_batch->Add(std::move(file), std::move(source), bytes);
-    FlushIfFull();
+    if (m_batch->Full()) FlushOutside(lock);
     return identity;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,7 +85,9 @@ private:
                        FileJob& job);
     std::optional<FileIdentity> Commit(std::unique_ptr<OutputSink>& sink, UniqueFd& source,
                                        std::uint64_t bytes);
-    void FlushIfFull();
+    // Flushes the batch with `lock` let go, so that the other threads go on
+    // filling the next one; `lock` holds `m_shared` before and after.
+    void FlushOutside(std::unique_lock<std::mutex>& lock);
     SourceCheck MakeCheck(const ByteString& name, ByteString* lines) const;
     UniqueFd OpenNamed(const ByteString& path, const FileJob& job, int& err) const;
     InputHold Hold() const;
@@ -120,6 +123,8 @@ private:
     std::map<std::pair<SetId, bool>, std::unique_ptr<ScriptStage>> m_stages;
     std::map<SetId, std::vector<char32_t>> m_lists;  // their words, where the user adds some
     std::mutex m_shared;  // the batch, the files seen and the stages, between workers
+    std::condition_variable m_flushed;
+    bool m_flushing = false;  // a batch taken out of `m_batch` is being put in place
 };
 
 }  // namespace ziqiao::cli

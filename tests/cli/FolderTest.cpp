@@ -5,13 +5,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 
+#include "cli/Batch.h"
 #include "cli/CliMain.h"
 #include "tests/cli/CliTestSupport.h"
 
@@ -713,6 +717,51 @@ TEST(Folders, ManyFilesAreSyncedOncePerBatch) {
         EXPECT_EQ(NamesIn(dir / "out/src").size(), static_cast<std::size_t>(kFiles));
         EXPECT_EQ(ReadFile(dir / "out/src/129"), Alone("-s", dir / "src/129"));
     }
+}
+
+// While one batch is synced the other threads go on converting into the
+// next one, and still no second flush starts before the first ended.
+TEST(Folders, FilesAreConvertedWhileABatchIsSynced) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(dir / "src/" + std::to_string(i), "file " + std::to_string(i));
+    std::atomic<int> inFlight{0};
+    std::atomic<int> most{0};
+    std::atomic<std::size_t> writes{0};
+    std::atomic<std::size_t> seenDuringFirst{0};
+    std::atomic<bool> first{true};
+    SystemCalls calls = SystemCalls::Real();
+    calls.write = [&](int fd, const void* buffer, std::size_t count) {
+        ++writes;
+        return ::write(fd, buffer, count);
+    };
+    calls.syncfs = [&](int fd) {
+        const int now = ++inFlight;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+        }
+        if (first.exchange(false)) {
+            // More files written than one batch and the threads' own hold:
+            // the next batch filled meanwhile. Bounded, so a regression
+            // fails rather than hangs.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (writes < CommitBatch::kMaxFiles + 40 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seenDuringFirst = writes.load();
+        }
+        const int result = ::syncfs(fd);
+        --inFlight;
+        return result;
+    };
+    const CliResult r = RunWith({"-s", "-r", "-j", "3", "-d", dir / "out", dir / "src"}, {}, calls);
+    EXPECT_EQ(r.status, kSuccess) << r.err;
+    EXPECT_GE(seenDuringFirst.load(), CommitBatch::kMaxFiles + 40);
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(NamesIn(dir / "out/src").size(), static_cast<std::size_t>(kFiles));
+    for (const char* name : {"0", "151", "299"})
+        EXPECT_EQ(ReadFile(dir / "out/src/" + name), Alone("-s", dir / "src/" + name)) << name;
 }
 
 }  // namespace
