@@ -732,6 +732,7 @@ TEST(Folders, FilesAreConvertedWhileABatchIsSynced) {
     std::atomic<int> most{0};
     std::atomic<std::size_t> writes{0};
     std::atomic<std::size_t> seenDuringFirst{0};
+    std::atomic<std::size_t> writtenAtMost{0};
     std::atomic<bool> first{true};
     SystemCalls calls = SystemCalls::Real();
     calls.write = [&](int fd, const void* buffer, std::size_t count) {
@@ -750,6 +751,10 @@ TEST(Folders, FilesAreConvertedWhileABatchIsSynced) {
             while (writes < CommitBatch::kMaxFiles + 40 && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             seenDuringFirst = writes.load();
+            // A while more: the next batch, once full, waits for this one,
+            // each thread with its own file written.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            writtenAtMost = writes.load();
         }
         const int result = ::syncfs(fd);
         --inFlight;
@@ -758,6 +763,7 @@ TEST(Folders, FilesAreConvertedWhileABatchIsSynced) {
     const CliResult r = RunWith({"-s", "-r", "-j", "3", "-d", dir / "out", dir / "src"}, {}, calls);
     EXPECT_EQ(r.status, kSuccess) << r.err;
     EXPECT_GE(seenDuringFirst.load(), CommitBatch::kMaxFiles + 40);
+    EXPECT_LE(writtenAtMost.load(), 2 * CommitBatch::kMaxFiles + 3);
     EXPECT_EQ(most.load(), 1);
     EXPECT_EQ(NamesIn(dir / "out/src").size(), static_cast<std::size_t>(kFiles));
     for (const char* name : {"0", "151", "299"})
