@@ -61,7 +61,7 @@ void AddTable(ConversionDirection direction, ConversionTable table, const Encode
                                        : gb_to_big5::HasRow(lead) ? gb_to_big5::Offset(lead, trail)
                                                                   : SIZE_MAX;
             if (offset == SIZE_MAX) continue;
-            const unsigned entry = table[offset] << 8 | table[offset + 1];
+            const unsigned entry = static_cast<unsigned>(table[offset] << 8 | table[offset + 1]);
             const unsigned code = lead << 8 | trail;
             if (entry == rules.filler && code != rules.space) continue;
             const char32_t from = Decode(*source, code);
