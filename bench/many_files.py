@@ -36,8 +36,11 @@ ICONV = {"big5": ("BIG5", "GB2312", "-s"), "gb2312": ("GB2312", "BIG5", "-t")}
 def make_files(work, encoding, count):
     corpus = os.path.join(work, "corpus")
     # Enough text for the largest draw; the corpus repeats itself.
+    # Plain BIG5: code page 950's additions, which glibc's BIG5 writes, are
+    # rightly refused by -s and would time a refusal.
+    plain = ["--plain-big5"] if encoding == "big5" else []
     subprocess.run([sys.executable, os.path.join(HERE, "make_real_corpus.py"),
-                    "--encoding", encoding, "--size", str(count * 21 * 1024), corpus],
+                    "--encoding", encoding, "--size", str(count * 21 * 1024)] + plain + [corpus],
                    check=True)
     with open(corpus, "rb") as f:
         text = f.read()
